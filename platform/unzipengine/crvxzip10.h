@@ -1,0 +1,227 @@
+/*
+ * crvxzip10 — the unzip engine library.
+ *
+ * One call, Wiz_SingleEntryUnzip, lists or extracts a whole archive. The engine runs
+ * synchronously on the caller's thread, calls the callbacks on that thread, in archive
+ * order, and returns only when the request is done.
+ *
+ * Records are laid out as the 32-bit engine interface lays them out: 32-bit words and, where
+ * the record holds an address, a pointer-sized field. On a 32-bit build the records have
+ * their documented sizes (68, 44, 4096 and 64 bytes); the static_asserts below hold it.
+ *
+ * Texts crossing this interface are 8-bit texts in the locale's encoding, which on this
+ * desktop is UTF-8. Paths inside the archive use "/".
+ */
+#ifndef CRVXZIP10_H
+#define CRVXZIP10_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(CRVXZIP10_BUILDING)
+#define CRVXZIP10_API __attribute__((visibility("default")))
+#else
+#define CRVXZIP10_API
+#endif
+
+/* ---- Option block --------------------------------------------------------------------
+ * Fifteen 32-bit words, then two addresses of zero-terminated texts. Words without a field
+ * are sent as 0 and ignored by the engine.
+ *
+ * ExtractOnlyNewer       1: an existing file is replaced only when the member is newer
+ *                        (modification time); older or equal members are skipped quietly.
+ * SpaceToUnderScore      1: spaces in the written file names become "_".
+ * PromptToOverwrite      1: for an existing target file ask ReplaceCallback.
+ * MessageLevel           0: report every action through PrintCallback, one line per call;
+ *                        1: report only errors, warnings and the closing summary;
+ *                        any other value: print nothing.
+ * TestZip                1: decompress and check the CRC of every selected member and
+ *                        write nothing.
+ * ListContents           1: list only (DirectoryEntryCallback per member); 0: extract.
+ * UseFolderNames         1: keep the members' folders below ExtractFolder; 0: write every
+ *                        member straight into ExtractFolder.
+ * OverwriteExisting      1: replace existing files without asking (when PromptToOverwrite
+ *                        is 0). With both 0 an existing file is kept and a message says so.
+ * ConvertCRToCRLF        1: text members (the archive marks them as text) get CR LF line
+ *                        ends; a lone LF or CR becomes CR LF.
+ * CaseSensitiveFileNames 1: include-list names must match member paths exactly;
+ *                        0: they match regardless of ASCII letter case.
+ * ZipFileName            the archive's path.
+ * ExtractFolder          the folder to extract into (created when missing); empty: the
+ *                        current folder.
+ */
+typedef struct UnzipOptions {
+    int32_t ExtractOnlyNewer;       /*  0 */
+    int32_t SpaceToUnderScore;      /*  4 */
+    int32_t PromptToOverwrite;      /*  8 */
+    int32_t MessageLevel;           /* 12 */
+    int32_t Reserved5;              /* 16 */
+    int32_t TestZip;                /* 20 */
+    int32_t ListContents;           /* 24 */
+    int32_t Reserved8;              /* 28 */
+    int32_t Reserved9;              /* 32 */
+    int32_t UseFolderNames;         /* 36 */
+    int32_t OverwriteExisting;      /* 40 */
+    int32_t ConvertCRToCRLF;        /* 44 */
+    int32_t Reserved13;             /* 48 */
+    int32_t CaseSensitiveFileNames; /* 52 */
+    int32_t Reserved15;             /* 56 */
+    char* ZipFileName;              /* 60 (64 on a 64-bit build) */
+    char* ExtractFolder;            /* 64 (72 on a 64-bit build) */
+} UnzipOptions;
+
+/* ---- Overwrite responses (answers of ReplaceCallback) -------------------------------- */
+enum OverwriteResponse {
+    OverwriteNo = 100,   /* keep this file */
+    OverwriteYes = 102,  /* replace this file */
+    OverwriteAll = 103,  /* replace this and every further existing file of the call */
+    OverwriteNone = 104  /* keep this and every further existing file of the call */
+};
+
+/* ---- Callbacks ------------------------------------------------------------------------ */
+
+/* One line of text (no line break at its end), lLength bytes, not zero-terminated.
+ * Returns 0. */
+typedef int32_t (*PrintCallbackType)(const char* sText, uint32_t lLength);
+
+/* Reserved slot of the callback record; the engine never calls it. */
+typedef void (*SoundCallbackType)(void);
+
+/* sPath: the zero-terminated path of a target file that exists already.
+ * Returns an OverwriteResponse; any other value counts as OverwriteNo. */
+typedef int32_t (*ReplaceCallbackType)(const char* sPath);
+
+/* Fill sBuffer (lBufferSize bytes) with a zero-terminated password for the member sName.
+ * Returns 0 when a password was given, 1 to give none (the member is skipped). */
+typedef int32_t (*PasswordCallbackType)(char* sBuffer, int32_t lBufferSize, const char* sPrompt,
+                                        const char* sName);
+
+/* Called for every member before it is extracted or tested. Returns 0 to go on, 1 to stop
+ * the whole request. */
+typedef int32_t (*ServiceCallbackType)(const char* sName, uint64_t lSize);
+
+/* One report per member of a listing (folders too), in archive order:
+ *  1 uncompressed size, 2 compressed size (both 64-bit),
+ *  3 percent saved (signed, 0 for an empty member),
+ *  4..8 modification time in local time: month, day, four-digit year, hour, minute,
+ *  9 a flag character ('d' for a folder, 'l' for a link, ' ' otherwise),
+ *  10 the member's zero-terminated path in "/" form,
+ *  11 the zero-terminated name of the compression method ("Stored", "Deflated", ...),
+ *  12 the CRC-32, 13 'E' for an encrypted member, ' ' otherwise. */
+typedef void (*DirectoryEntryCallbackType)(uint64_t lUncompressed, uint64_t lCompressed,
+                                           int32_t iRatio, int32_t iMonth, int32_t iDay,
+                                           int32_t iYear, int32_t iHour, int32_t iMinute,
+                                           int32_t cFlag, const char* sPath,
+                                           const char* sMethod, uint32_t lCRC,
+                                           int32_t cEncrypted);
+
+/* Figures the engine writes back after a call; callers need not read them. */
+typedef struct EngineResults {
+    uint32_t MembersSeen;
+    uint32_t MembersDone;
+    uint32_t MembersSkipped;
+    uint32_t MembersFailed;
+    uint32_t Reserved;
+} EngineResults;
+
+typedef struct EngineCallbacks {
+    PrintCallbackType PrintCallback;                   /*  0 */
+    SoundCallbackType SoundCallback;                   /*  4: always null */
+    ReplaceCallbackType ReplaceCallback;               /*  8 */
+    PasswordCallbackType PasswordCallback;             /* 12 */
+    DirectoryEntryCallbackType DirectoryEntryCallback; /* 16 */
+    ServiceCallbackType ServiceCallback;               /* 20 */
+    EngineResults Results;                             /* 24: 20 bytes */
+} EngineCallbacks;
+
+/* ---- Name lists -----------------------------------------------------------------------
+ * Slots 0..n-1 hold the names, slot n an empty text, the rest are null. A list with only
+ * the empty text in slot 0 (or a null list) means "no names". */
+#define NAMELIST_SLOTS 1024
+typedef struct NameList {
+    char* Name[NAMELIST_SLOTS];
+} NameList;
+
+/* ---- Version record ------------------------------------------------------------------- */
+typedef struct EngineVersion {
+    uint32_t StructureSize; /*  0: 64 */
+    uint32_t SecondWord;    /*  4 */
+    char FirstText[10];     /*  8: short build tag */
+    char SecondText[20];    /* 18: build date */
+    char ThirdText[10];     /* 38 */
+    uint8_t Group1[4];      /* 48 */
+    uint8_t Group2[4];      /* 52 */
+    uint8_t Group3[4];      /* 56 */
+    uint8_t Group4[4];      /* 60: major, minor, revision, spare */
+} EngineVersion;
+
+/* ---- Results of Wiz_SingleEntryUnzip -------------------------------------------------- */
+enum EngineResult {
+    EngineOk = 0,            /* everything requested was done */
+    EngineWarning = 1,       /* done, but something was skipped (kept file, unsupported
+                                method, unsafe name, ...); the messages say what */
+    EngineDamaged = 2,       /* the archive or a member is damaged (bad CRC, truncated,
+                                inconsistent headers) */
+    EngineNotFound = 3,      /* the archive is missing, unreadable or not a ZIP archive */
+    EngineBadParameter = 4,  /* a null record or an option value out of range */
+    EngineNoMatch = 5,       /* no member matched the include list */
+    EngineStopped = 6,       /* ServiceCallback asked to stop */
+    EnginePassword = 7,      /* a password was not given, or was wrong */
+    EngineWriteFailed = 8    /* a target file or folder could not be written */
+};
+
+/* Lists or extracts the archive pOptions->ZipFileName. Returns an EngineResult; where
+ * several apply, the most serious (highest value) is returned. */
+CRVXZIP10_API int32_t Wiz_SingleEntryUnzip(int32_t lIncludeCount, NameList* pInclude,
+                                           int32_t lExcludeCount, NameList* pExclude,
+                                           UnzipOptions* pOptions, EngineCallbacks* pCallbacks);
+
+/* Fills the version record; returns 0. */
+CRVXZIP10_API int32_t UzpVersion2(EngineVersion* pVersion);
+
+#ifdef __cplusplus
+}
+#endif
+
+/* ---- Layout checks -------------------------------------------------------------------- */
+#ifdef __cplusplus
+#define CRVX_STATIC_ASSERT static_assert
+#else
+#define CRVX_STATIC_ASSERT _Static_assert
+#endif
+CRVX_STATIC_ASSERT(offsetof(UnzipOptions, PromptToOverwrite) == 8, "UnzipOptions layout");
+CRVX_STATIC_ASSERT(offsetof(UnzipOptions, TestZip) == 20, "UnzipOptions layout");
+CRVX_STATIC_ASSERT(offsetof(UnzipOptions, ListContents) == 24, "UnzipOptions layout");
+CRVX_STATIC_ASSERT(offsetof(UnzipOptions, UseFolderNames) == 36, "UnzipOptions layout");
+CRVX_STATIC_ASSERT(offsetof(UnzipOptions, CaseSensitiveFileNames) == 52, "UnzipOptions layout");
+CRVX_STATIC_ASSERT(offsetof(UnzipOptions, Reserved15) == 56, "UnzipOptions layout");
+CRVX_STATIC_ASSERT(offsetof(UnzipOptions, ZipFileName) == (sizeof(void*) == 4 ? 60 : 64),
+                   "UnzipOptions layout");
+CRVX_STATIC_ASSERT(offsetof(UnzipOptions, ExtractFolder) == (sizeof(void*) == 4 ? 64 : 72),
+                   "UnzipOptions layout");
+CRVX_STATIC_ASSERT(sizeof(EngineResults) == 20, "EngineResults layout");
+CRVX_STATIC_ASSERT(offsetof(EngineCallbacks, ReplaceCallback) == 2 * sizeof(void*),
+                   "EngineCallbacks layout");
+CRVX_STATIC_ASSERT(offsetof(EngineCallbacks, ServiceCallback) == 5 * sizeof(void*),
+                   "EngineCallbacks layout");
+CRVX_STATIC_ASSERT(offsetof(EngineCallbacks, Results) == 6 * sizeof(void*),
+                   "EngineCallbacks layout");
+CRVX_STATIC_ASSERT(sizeof(NameList) == NAMELIST_SLOTS * sizeof(void*), "NameList layout");
+CRVX_STATIC_ASSERT(offsetof(EngineVersion, FirstText) == 8, "EngineVersion layout");
+CRVX_STATIC_ASSERT(offsetof(EngineVersion, SecondText) == 18, "EngineVersion layout");
+CRVX_STATIC_ASSERT(offsetof(EngineVersion, ThirdText) == 38, "EngineVersion layout");
+CRVX_STATIC_ASSERT(offsetof(EngineVersion, Group1) == 48, "EngineVersion layout");
+CRVX_STATIC_ASSERT(offsetof(EngineVersion, Group4) == 60, "EngineVersion layout");
+CRVX_STATIC_ASSERT(sizeof(EngineVersion) == 64, "EngineVersion layout");
+#if UINTPTR_MAX == 0xFFFFFFFFu
+CRVX_STATIC_ASSERT(sizeof(UnzipOptions) == 68, "UnzipOptions size");
+CRVX_STATIC_ASSERT(sizeof(EngineCallbacks) == 44, "EngineCallbacks size");
+CRVX_STATIC_ASSERT(sizeof(NameList) == 4096, "NameList size");
+#endif
+#undef CRVX_STATIC_ASSERT
+
+#endif /* CRVXZIP10_H */
