@@ -1,0 +1,225 @@
+#include "engine/cUnzip.h"
+
+#include "common/AnsiText.h"
+#include "common/CorvexError.h"
+#include "engine/mUnzip.h"
+
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+constexpr int32_t kErrSubscript = 9;
+
+int32_t Flag(bool bState) { return bState ? 1 : 0; }
+
+// A text of one NUL character: the engine sees it as an empty text.
+const QString& NulText()
+{
+    static const QString s(QChar(u'\0'));
+    return s;
+}
+
+} // namespace
+
+cUnzip::cUnzip()
+{
+    std::memset(&m_tOptions.Words, 0, sizeof m_tOptions.Words);
+}
+
+bool cUnzip::ExtractOnlyNewer() const { return m_tOptions.Words.ExtractOnlyNewer != 0; }
+void cUnzip::SetExtractOnlyNewer(bool bState) { m_tOptions.Words.ExtractOnlyNewer = Flag(bState); }
+bool cUnzip::SpaceToUnderScore() const { return m_tOptions.Words.SpaceToUnderScore != 0; }
+void cUnzip::SetSpaceToUnderScore(bool bState) { m_tOptions.Words.SpaceToUnderScore = Flag(bState); }
+bool cUnzip::PromptToOverwrite() const { return m_tOptions.Words.PromptToOverwrite != 0; }
+void cUnzip::SetPromptToOverwrite(bool bState) { m_tOptions.Words.PromptToOverwrite = Flag(bState); }
+int32_t cUnzip::MessageLevel() const { return m_tOptions.Words.MessageLevel; }
+void cUnzip::SetMessageLevel(int32_t eLevel) { m_tOptions.Words.MessageLevel = eLevel; }
+bool cUnzip::TestZip() const { return m_tOptions.Words.TestZip != 0; }
+void cUnzip::SetTestZip(bool bState) { m_tOptions.Words.TestZip = Flag(bState); }
+bool cUnzip::UseFolderNames() const { return m_tOptions.Words.UseFolderNames != 0; }
+void cUnzip::SetUseFolderNames(bool bState) { m_tOptions.Words.UseFolderNames = Flag(bState); }
+bool cUnzip::OverwriteExisting() const { return m_tOptions.Words.OverwriteExisting != 0; }
+void cUnzip::SetOverwriteExisting(bool bState) { m_tOptions.Words.OverwriteExisting = Flag(bState); }
+bool cUnzip::ConvertCRToCRLF() const { return m_tOptions.Words.ConvertCRToCRLF != 0; }
+void cUnzip::SetConvertCRToCRLF(bool bState) { m_tOptions.Words.ConvertCRToCRLF = Flag(bState); }
+bool cUnzip::CaseSensitiveFileNames() const { return m_tOptions.Words.CaseSensitiveFileNames != 0; }
+void cUnzip::SetCaseSensitiveFileNames(bool bState) { m_tOptions.Words.CaseSensitiveFileNames = Flag(bState); }
+
+int32_t cUnzip::FileCount() const { return static_cast<int32_t>(m_vEntries.size()); }
+
+const cUnzip::Entry& cUnzip::EntryAt(int32_t lIndex) const
+{
+    if (lIndex < 1 || lIndex > FileCount())
+        throw CorvexError(kErrSubscript, ExecutableBaseName(), QStringLiteral("Subscript out of range"));
+    return m_vEntries[static_cast<size_t>(lIndex - 1)];
+}
+
+cUnzip::Entry& cUnzip::EntryAt(int32_t lIndex)
+{
+    return const_cast<Entry&>(static_cast<const cUnzip*>(this)->EntryAt(lIndex));
+}
+
+QString cUnzip::Filename(int32_t lIndex) const
+{
+    const Entry& e = EntryAt(lIndex);
+    return QString(m_sNames.constData() + e.lNameStart, e.lNameLength);
+}
+
+QString cUnzip::FileDirectory(int32_t lIndex) const { return m_vFolders[EntryAt(lIndex).lFolder]; }
+int64_t cUnzip::FileSize(int32_t lIndex) const { return EntryAt(lIndex).lSize; }
+int64_t cUnzip::FilePackedSize(int32_t lIndex) const { return EntryAt(lIndex).lPackedSize; }
+int32_t cUnzip::FileCompressionRatio(int32_t lIndex) const { return EntryAt(lIndex).iRatio; }
+OleDate cUnzip::FileDate(int32_t lIndex) const { return EntryAt(lIndex).dDate; }
+int32_t cUnzip::FileCRC(int32_t lIndex) const { return static_cast<int32_t>(EntryAt(lIndex).lCRC); }
+QString cUnzip::FileCompressionMethod(int32_t lIndex) const { return m_vMethods[EntryAt(lIndex).lMethod]; }
+bool cUnzip::FileEncrypted(int32_t lIndex) const { return EntryAt(lIndex).bEncrypted; }
+bool cUnzip::FileSelected(int32_t lIndex) const { return EntryAt(lIndex).bSelected; }
+void cUnzip::SetFileSelected(int32_t lIndex, bool bState) { EntryAt(lIndex).bSelected = bState; }
+
+void cUnzip::Directory()
+{
+    m_tOptions.sZipFileName = m_sZipFile;
+    m_tOptions.sExtractFolder = NulText();
+    m_tOptions.Words.ListContents = 1;
+    mUnzip::CallUnzipEngine(*this, m_tOptions, 0, QStringList(), 0, QStringList());
+}
+
+bool cUnzip::Unzip()
+{
+    if (m_sZipFile.isEmpty())
+        return false;
+
+    QStringList vInclude;
+    for (int32_t i = 1; i <= FileCount(); ++i) {
+        if (FileSelected(i))
+            vInclude.append(ArchivePathOf(FileDirectory(i), Filename(i)));
+    }
+    // Every entry selected: the engine gets no names, which it takes as "every member".
+    if (vInclude.size() == FileCount())
+        vInclude.clear();
+
+    m_tOptions.sZipFileName = m_sZipFile;
+    m_tOptions.Words.ListContents = 0;
+    m_tOptions.sExtractFolder = m_sUnzipFolder;
+    const int32_t lResult = mUnzip::CallUnzipEngine(*this, m_tOptions, static_cast<int32_t>(vInclude.size()),
+                                                    vInclude, 0, QStringList());
+    return lResult != 0;
+}
+
+void cUnzip::SetUnzipFolder(const QString& sFolder) { m_sUnzipFolder = sFolder; }
+QString cUnzip::UnzipFolder() const { return m_sUnzipFolder; }
+QString cUnzip::ZipFile() const { return m_sZipFile; }
+
+void cUnzip::GetVersion(int32_t& lMajor, int32_t& lMinor, int32_t& lRevision, OleDate& /*dDate*/,
+                        QString& sExtraInfo)
+{
+    EngineVersion tVersion;
+    std::memset(&tVersion, 0, sizeof tVersion);
+    tVersion.StructureSize = sizeof tVersion;
+    std::memset(tVersion.FirstText, ' ', sizeof tVersion.FirstText - 1);
+    std::memset(tVersion.SecondText, ' ', sizeof tVersion.SecondText - 1);
+    std::memset(tVersion.ThirdText, ' ', sizeof tVersion.ThirdText - 1);
+
+    mUnzip::CallUzpVersion2(tVersion);
+
+    sExtraInfo = FromAnsiZ(tVersion.FirstText, sizeof tVersion.FirstText).leftJustified(10, u' ', true);
+    lMajor = tVersion.Group4[0];
+    lMinor = tVersion.Group4[1];
+    lRevision = tVersion.Group4[2];
+}
+
+void cUnzip::SetZipFile(const QString& sFIle)
+{
+    m_sZipFile = sFIle;
+    DropEntries();
+}
+
+void cUnzip::DropEntries()
+{
+    m_vEntries = std::vector<Entry>();
+    m_sNames = QString();
+    m_vFolders.clear();
+    m_hFolders.clear();
+    m_lLastFolder = 0;
+    m_vMethods.clear();
+    m_hMethods.clear();
+    m_lLastMethod = 0;
+}
+
+uint32_t cUnzip::Intern(const QString& sText, QStringList& vPool, QHash<QString, uint32_t>& hIndex,
+                        uint32_t& lLast)
+{
+    // Neighbouring members mostly share their folder and method.
+    if (lLast < static_cast<uint32_t>(vPool.size()) && vPool[lLast] == sText)
+        return lLast;
+    const auto it = hIndex.constFind(sText);
+    if (it != hIndex.constEnd())
+        return lLast = it.value();
+    const uint32_t lNew = static_cast<uint32_t>(vPool.size());
+    vPool.append(sText);
+    hIndex.insert(sText, lNew);
+    return lLast = lNew;
+}
+
+void cUnzip::AddDirectoryEntry(const QString& sName, const QString& sFolder, OleDate dDate,
+                               int64_t lSize, int64_t lPackedSize, int32_t lCRC, bool bEncrypted,
+                               int32_t iRatio, const QString& sMethod)
+{
+    if (sName.isEmpty() || sName == NulText())
+        return;
+    if (m_vEntries.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())
+        || static_cast<uint64_t>(m_sNames.size()) + static_cast<uint64_t>(sName.size())
+               > std::numeric_limits<uint32_t>::max())
+        throw std::length_error("too many directory entries");
+
+    Entry e;
+    e.lSize = lSize;
+    e.lPackedSize = lPackedSize;
+    e.dDate = dDate;
+    e.lNameStart = static_cast<uint32_t>(m_sNames.size());
+    e.lNameLength = static_cast<uint32_t>(sName.size());
+    e.lFolder = Intern(sFolder, m_vFolders, m_hFolders, m_lLastFolder);
+    e.lMethod = Intern(sMethod, m_vMethods, m_hMethods, m_lLastMethod);
+    e.lCRC = static_cast<uint32_t>(lCRC);
+    e.iRatio = static_cast<int16_t>(iRatio);
+    e.bEncrypted = bEncrypted;
+    e.bSelected = true;
+    m_vEntries.push_back(e);
+    m_sNames.append(sName);
+}
+
+void cUnzip::RaiseOverwritePrompt(const QString& sFIle, int32_t& eResponse)
+{
+    if (m_pEvents)
+        m_pEvents->OverWritePrompt(sFIle, eResponse);
+}
+
+void cUnzip::RaiseProgress(const QString& sMsg)
+{
+    if (m_pEvents)
+        m_pEvents->Progress(1, sMsg);
+}
+
+void cUnzip::RaiseCancel(const QString& sMsg, bool& bCancel)
+{
+    if (m_pEvents)
+        m_pEvents->Cancel(sMsg, bCancel);
+}
+
+void cUnzip::RaisePasswordRequest(QString& sPassword, bool& bCancel)
+{
+    if (m_pEvents)
+        m_pEvents->PasswordRequest(sPassword, bCancel);
+}
+
+QString cUnzip::ArchivePathOf(const QString& sFolder, const QString& sName) const
+{
+    if (!sFolder.isEmpty() && sFolder != NulText()) {
+        QString s = sFolder + QLatin1Char('/') + sName;
+        s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return s;
+    }
+    return sName;
+}

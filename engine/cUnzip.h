@@ -1,0 +1,134 @@
+#pragma once
+// The archive object: one ZIP archive at a time, its engine options, its entry list with a
+// selection mark per entry, and the two engine requests (Directory lists, Unzip extracts).
+//
+// Entry properties take lIndex from 1 to FileCount(); any other index raises CorvexError 9
+// "Subscript out of range" and changes nothing. Errors of the engine call itself reach the
+// caller of Directory/Unzip with the source "<executable>.Corvex".
+#include "common/OleDate.h"
+#include "engine/cUnzipEvents.h"
+#include "platform/unzipengine/crvxzip10.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+class cUnzip
+{
+public:
+    cUnzip();
+    cUnzip(const cUnzip&) = delete;
+    cUnzip& operator=(const cUnzip&) = delete;
+
+    // Who receives the events; none by default (events are then dropped).
+    void SetEvents(cUnzipEvents* pEvents) { m_pEvents = pEvents; }
+    cUnzipEvents* Events() const { return m_pEvents; }
+
+    // Options: each reads and writes one word of the option block, sent at the next
+    // Directory or Unzip. Booleans are stored as 1 or 0.
+    bool ExtractOnlyNewer() const;
+    void SetExtractOnlyNewer(bool bState);
+    bool SpaceToUnderScore() const;
+    void SetSpaceToUnderScore(bool bState);
+    bool PromptToOverwrite() const;
+    void SetPromptToOverwrite(bool bState);
+    int32_t MessageLevel() const;
+    void SetMessageLevel(int32_t eLevel);
+    bool TestZip() const;
+    void SetTestZip(bool bState);
+    bool UseFolderNames() const;
+    void SetUseFolderNames(bool bState);
+    bool OverwriteExisting() const;
+    void SetOverwriteExisting(bool bState);
+    bool ConvertCRToCRLF() const;
+    void SetConvertCRToCRLF(bool bState);
+    bool CaseSensitiveFileNames() const;
+    void SetCaseSensitiveFileNames(bool bState);
+
+    // The entry list, numbered from 1.
+    int32_t FileCount() const;
+    QString Filename(int32_t lIndex) const;
+    QString FileDirectory(int32_t lIndex) const;   // "\" separators, no trailing one
+    int64_t FileSize(int32_t lIndex) const;        // uncompressed bytes
+    int64_t FilePackedSize(int32_t lIndex) const;  // compressed bytes
+    int32_t FileCompressionRatio(int32_t lIndex) const;
+    OleDate FileDate(int32_t lIndex) const;
+    int32_t FileCRC(int32_t lIndex) const;
+    QString FileCompressionMethod(int32_t lIndex) const;
+    bool FileEncrypted(int32_t lIndex) const;
+    bool FileSelected(int32_t lIndex) const;
+    void SetFileSelected(int32_t lIndex, bool bState);
+
+    // Appends every member of ZipFile() to the entry list (the list is not emptied first).
+    void Directory();
+    // Extracts the selected entries (all of them when all or none are selected) into
+    // UnzipFolder(). False without an engine call when ZipFile() is empty; otherwise true
+    // exactly when the engine's result is not 0.
+    bool Unzip();
+
+    void SetUnzipFolder(const QString& sFolder);
+    QString UnzipFolder() const;
+    QString ZipFile() const;
+    // dDate is left as it is; sExtraInfo is always 10 characters.
+    void GetVersion(int32_t& lMajor, int32_t& lMinor, int32_t& lRevision, OleDate& dDate,
+                    QString& sExtraInfo);
+    // Stores the path and drops every entry.
+    void SetZipFile(const QString& sFIle);
+
+    // Called only by the engine binding (mUnzip) from inside an engine call.
+    void AddDirectoryEntry(const QString& sName, const QString& sFolder, OleDate dDate,
+                           int64_t lSize, int64_t lPackedSize, int32_t lCRC, bool bEncrypted,
+                           int32_t iRatio, const QString& sMethod);
+    void RaiseOverwritePrompt(const QString& sFIle, int32_t& eResponse);
+    void RaiseProgress(const QString& sMsg);
+    void RaiseCancel(const QString& sMsg, bool& bCancel);
+    void RaisePasswordRequest(QString& sPassword, bool& bCancel);
+
+    // The option block as the engine gets it: the words live here, the two texts in the
+    // strings below (the pointers stay null; the binding converts the texts for each call).
+    struct OptionBlock {
+        UnzipOptions Words;
+        QString sZipFileName;
+        QString sExtractFolder;
+    };
+
+private:
+    // One entry in 48 bytes: texts live in shared pools, so 100,000 entries need no
+    // per-entry string objects.
+    struct Entry {
+        int64_t lSize;
+        int64_t lPackedSize;
+        OleDate dDate;
+        uint32_t lNameStart;  // in m_sNames
+        uint32_t lNameLength;
+        uint32_t lFolder;     // index in m_vFolders
+        uint32_t lMethod;     // index in m_vMethods
+        uint32_t lCRC;
+        int16_t iRatio;
+        bool bEncrypted;
+        bool bSelected;
+    };
+
+    const Entry& EntryAt(int32_t lIndex) const;
+    Entry& EntryAt(int32_t lIndex);
+    static uint32_t Intern(const QString& sText, QStringList& vPool, QHash<QString, uint32_t>& hIndex,
+                           uint32_t& lLast);
+    void DropEntries();
+    QString ArchivePathOf(const QString& sFolder, const QString& sName) const;
+
+    QString m_sZipFile;
+    QString m_sUnzipFolder;
+    OptionBlock m_tOptions;
+    cUnzipEvents* m_pEvents = nullptr;
+
+    std::vector<Entry> m_vEntries;
+    QString m_sNames;
+    QStringList m_vFolders;
+    QHash<QString, uint32_t> m_hFolders;
+    uint32_t m_lLastFolder = 0;
+    QStringList m_vMethods;
+    QHash<QString, uint32_t> m_hMethods;
+    uint32_t m_lLastMethod = 0;
+};
