@@ -1,0 +1,308 @@
+#include "Decoder.h"
+
+#include <bzlib.h>
+#include <lzma.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "CentralDirectory.h"
+
+namespace crvx {
+
+namespace {
+
+// Largest dictionary or window a member may ask for; more than any real compressor uses.
+constexpr uint64_t kMaxDictionary = 1ull << 30;
+
+DecodeResult Damaged(std::string why) { return {DecodeStatus::Damaged, std::move(why)}; }
+
+// Counts and caps the output, so a member can never produce more than it declared.
+class CappedOutput {
+public:
+    CappedOutput(uint64_t expected, const OutputSink& sink) : m_expected(expected), m_sink(sink) {}
+    // False when the sink stopped or the data overran; m_overrun tells which.
+    bool Put(const uint8_t* p, size_t n)
+    {
+        if (n == 0)
+            return true;
+        if (n > m_expected - m_total) {
+            m_overrun = true;
+            return false;
+        }
+        m_total += n;
+        return m_sink(p, n);
+    }
+    bool Full() const { return m_total == m_expected; }
+    DecodeResult Finish() const
+    {
+        if (m_total != m_expected)
+            return Damaged("the data is shorter than its header declares");
+        return {};
+    }
+    DecodeResult Stopped() const
+    {
+        if (m_overrun)
+            return Damaged("the data is longer than its header declares");
+        return {DecodeStatus::SinkStopped, {}};
+    }
+
+private:
+    uint64_t m_expected;
+    uint64_t m_total = 0;
+    bool m_overrun = false;
+    const OutputSink& m_sink;
+};
+
+DecodeResult ReadFailed(const RawInput& in) { return {DecodeStatus::ReadFailed, in.Error()}; }
+
+DecodeResult DecodeStored(RawInput& in, DecodeBuffers& b, CappedOutput& out)
+{
+    for (;;) {
+        long got = in.Read(b.out.data(), b.out.size());
+        if (got < 0)
+            return ReadFailed(in);
+        if (got == 0)
+            return out.Finish();
+        if (!out.Put(b.out.data(), static_cast<size_t>(got)))
+            return out.Stopped();
+    }
+}
+
+DecodeResult DecodeDeflate(RawInput& in, DecodeBuffers& b, CappedOutput& out)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return Damaged("cannot start inflating");
+    std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
+    bool inputEnded = false;
+    for (;;) {
+        if (z.avail_in == 0 && !inputEnded) {
+            long got = in.Read(b.in.data(), b.in.size());
+            if (got < 0)
+                return ReadFailed(in);
+            inputEnded = got == 0;
+            z.next_in = b.in.data();
+            z.avail_in = static_cast<uInt>(got);
+        }
+        z.next_out = b.out.data();
+        z.avail_out = static_cast<uInt>(b.out.size());
+        int rc = inflate(&z, Z_NO_FLUSH);
+        size_t produced = b.out.size() - z.avail_out;
+        if (!out.Put(b.out.data(), produced))
+            return out.Stopped();
+        if (rc == Z_STREAM_END)
+            return out.Finish();
+        if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_MEM_ERROR)
+            return Damaged(std::string("bad deflate data") + (z.msg ? std::string(" (") + z.msg + ")" : ""));
+        if (inputEnded && z.avail_in == 0 && produced == 0)
+            return Damaged("the compressed data ends too early");
+    }
+}
+
+DecodeResult DecodeBZip2(RawInput& in, DecodeBuffers& b, CappedOutput& out)
+{
+    bz_stream s{};
+    if (BZ2_bzDecompressInit(&s, 0, 0) != BZ_OK)
+        return Damaged("cannot start bzip2 decoding");
+    std::unique_ptr<bz_stream, int (*)(bz_stream*)> guard(&s, BZ2_bzDecompressEnd);
+    bool inputEnded = false;
+    for (;;) {
+        if (s.avail_in == 0 && !inputEnded) {
+            long got = in.Read(b.in.data(), b.in.size());
+            if (got < 0)
+                return ReadFailed(in);
+            inputEnded = got == 0;
+            s.next_in = reinterpret_cast<char*>(b.in.data());
+            s.avail_in = static_cast<unsigned>(got);
+        }
+        s.next_out = reinterpret_cast<char*>(b.out.data());
+        s.avail_out = static_cast<unsigned>(b.out.size());
+        int rc = BZ2_bzDecompress(&s);
+        size_t produced = b.out.size() - s.avail_out;
+        if (!out.Put(b.out.data(), produced))
+            return out.Stopped();
+        if (rc == BZ_STREAM_END)
+            return out.Finish();
+        if (rc != BZ_OK)
+            return Damaged("bad bzip2 data");
+        if (inputEnded && s.avail_in == 0 && produced == 0)
+            return Damaged("the compressed data ends too early");
+    }
+}
+
+// Shared loop of the two liblzma formats.
+DecodeResult RunLzma(lzma_stream& s, RawInput& in, DecodeBuffers& b, CappedOutput& out,
+                     bool stopWhenFull)
+{
+    bool inputEnded = false;
+    for (;;) {
+        if (s.avail_in == 0 && !inputEnded) {
+            long got = in.Read(b.in.data(), b.in.size());
+            if (got < 0)
+                return ReadFailed(in);
+            inputEnded = got == 0;
+            s.next_in = b.in.data();
+            s.avail_in = static_cast<size_t>(got);
+        }
+        s.next_out = b.out.data();
+        s.avail_out = b.out.size();
+        lzma_ret rc = lzma_code(&s, inputEnded ? LZMA_FINISH : LZMA_RUN);
+        size_t produced = b.out.size() - s.avail_out;
+        if (!out.Put(b.out.data(), produced))
+            return out.Stopped();
+        if (rc == LZMA_STREAM_END || (stopWhenFull && out.Full()))
+            return out.Finish();
+        if (rc == LZMA_MEMLIMIT_ERROR || rc == LZMA_MEM_ERROR)
+            return Damaged("the member asks for too much memory to decode");
+        if (rc != LZMA_OK)
+            return Damaged("bad LZMA/XZ data");
+        if (inputEnded && s.avail_in == 0 && produced == 0)
+            return Damaged("the compressed data ends too early");
+    }
+}
+
+DecodeResult DecodeXz(RawInput& in, DecodeBuffers& b, CappedOutput& out)
+{
+    lzma_stream s = LZMA_STREAM_INIT;
+    if (lzma_stream_decoder(&s, kMaxDictionary + (64u << 20), 0) != LZMA_OK)
+        return Damaged("cannot start XZ decoding");
+    std::unique_ptr<lzma_stream, void (*)(lzma_stream*)> guard(&s, lzma_end);
+    return RunLzma(s, in, b, out, false);
+}
+
+// ZIP's LZMA: a 4-byte header (version, length of the properties), the 5 properties
+// bytes, then a raw LZMA1 stream, with or without an end marker.
+DecodeResult DecodeLzma(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out)
+{
+    uint8_t header[9];
+    size_t have = 0;
+    while (have < sizeof header) {
+        long got = in.Read(header + have, sizeof header - have);
+        if (got < 0)
+            return ReadFailed(in);
+        if (got == 0)
+            return Damaged("the LZMA header is cut short");
+        have += static_cast<size_t>(got);
+    }
+    if (header[2] != 5 || header[3] != 0)
+        return Damaged("unexpected LZMA properties");
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
+    if (lzma_properties_decode(&filters[0], nullptr, header + 4, 5) != LZMA_OK)
+        return Damaged("bad LZMA properties");
+    std::unique_ptr<void, void (*)(void*)> options(filters[0].options, std::free);
+    auto* lzmaOptions = static_cast<lzma_options_lzma*>(filters[0].options);
+    // No match reaches further back than the member's own start: a dictionary larger than
+    // the member is never needed, so a hostile one is not allocated.
+    uint64_t needed = std::max<uint64_t>(expectedSize, LZMA_DICT_SIZE_MIN);
+    if (lzmaOptions->dict_size > needed)
+        lzmaOptions->dict_size = static_cast<uint32_t>(needed);
+    if (lzmaOptions->dict_size > kMaxDictionary)
+        return Damaged("the member asks for too much memory to decode");
+    lzma_stream s = LZMA_STREAM_INIT;
+    if (lzma_raw_decoder(&s, filters) != LZMA_OK)
+        return Damaged("cannot start LZMA decoding");
+    std::unique_ptr<lzma_stream, void (*)(lzma_stream*)> guard(&s, lzma_end);
+    if (expectedSize == 0)
+        return out.Finish();
+    return RunLzma(s, in, b, out, true);
+}
+
+DecodeResult DecodeZstd(RawInput& in, DecodeBuffers& b, CappedOutput& out)
+{
+    std::unique_ptr<ZSTD_DStream, size_t (*)(ZSTD_DStream*)> ds(ZSTD_createDStream(),
+                                                               ZSTD_freeDStream);
+    if (!ds || ZSTD_isError(ZSTD_initDStream(ds.get())))
+        return Damaged("cannot start Zstandard decoding");
+    size_t last = 1;
+    ZSTD_inBuffer input{b.in.data(), 0, 0};
+    for (;;) {
+        if (input.pos == input.size) {
+            long got = in.Read(b.in.data(), b.in.size());
+            if (got < 0)
+                return ReadFailed(in);
+            if (got == 0) {
+                if (last != 0)
+                    return Damaged("the compressed data ends too early");
+                return out.Finish();
+            }
+            input = ZSTD_inBuffer{b.in.data(), static_cast<size_t>(got), 0};
+        }
+        ZSTD_outBuffer output{b.out.data(), b.out.size(), 0};
+        last = ZSTD_decompressStream(ds.get(), &output, &input);
+        if (ZSTD_isError(last))
+            return Damaged(std::string("bad Zstandard data (") + ZSTD_getErrorName(last) + ")");
+        if (!out.Put(b.out.data(), output.pos))
+            return out.Stopped();
+    }
+}
+
+}  // namespace
+
+bool IsSupportedMethod(uint16_t method)
+{
+    switch (method) {
+    case MethodStored:
+    case MethodDeflated:
+    case MethodBZip2:
+    case MethodLzma:
+    case MethodXz:
+    case MethodZstd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* MethodName(uint16_t method)
+{
+    switch (method) {
+    case 0: return "Stored";
+    case 1: return "Shrunk";
+    case 2: case 3: case 4: case 5: return "Reduced";
+    case 6: return "Imploded";
+    case 8: return "Deflated";
+    case 9: return "Deflate64";
+    case 10: return "PKWARE DCL Imploded";
+    case 12: return "BZip2";
+    case 14: return "LZMA";
+    case 16: return "IBM z/OS CMPSC";
+    case 18: return "IBM TERSE";
+    case 19: return "IBM LZ77";
+    case 93: return "Zstandard";
+    case 94: return "MP3";
+    case 95: return "XZ";
+    case 96: return "JPEG";
+    case 97: return "WavPack";
+    case 98: return "PPMd";
+    case 99: return "AES";
+    default: return "Unknown";
+    }
+}
+
+std::string UnsupportedMethodMessage(uint16_t method)
+{
+    return std::string("it uses the compression method ") + MethodName(method) + " (" +
+           std::to_string(method) + "), which this engine cannot unpack";
+}
+
+DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,
+                    const OutputSink& sink)
+{
+    CappedOutput out(expectedSize, sink);
+    switch (method) {
+    case MethodStored: return DecodeStored(in, buffers, out);
+    case MethodDeflated: return DecodeDeflate(in, buffers, out);
+    case MethodBZip2: return DecodeBZip2(in, buffers, out);
+    case MethodLzma: return DecodeLzma(in, expectedSize, buffers, out);
+    case MethodXz: return DecodeXz(in, buffers, out);
+    case MethodZstd: return DecodeZstd(in, buffers, out);
+    default:
+        return {DecodeStatus::Unsupported, UnsupportedMethodMessage(method)};
+    }
+}
+
+}  // namespace crvx

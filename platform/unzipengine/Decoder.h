@@ -1,0 +1,50 @@
+// Decompression of one member's data, whatever its method, in fixed-size buffers: memory
+// never grows with what a member claims, and output beyond the declared size is an error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace crvx {
+
+// Compressed bytes of one member, in order. Read returns the number of bytes (0 at the end)
+// or -1 on failure, with Error() saying why.
+class RawInput {
+public:
+    virtual ~RawInput() = default;
+    virtual long Read(uint8_t* pBuffer, size_t size) = 0;
+    virtual std::string Error() const = 0;
+};
+
+// Takes decompressed bytes; returns false to stop (the sink keeps its own reason).
+using OutputSink = std::function<bool(const uint8_t*, size_t)>;
+
+enum class DecodeStatus { Ok, Damaged, ReadFailed, SinkStopped, Unsupported };
+
+struct DecodeResult {
+    DecodeStatus status = DecodeStatus::Ok;
+    std::string message;  // empty on success
+};
+
+// Buffers one thread reuses for every member it decodes.
+struct DecodeBuffers {
+    std::vector<uint8_t> in = std::vector<uint8_t>(256 * 1024);
+    std::vector<uint8_t> out = std::vector<uint8_t>(256 * 1024);
+};
+
+bool IsSupportedMethod(uint16_t method);
+
+// The method's name in words, as the listing shows it ("Stored", "Deflated", ...).
+const char* MethodName(uint16_t method);
+
+// Why a member of an unsupported method is skipped, naming the method.
+std::string UnsupportedMethodMessage(uint16_t method);
+
+// Decodes the whole member. Produces exactly expectedSize bytes or fails.
+DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,
+                    const OutputSink& out);
+
+}  // namespace crvx

@@ -1,0 +1,92 @@
+// The two exported entry points.
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CentralDirectory.h"
+#include "Extraction.h"
+#include "Listing.h"
+#include "Reporter.h"
+#include "crvxzip10.h"
+
+namespace {
+
+constexpr uint8_t kVersion[3] = {1, 0, 0};
+
+// The names of a list: slots 0 .. count-1, stopping early at a null slot.
+bool ReadNames(int32_t lCount, const NameList* pList, std::vector<std::string_view>& names)
+{
+    if (lCount < 0 || lCount >= NAMELIST_SLOTS || (lCount > 0 && !pList))
+        return false;
+    for (int32_t i = 0; i < lCount && pList->Name[i]; ++i)
+        if (*pList->Name[i])
+            names.emplace_back(pList->Name[i]);
+    return true;
+}
+
+int32_t Run(int32_t lIncludeCount, NameList* pInclude, int32_t lExcludeCount, NameList* pExclude,
+            UnzipOptions& options, EngineCallbacks& callbacks, crvx::Reporter& reporter)
+{
+    callbacks.Results = EngineResults{};
+    std::vector<std::string_view> include, exclude;
+    if (!ReadNames(lIncludeCount, pInclude, include) || !ReadNames(lExcludeCount, pExclude, exclude)) {
+        reporter.Problem("the name lists hold too many names", EngineBadParameter);
+        return reporter.Result();
+    }
+    std::string path = options.ZipFileName ? options.ZipFileName : "";
+    if (path.empty()) {
+        reporter.Problem("no archive was named", EngineNotFound);
+        return reporter.Result();
+    }
+    crvx::CentralDirectory cd;
+    if (!cd.Open(path)) {
+        reporter.Problem(path + ": " + cd.Problem(), cd.Damaged() ? EngineDamaged : EngineNotFound);
+        return reporter.Result();
+    }
+    if (options.ListContents) {
+        crvx::RunListing(cd, callbacks, reporter);
+    } else {
+        cd.BuildLayout();
+        crvx::RunExtraction(cd, path, options, callbacks, include, exclude, reporter);
+    }
+    return reporter.Result();
+}
+
+}  // namespace
+
+extern "C" CRVXZIP10_API int32_t Wiz_SingleEntryUnzip(int32_t lIncludeCount, NameList* pInclude,
+                                                      int32_t lExcludeCount, NameList* pExclude,
+                                                      UnzipOptions* pOptions,
+                                                      EngineCallbacks* pCallbacks)
+{
+    if (!pOptions || !pCallbacks)
+        return EngineBadParameter;
+    crvx::Reporter reporter(pCallbacks->PrintCallback, pOptions->MessageLevel);
+    // Nothing may escape into the caller, which is C.
+    try {
+        return Run(lIncludeCount, pInclude, lExcludeCount, pExclude, *pOptions, *pCallbacks, reporter);
+    } catch (const std::bad_alloc&) {
+        reporter.Problem("out of memory", EngineDamaged);
+    } catch (const std::exception& e) {
+        reporter.Problem(std::string("internal error: ") + e.what(), EngineDamaged);
+    } catch (...) {
+        reporter.Problem("internal error", EngineDamaged);
+    }
+    return reporter.Result();
+}
+
+extern "C" CRVXZIP10_API int32_t UzpVersion2(EngineVersion* pVersion)
+{
+    if (!pVersion)
+        return EngineBadParameter;
+    std::memset(pVersion->FirstText, 0, sizeof pVersion->FirstText);
+    std::strncpy(pVersion->FirstText, "crvx-lz", sizeof pVersion->FirstText - 1);
+    std::memset(pVersion->SecondText, 0, sizeof pVersion->SecondText);
+    std::strncpy(pVersion->SecondText, __DATE__, sizeof pVersion->SecondText - 1);
+    std::memcpy(pVersion->Group4, kVersion, sizeof kVersion);
+    pVersion->Group4[3] = 0;
+    return 0;
+}

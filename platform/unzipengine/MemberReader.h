@@ -1,0 +1,64 @@
+// Reads one member: finds its data, checks that it stays in its own place in the file,
+// decrypts it (through libzip) when needed, decodes it and checks its CRC.
+//
+// One reader per thread: it owns its buffers and its own libzip handle.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CentralDirectory.h"
+#include "Decoder.h"
+
+struct zip;
+
+namespace crvx {
+
+// Where a member's bytes go. Reset drops what was written so far (a retry with another
+// password starts again).
+class MemberSink {
+public:
+    virtual ~MemberSink() = default;
+    virtual bool Write(const uint8_t* p, size_t n) = 0;
+    virtual bool Reset() = 0;
+};
+
+enum class ReadStatus { Ok, NeedPassword, Damaged, Unsupported, SinkStopped };
+
+struct ReadOutcome {
+    ReadStatus status = ReadStatus::Ok;
+    std::string message;    // why it failed; never holds a password
+    int passwordIndex = -1; // which of the given passwords opened it
+};
+
+class MemberReader {
+public:
+    MemberReader(const CentralDirectory& cd, std::string sArchivePath);
+    ~MemberReader();
+    MemberReader(const MemberReader&) = delete;
+    MemberReader& operator=(const MemberReader&) = delete;
+
+    // For an encrypted member the passwords are tried in order; with none that fits the
+    // result is NeedPassword.
+    ReadOutcome Read(size_t index, const std::vector<std::string>& passwords, MemberSink& sink);
+
+private:
+    ReadOutcome Locate(const Member& m, uint64_t& dataOffset, size_t& prefetched);
+    ReadOutcome ReadPlain(const Member& m, uint64_t dataOffset, size_t prefetched,
+                          MemberSink& sink);
+    ReadOutcome ReadEncrypted(size_t index, const Member& m,
+                              const std::vector<std::string>& passwords, MemberSink& sink);
+    ReadOutcome DecodeFrom(const Member& m, RawInput& in, MemberSink& sink);
+    zip* Zip(std::string& sWhy);
+
+    const CentralDirectory& m_cd;
+    std::string m_archivePath;
+    DecodeBuffers m_buffers;
+    std::vector<uint8_t> m_prefetch = std::vector<uint8_t>(64 * 1024);
+    zip* m_zip = nullptr;
+    bool m_zipFailed = false;
+    std::string m_zipProblem;
+};
+
+}  // namespace crvx

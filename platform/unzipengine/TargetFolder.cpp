@@ -1,0 +1,167 @@
+#include "TargetFolder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+namespace crvx {
+
+namespace {
+// Descriptors kept open for folders; beyond this the cache starts over.
+constexpr size_t kMaxCachedFolders = 512;
+}  // namespace
+
+void UniqueFd::Reset(int fd)
+{
+    if (m_fd >= 0)
+        close(m_fd);
+    m_fd = fd;
+}
+
+TargetFolder::~TargetFolder() { RemoveStaging(); }
+
+bool TargetFolder::Open(const std::string& sFolder, std::string& sWhy)
+{
+    m_path = sFolder.empty() ? std::string(".") : sFolder;
+    // The folder itself is the caller's choice and is reached the ordinary way.
+    for (size_t i = 1; i <= m_path.size(); ++i) {
+        if (i == m_path.size() || m_path[i] == '/') {
+            std::string prefix = m_path.substr(0, i);
+            if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST && errno != EISDIR) {
+                sWhy = "cannot create the folder " + prefix + ": " + std::strerror(errno);
+                return false;
+            }
+        }
+    }
+    m_root.Reset(open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (m_root.Get() < 0) {
+        sWhy = "cannot open the folder " + m_path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+std::string TargetFolder::FullPath(std::string_view sRelative) const
+{
+    std::string s = m_path;
+    if (!s.empty() && s.back() != '/')
+        s.push_back('/');
+    s.append(sRelative);
+    return s;
+}
+
+int TargetFolder::Folder(std::string_view sRelative, bool bCreate, std::string& sWhy)
+{
+    if (m_folders.size() > kMaxCachedFolders)
+        m_folders.clear();
+    return FolderPart(sRelative, bCreate, sWhy);
+}
+
+int TargetFolder::FolderPart(std::string_view sRelative, bool bCreate, std::string& sWhy)
+{
+    if (sRelative.empty())
+        return m_root.Get();
+    auto found = m_folders.find(std::string(sRelative));
+    if (found != m_folders.end())
+        return found->second.Get();
+    size_t slash = sRelative.rfind('/');
+    std::string_view parentPath = slash == std::string_view::npos ? std::string_view() : sRelative.substr(0, slash);
+    std::string name(slash == std::string_view::npos ? sRelative : sRelative.substr(slash + 1));
+    int parent = FolderPart(parentPath, bCreate, sWhy);
+    if (parent < 0)
+        return -1;
+    int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && bCreate) {
+        if (mkdirat(parent, name.c_str(), 0777) == 0)
+            m_created.insert(std::string(sRelative));
+        else if (errno != EEXIST) {
+            sWhy = "cannot create the folder " + FullPath(sRelative) + ": " + std::strerror(errno);
+            return -1;
+        }
+        fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        if (errno == ELOOP || errno == ENOTDIR)
+            sWhy = FullPath(sRelative) + " is a link or a file, not a folder";
+        else if (errno == ENOENT)
+            sWhy = FullPath(sRelative) + " does not exist";
+        else
+            sWhy = "cannot open the folder " + FullPath(sRelative) + ": " + std::strerror(errno);
+        return -1;
+    }
+    return m_folders.emplace(std::string(sRelative), UniqueFd(fd)).first->second.Get();
+}
+
+bool TargetFolder::OpenStaging(std::string& sWhy)
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char name[40];
+        snprintf(name, sizeof name, ".crvxzip-%d-%08x", static_cast<int>(getpid()), random());
+        if (mkdirat(m_root.Get(), name, 0700) == 0) {
+            m_stagingName = name;
+            m_staging.Reset(openat(m_root.Get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (m_staging.Get() < 0)
+                break;
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    sWhy = "cannot write into the folder " + m_path + ": " + std::strerror(errno);
+    return false;
+}
+
+std::string TargetFolder::NewStagingName()
+{
+    return "t" + std::to_string(m_nextName.fetch_add(1));
+}
+
+void TargetFolder::NoteFolderMember(const std::string& sRelative, mode_t mode, bool bHasMode,
+                                    const struct timespec& mtime)
+{
+    if (m_created.count(sRelative))
+        m_folderMeta.push_back({sRelative, mode, bHasMode, mtime});
+}
+
+void TargetFolder::Finish()
+{
+    // Deepest first, so setting a folder's time is not undone by work inside it.
+    std::sort(m_folderMeta.begin(), m_folderMeta.end(), [](const FolderMeta& a, const FolderMeta& b) {
+        return std::count(a.path.begin(), a.path.end(), '/') > std::count(b.path.begin(), b.path.end(), '/');
+    });
+    for (const FolderMeta& meta : m_folderMeta) {
+        std::string why;
+        int fd = Folder(meta.path, false, why);
+        if (fd < 0)
+            continue;
+        struct timespec times[2] = {{0, UTIME_OMIT}, meta.mtime};
+        futimens(fd, times);
+        if (meta.hasMode)
+            fchmod(fd, meta.mode & 0777);
+    }
+    m_folderMeta.clear();
+    RemoveStaging();
+    m_folders.clear();
+}
+
+void TargetFolder::RemoveStaging()
+{
+    if (m_staging.Get() < 0)
+        return;
+    if (DIR* dir = fdopendir(dup(m_staging.Get()))) {
+        while (struct dirent* e = readdir(dir))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, ".."))
+                unlinkat(m_staging.Get(), e->d_name, 0);
+        closedir(dir);
+    }
+    m_staging.Reset();
+    unlinkat(m_root.Get(), m_stagingName.c_str(), AT_REMOVEDIR);
+}
+
+}  // namespace crvx

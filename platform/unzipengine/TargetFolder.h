@@ -1,0 +1,95 @@
+// The extract folder, reached only through directory descriptors: every folder below it is
+// opened part by part without following links, so nothing the archive names (and no link
+// that is already there) can lead outside it.
+//
+// Files are written into a private staging folder inside it first and renamed into place
+// only once they are complete and checked.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace crvx {
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    ~UniqueFd() { Reset(); }
+    UniqueFd(UniqueFd&& o) noexcept : m_fd(o.Release()) {}
+    UniqueFd& operator=(UniqueFd&& o) noexcept
+    {
+        if (this != &o) {
+            Reset();
+            m_fd = o.Release();
+        }
+        return *this;
+    }
+    int Get() const { return m_fd; }
+    int Release()
+    {
+        int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void Reset(int fd = -1);
+
+private:
+    int m_fd = -1;
+};
+
+class TargetFolder {
+public:
+    TargetFolder() = default;
+    ~TargetFolder();
+    TargetFolder(const TargetFolder&) = delete;
+    TargetFolder& operator=(const TargetFolder&) = delete;
+
+    // Opens the folder, creating it (and its missing parents) when needed.
+    bool Open(const std::string& sFolder, std::string& sWhy);
+    std::string FullPath(std::string_view sRelative) const;
+
+    // Descriptor of the folder sRelative ("" is the extract folder itself); bCreate makes
+    // missing parts. -1 with the reason in sWhy when it cannot be reached safely (a part is
+    // a link or a file, or cannot be created). Owned by this object.
+    int Folder(std::string_view sRelative, bool bCreate, std::string& sWhy);
+
+    bool OpenStaging(std::string& sWhy);
+    int Staging() const { return m_staging.Get(); }
+    // A fresh file name inside the staging folder; safe from any thread.
+    std::string NewStagingName();
+
+    // A folder member's mode and time, applied at the end (files are still to be written
+    // into it) and only to folders this call created.
+    void NoteFolderMember(const std::string& sRelative, mode_t mode, bool bHasMode,
+                          const struct timespec& mtime);
+    // Applies the folder members' times and modes and removes the staging folder.
+    void Finish();
+
+private:
+    int FolderPart(std::string_view sRelative, bool bCreate, std::string& sWhy);
+    void RemoveStaging();
+
+    std::string m_path;
+    UniqueFd m_root;
+    UniqueFd m_staging;
+    std::string m_stagingName;
+    std::atomic<uint64_t> m_nextName{0};
+    std::unordered_map<std::string, UniqueFd> m_folders;
+    std::unordered_set<std::string> m_created;
+    struct FolderMeta {
+        std::string path;
+        mode_t mode;
+        bool hasMode;
+        struct timespec mtime;
+    };
+    std::vector<FolderMeta> m_folderMeta;
+};
+
+}  // namespace crvx
