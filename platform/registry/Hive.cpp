@@ -1,0 +1,467 @@
+#include "platform/registry/Hive.h"
+
+#include "platform/registry/FileAccess.h"
+#include "platform/registry/NameFold.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace crvxreg {
+
+namespace {
+
+// Marks a file as one of our hives ("CRVX"), so a foreign database is not taken for one.
+constexpr int64_t kApplicationId = 0x43525658;
+// Long enough for another process's save to finish; short enough not to look hung.
+constexpr int kBusyTimeoutMs = 10000;
+
+int64_t FileTimeNow()
+{
+    using namespace std::chrono;
+    const int64_t unix100ns =
+        duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
+    return unix100ns + 116444736000000000LL;
+}
+
+SqliteDb OpenDb(const std::string& sFile, int flags, int& rc)
+{
+    sqlite3* raw = nullptr;
+    rc = sqlite3_open_v2(sFile.c_str(), &raw, flags, nullptr);
+    SqliteDb db(raw);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    if (rc != SQLITE_OK)
+        db.reset();
+    return db;
+}
+
+enum class Health { Good, Fresh, Unreadable, Unavailable };
+
+Health Check(sqlite3* db)
+{
+    // One read transaction, so another process's first start cannot fall between the looks.
+    Transaction txn(db, false);
+    if (txn.Begun() == SQLITE_NOTADB || txn.Begun() == SQLITE_CORRUPT)
+        return Health::Unreadable;
+    if (txn.Begun() != SQLITE_OK)
+        return Health::Unavailable;
+    int64_t appId = 0;
+    {
+        Statement st(db, "PRAGMA application_id");
+        const int rc = st.Step();
+        if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT)
+            return Health::Unreadable;
+        if (rc != SQLITE_ROW)
+            return Health::Unavailable;
+        appId = st.Int(0);
+    }
+    int64_t tables = 0;
+    {
+        Statement st(db, "SELECT count(*) FROM sqlite_master");
+        const int rc = st.Step();
+        if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT)
+            return Health::Unreadable;
+        if (rc != SQLITE_ROW)
+            return Health::Unavailable;
+        tables = st.Int(0);
+    }
+    if (appId == 0 && tables == 0)
+        return Health::Fresh;
+    if (appId != kApplicationId)
+        return Health::Unreadable;
+    Statement st(db, "PRAGMA quick_check(1)");
+    const int rc = st.Step();
+    if (rc == SQLITE_ROW)
+        return st.Blob(0) == "ok" ? Health::Good : Health::Unreadable;
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? Health::Unreadable : Health::Unavailable;
+}
+
+int InitSchema(sqlite3* db)
+{
+    Transaction txn(db, true);
+    if (txn.Begun() != SQLITE_OK)
+        return txn.Begun();
+    int rc = Exec(db,
+        "CREATE TABLE IF NOT EXISTS keys("
+        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " parent INTEGER NOT NULL,"
+        " name BLOB NOT NULL,"
+        " fold BLOB NOT NULL,"
+        " class BLOB NOT NULL,"
+        " written INTEGER NOT NULL,"
+        " UNIQUE(parent, fold));"
+        "CREATE TABLE IF NOT EXISTS vals("
+        " key INTEGER NOT NULL,"
+        " name BLOB NOT NULL,"
+        " fold BLOB NOT NULL,"
+        " type INTEGER NOT NULL,"
+        " data BLOB NOT NULL,"
+        " UNIQUE(key, fold));"
+        "PRAGMA application_id=1129469528;");
+    if (rc != SQLITE_OK)
+        return rc;
+    Statement root(db, "INSERT OR IGNORE INTO keys(id, parent, name, fold, class, written)"
+                       " VALUES(1, 0, x'', x'', x'', ?)");
+    rc = root.Bind(1, FileTimeNow()).Step();
+    if (rc != SQLITE_DONE)
+        return rc;
+    return txn.Commit();
+}
+
+// Keeps the unreadable file (and any journal that belongs to it) under a new name.
+void SetAside(const std::string& sFile)
+{
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tmNow {};
+    gmtime_r(&now, &tmNow);
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tmNow);
+    std::string sAside = sFile + ".corrupt-" + stamp;
+    for (int n = 1; PathExists(sAside); ++n)
+        sAside = sFile + ".corrupt-" + stamp + "-" + std::to_string(n);
+    // Another process may have set it aside already; then the fresh start is all that is left.
+    if (std::rename(sFile.c_str(), sAside.c_str()) != 0)
+        return;
+    std::rename((sFile + "-journal").c_str(), (sAside + "-journal").c_str());
+}
+
+} // namespace
+
+LONG FromSqlite(int rc)
+{
+    switch (rc) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+        return ERROR_SUCCESS;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return ERROR_ACCESS_DENIED;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return ERROR_REGISTRY_CORRUPT;
+    case SQLITE_NOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_TOOBIG:
+        return ERROR_INVALID_PARAMETER;
+    default:
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+}
+
+std::unique_ptr<Hive> Hive::Open(const std::string& sFile, bool bWritable)
+{
+    int rc = SQLITE_OK;
+    if (bWritable) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            SqliteDb db = OpenDb(sFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, rc);
+            const Health health = db ? Check(db.get()) : Health::Unreadable;
+            if (!db && rc != SQLITE_NOTADB && rc != SQLITE_CORRUPT)
+                return nullptr;
+            if (health == Health::Unavailable)
+                return nullptr;
+            if (health == Health::Unreadable) {
+                db.reset();
+                SetAside(sFile);
+                continue;
+            }
+            if (InitSchema(db.get()) != SQLITE_OK)
+                return nullptr;
+            return std::unique_ptr<Hive>(new Hive(std::move(db), true));
+        }
+        return nullptr;
+    }
+
+    // Read-only: a missing, fresh or unreadable file serves as an empty hive, and stays as it is.
+    SqliteDb db = OpenDb(sFile, SQLITE_OPEN_READONLY, rc);
+    if (db) {
+        const Health health = Check(db.get());
+        if (health == Health::Good)
+            return std::unique_ptr<Hive>(new Hive(std::move(db), false));
+        if (health == Health::Unavailable)
+            return nullptr;
+    }
+    db = OpenDb(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, rc);
+    if (!db || InitSchema(db.get()) != SQLITE_OK)
+        return nullptr;
+    return std::unique_ptr<Hive>(new Hive(std::move(db), false));
+}
+
+LONG Hive::Exists(KeyId id)
+{
+    Statement st(m_db.get(), "SELECT 1 FROM keys WHERE id = ?");
+    const int rc = st.Bind(1, id).Step();
+    if (rc == SQLITE_ROW)
+        return ERROR_SUCCESS;
+    return rc == SQLITE_DONE ? ERROR_KEY_DELETED : FromSqlite(rc);
+}
+
+LONG Hive::Lookup(KeyId from, const KeyPath& path, KeyId& id)
+{
+    KeyId cur = from;
+    for (const std::string& part : path) {
+        Statement st(m_db.get(), "SELECT id FROM keys WHERE parent = ? AND fold = ?");
+        const int rc = st.Bind(1, cur).Bind(2, FoldName(part)).Step();
+        if (rc == SQLITE_DONE)
+            return ERROR_FILE_NOT_FOUND;
+        if (rc != SQLITE_ROW)
+            return FromSqlite(rc);
+        cur = st.Int(0);
+    }
+    id = cur;
+    return ERROR_SUCCESS;
+}
+
+LONG Hive::Touch(KeyId id)
+{
+    Statement st(m_db.get(), "UPDATE keys SET written = ? WHERE id = ?");
+    return FromSqlite(st.Bind(1, FileTimeNow()).Bind(2, id).Step());
+}
+
+LONG Hive::FindKey(KeyId from, const KeyPath& path, KeyId& id)
+{
+    Transaction txn(m_db.get(), false);
+    if (txn.Begun() != SQLITE_OK)
+        return FromSqlite(txn.Begun());
+    LONG r = Exists(from);
+    if (r == ERROR_SUCCESS)
+        r = Lookup(from, path, id);
+    return r;
+}
+
+LONG Hive::CreateKey(KeyId from, const KeyPath& path, const std::string& sClass, KeyId& id,
+                     bool& bCreated)
+{
+    bCreated = false;
+    if (!m_bWritable) {
+        // Opening what exists is still a read.
+        return FindKey(from, path, id) == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    }
+    Transaction txn(m_db.get(), true);
+    if (txn.Begun() != SQLITE_OK)
+        return FromSqlite(txn.Begun());
+    LONG r = Exists(from);
+    if (r != ERROR_SUCCESS)
+        return r;
+    KeyId cur = from;
+    for (size_t i = 0; i < path.size(); ++i) {
+        KeyId next = 0;
+        r = Lookup(cur, KeyPath{path[i]}, next);
+        if (r == ERROR_FILE_NOT_FOUND) {
+            const bool bLast = i + 1 == path.size();
+            Statement st(m_db.get(), "INSERT INTO keys(parent, name, fold, class, written)"
+                                     " VALUES(?, ?, ?, ?, ?)");
+            const int rc = st.Bind(1, cur)
+                               .Bind(2, path[i])
+                               .Bind(3, FoldName(path[i]))
+                               .Bind(4, bLast ? sClass : std::string())
+                               .Bind(5, FileTimeNow())
+                               .Step();
+            if (rc != SQLITE_DONE)
+                return FromSqlite(rc);
+            next = sqlite3_last_insert_rowid(m_db.get());
+            if ((r = Touch(cur)) != ERROR_SUCCESS)
+                return r;
+            bCreated = bLast;
+        } else if (r != ERROR_SUCCESS) {
+            return r;
+        }
+        cur = next;
+    }
+    const int rc = txn.Commit();
+    if (rc != SQLITE_OK) {
+        bCreated = false;
+        return FromSqlite(rc);
+    }
+    id = cur;
+    return ERROR_SUCCESS;
+}
+
+LONG Hive::CheckKey(KeyId id)
+{
+    Transaction txn(m_db.get(), false);
+    if (txn.Begun() != SQLITE_OK)
+        return FromSqlite(txn.Begun());
+    return Exists(id);
+}
+
+LONG Hive::DeleteKey(KeyId id)
+{
+    if (!m_bWritable || id == Root)
+        return ERROR_ACCESS_DENIED;
+    Transaction txn(m_db.get(), true);
+    if (txn.Begun() != SQLITE_OK)
+        return FromSqlite(txn.Begun());
+    KeyId parent = 0;
+    {
+        Statement st(m_db.get(), "SELECT parent FROM keys WHERE id = ?");
+        const int rc = st.Bind(1, id).Step();
+        if (rc == SQLITE_DONE)
+            return ERROR_KEY_DELETED;
+        if (rc != SQLITE_ROW)
+            return FromSqlite(rc);
+        parent = st.Int(0);
+    }
+    {
+        Statement st(m_db.get(), "SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
+        const int rc = st.Bind(1, id).Step();
+        if (rc == SQLITE_ROW)
+            return ERROR_ACCESS_DENIED; // a key with subkeys is not deleted
+        if (rc != SQLITE_DONE)
+            return FromSqlite(rc);
+    }
+    for (const char* sql : {"DELETE FROM vals WHERE key = ?", "DELETE FROM keys WHERE id = ?"}) {
+        Statement st(m_db.get(), sql);
+        const int rc = st.Bind(1, id).Step();
+        if (rc != SQLITE_DONE)
+            return FromSqlite(rc);
+    }
+    if (const LONG r = Touch(parent); r != ERROR_SUCCESS)
+        return r;
+    return FromSqlite(txn.Commit());
+}
+
+LONG Hive::QueryValue(KeyId key, const std::string& sName, StoredValue& value)
+{
+    Transaction txn(m_db.get(), false);
+    if (txn.Begun() != SQLITE_OK)
+        return FromSqlite(txn.Begun());
+    Statement st(m_db.get(), "SELECT type, data FROM vals WHERE key = ? AND fold = ?");
+    const int rc = st.Bind(1, key).Bind(2, FoldName(sName)).Step();
+    if (rc == SQLITE_ROW) {
+        value.dwType = static_cast<DWORD>(st.Int(0));
+        value.sData = st.Blob(1);
+        return ERROR_SUCCESS;
+    }
+    if (rc != SQLITE_DONE)
+        return FromSqlite(rc);
+    const LONG r = Exists(key);
+    return r == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : r;
+}
+
+LONG Hive::SetValue(KeyId key, const std::string& sName, DWORD dwType, std::string_view data)
+{
+    if (!m_bWritable)
+        return ERROR_ACCESS_DENIED;
+    Transaction txn(m_db.get(), true);
+    if (txn.Begun() != SQLITE_OK)
+        return FromSqlite(txn.Begun());
+    LONG r = Exists(key);
+    if (r != ERROR_SUCCESS)
+        return r;
+    // An existing value keeps its name's case and its place in the enumeration.
+    Statement st(m_db.get(), "INSERT INTO vals(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?)"
+                             " ON CONFLICT(key, fold) DO UPDATE"
+                             " SET type = excluded.type, data = excluded.data");
+    const int rc = st.Bind(1, key)
+                       .Bind(2, sName)
+                       .Bind(3, FoldName(sName))
+                       .Bind(4, static_cast<int64_t>(dwType))
+                       .Bind(5, data)
+                       .Step();
+    if (rc != SQLITE_DONE)
+        return FromSqlite(rc);
+    if ((r = Touch(key)) != ERROR_SUCCESS)
+        return r;
+    return FromSqlite(txn.Commit());
+}
+
+LONG Hive::DeleteValue(KeyId key, const std::string& sName)
+{
+    if (!m_bWritable)
+        return ERROR_ACCESS_DENIED;
+    Transaction txn(m_db.get(), true);
+    if (txn.Begun() != SQLITE_OK)
+        return FromSqlite(txn.Begun());
+    LONG r = Exists(key);
+    if (r != ERROR_SUCCESS)
+        return r;
+    Statement st(m_db.get(), "DELETE FROM vals WHERE key = ? AND fold = ?");
+    const int rc = st.Bind(1, key).Bind(2, FoldName(sName)).Step();
+    if (rc != SQLITE_DONE)
+        return FromSqlite(rc);
+    if (sqlite3_changes(m_db.get()) == 0)
+        return ERROR_FILE_NOT_FOUND;
+    if ((r = Touch(key)) != ERROR_SUCCESS)
+        return r;
+    return FromSqlite(txn.Commit());
+}
+
+LONG Hive::EnumKey(KeyId key, DWORD dwIndex, std::string& sName)
+{
+    Transaction txn(m_db.get(), false);
+    if (txn.Begun() != SQLITE_OK)
+        return FromSqlite(txn.Begun());
+    if (const LONG r = Exists(key); r != ERROR_SUCCESS)
+        return r;
+    // Subkeys enumerate in the order of their upper-cased names, as on Windows.
+    Statement st(m_db.get(), "SELECT name FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?");
+    const int rc = st.Bind(1, key).Bind(2, static_cast<int64_t>(dwIndex)).Step();
+    if (rc == SQLITE_DONE)
+        return ERROR_NO_MORE_ITEMS;
+    if (rc != SQLITE_ROW)
+        return FromSqlite(rc);
+    sName = st.Blob(0);
+    return ERROR_SUCCESS;
+}
+
+LONG Hive::EnumValue(KeyId key, DWORD dwIndex, std::string& sName, StoredValue& value)
+{
+    Transaction txn(m_db.get(), false);
+    if (txn.Begun() != SQLITE_OK)
+        return FromSqlite(txn.Begun());
+    if (const LONG r = Exists(key); r != ERROR_SUCCESS)
+        return r;
+    // Values enumerate in the order they were first set.
+    Statement st(m_db.get(),
+                 "SELECT name, type, data FROM vals WHERE key = ? ORDER BY rowid LIMIT 1 OFFSET ?");
+    const int rc = st.Bind(1, key).Bind(2, static_cast<int64_t>(dwIndex)).Step();
+    if (rc == SQLITE_DONE)
+        return ERROR_NO_MORE_ITEMS;
+    if (rc != SQLITE_ROW)
+        return FromSqlite(rc);
+    sName = st.Blob(0);
+    value.dwType = static_cast<DWORD>(st.Int(1));
+    value.sData = st.Blob(2);
+    return ERROR_SUCCESS;
+}
+
+LONG Hive::QueryInfo(KeyId key, KeyInfo& info)
+{
+    Transaction txn(m_db.get(), false);
+    if (txn.Begun() != SQLITE_OK)
+        return FromSqlite(txn.Begun());
+    {
+        Statement st(m_db.get(), "SELECT class, written FROM keys WHERE id = ?");
+        const int rc = st.Bind(1, key).Step();
+        if (rc == SQLITE_DONE)
+            return ERROR_KEY_DELETED;
+        if (rc != SQLITE_ROW)
+            return FromSqlite(rc);
+        info.sClass = st.Blob(0);
+        info.llWritten = st.Int(1);
+    }
+    {
+        Statement st(m_db.get(), "SELECT count(*), ifnull(max(length(name)), 0),"
+                                 " ifnull(max(length(class)), 0) FROM keys WHERE parent = ?");
+        const int rc = st.Bind(1, key).Step();
+        if (rc != SQLITE_ROW)
+            return FromSqlite(rc);
+        info.cSubKeys = static_cast<DWORD>(st.Int(0));
+        info.cchMaxSubKey = static_cast<DWORD>(st.Int(1));
+        info.cchMaxClass = static_cast<DWORD>(st.Int(2));
+    }
+    Statement st(m_db.get(), "SELECT count(*), ifnull(max(length(name)), 0),"
+                             " ifnull(max(length(data)), 0) FROM vals WHERE key = ?");
+    const int rc = st.Bind(1, key).Step();
+    if (rc != SQLITE_ROW)
+        return FromSqlite(rc);
+    info.cValues = static_cast<DWORD>(st.Int(0));
+    info.cchMaxValueName = static_cast<DWORD>(st.Int(1));
+    info.cbMaxValue = static_cast<DWORD>(st.Int(2));
+    return ERROR_SUCCESS;
+}
+
+} // namespace crvxreg

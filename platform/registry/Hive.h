@@ -1,0 +1,69 @@
+#pragma once
+// One hive: a tree of keys with named, typed values, kept in one SQLite file. Every change is
+// its own transaction (rollback journal, so a process killed at any moment leaves the file as
+// it was before or after the change), and busy waits let several processes share the file.
+#include "platform/registry/Sqlite.h"
+#include "platform/registry/winreg.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace crvxreg {
+
+using KeyId = int64_t;
+using KeyPath = std::vector<std::string>;
+
+struct StoredValue {
+    DWORD dwType = REG_NONE;
+    std::string sData;
+};
+
+struct KeyInfo {
+    std::string sClass;
+    DWORD cSubKeys = 0, cchMaxSubKey = 0, cchMaxClass = 0;
+    DWORD cValues = 0, cchMaxValueName = 0, cbMaxValue = 0;
+    int64_t llWritten = 0; // FILETIME units
+};
+
+class Hive
+{
+public:
+    // Opens (or starts) the hive file sFile. A file that is not a readable hive is renamed to
+    // "<file>.corrupt-<UTC time>" and a fresh hive started in its place. A hive that may not be
+    // written, or whose file cannot be had at all, is served read-only (empty when missing).
+    static std::unique_ptr<Hive> Open(const std::string& sFile, bool bWritable);
+
+    bool Writable() const { return m_bWritable; }
+    static constexpr KeyId Root = 1;
+
+    LONG FindKey(KeyId from, const KeyPath& path, KeyId& id);
+    LONG CreateKey(KeyId from, const KeyPath& path, const std::string& sClass, KeyId& id,
+                   bool& bCreated);
+    LONG CheckKey(KeyId id);
+    LONG DeleteKey(KeyId id);
+
+    LONG QueryValue(KeyId key, const std::string& sName, StoredValue& value);
+    LONG SetValue(KeyId key, const std::string& sName, DWORD dwType, std::string_view data);
+    LONG DeleteValue(KeyId key, const std::string& sName);
+
+    LONG EnumKey(KeyId key, DWORD dwIndex, std::string& sName);
+    LONG EnumValue(KeyId key, DWORD dwIndex, std::string& sName, StoredValue& value);
+    LONG QueryInfo(KeyId key, KeyInfo& info);
+
+private:
+    Hive(SqliteDb db, bool bWritable) : m_db(std::move(db)), m_bWritable(bWritable) {}
+
+    LONG Exists(KeyId id);
+    LONG Lookup(KeyId from, const KeyPath& path, KeyId& id);
+    LONG Touch(KeyId id);
+
+    SqliteDb m_db;
+    bool m_bWritable;
+};
+
+// The registry result for an SQLite failure.
+LONG FromSqlite(int rc);
+
+} // namespace crvxreg
