@@ -1,0 +1,67 @@
+#pragma once
+// A stand-in engine library for tests: it records exactly what the binding hands over and
+// replays a scripted list of callbacks during every Wiz_SingleEntryUnzip call.
+#include "platform/unzipengine/crvxzip10.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#define FAKE_ENGINE_API __attribute__((visibility("default")))
+
+// The 13 values of one member report, as the engine passes them.
+struct FakeReport {
+    uint64_t lUncompressed = 0;
+    uint64_t lCompressed = 0;
+    int32_t iRatio = 0;
+    int32_t iMonth = 1, iDay = 1, iYear = 2000, iHour = 0, iMinute = 0;
+    int32_t cFlag = ' ';
+    std::string sPath;
+    std::string sMethod = "Stored";
+    uint32_t lCRC = 0;
+    int32_t cEncrypted = ' ';
+};
+
+struct FakeStep {
+    enum Kind { Print, Replace, Password, Service, Entry };
+    explicit FakeStep(Kind e) : eKind(e) {}
+
+    Kind eKind;
+    std::string sText;          // Print: the bytes (lLength of them are passed); Replace, Service: the path
+    uint32_t lLength = 0;       // Print
+    int32_t lBufferSize = 256;  // Password
+    FakeReport tReport;         // Entry
+};
+
+// What one Wiz_SingleEntryUnzip call saw and answered.
+struct FakeCall {
+    int32_t lIncludeCount = 0;
+    int32_t lExcludeCount = 0;
+    bool bIncludeNull = false, bExcludeNull = false;
+    std::vector<std::optional<std::string>> vInclude; // all 1024 slots
+    std::vector<std::optional<std::string>> vExclude;
+    std::array<uint8_t, 60> aWords{};                 // the fifteen option words, raw bytes
+    std::vector<uint8_t> vPadding;                    // bytes between the words and the first text address
+    std::optional<std::string> sZipFileName, sExtractFolder;
+    bool bSoundNull = false, bCallbacksSet = false;
+    std::vector<uint8_t> vResultsArea;                // the 20 bytes after the callback addresses
+    std::vector<int32_t> vAnswers;                    // one per returning step (Print, Replace, Password, Service)
+    std::vector<std::string> vPasswords;              // buffer contents up to and including the first zero byte
+};
+
+struct FakeEngineState {
+    std::vector<FakeStep> vScript;   // replayed in every call
+    int32_t lResult = 0;
+    std::optional<int32_t> lWriteMessageLevel; // written into the option block during the call
+    std::vector<FakeCall> vCalls;
+
+    // UzpVersion2
+    std::vector<uint8_t> vVersionIn;      // the 64 bytes as received
+    std::string sFirstText = "fake";      // written with its terminator (when it fits)
+    std::array<uint8_t, 4> aGroup4{1, 2, 3, 9};
+    int lVersionCalls = 0;
+};
+
+FAKE_ENGINE_API FakeEngineState& FakeEngine();

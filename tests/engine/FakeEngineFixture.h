@@ -1,0 +1,80 @@
+#pragma once
+// Tests against the fake engine: the binding is pointed at the fake library, whose recorder
+// the test reads directly (both are the same loaded object).
+#include "engine/cUnzip.h"
+#include "engine/mUnzip.h"
+#include "tests/engine/FakeEngine.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+class MockEvents : public cUnzipEvents
+{
+public:
+    MOCK_METHOD(void, Cancel, (const QString& sMsg, bool& bCancel), (override));
+    MOCK_METHOD(void, OverWritePrompt, (const QString& sFIle, int32_t& eResponse), (override));
+    MOCK_METHOD(void, PasswordRequest, (QString& sPassword, bool& bCancel), (override));
+    MOCK_METHOD(void, Progress, (int32_t lCount, const QString& sMsg), (override));
+};
+
+class FakeEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mUnzip::SetEngineLibraryPath(QStringLiteral(CRVX_FAKE_ENGINE_FILE));
+        FakeEngine() = FakeEngineState();
+        m_cUnzip.SetEvents(&m_tEvents);
+    }
+    void TearDown() override { mUnzip::SetEngineLibraryPath(QString()); }
+
+    static FakeStep Entry(const std::string& sPath)
+    {
+        FakeStep s{FakeStep::Entry};
+        s.tReport.sPath = sPath;
+        return s;
+    }
+    static FakeStep Step(FakeStep::Kind eKind, const std::string& sText = std::string())
+    {
+        FakeStep s{eKind};
+        s.sText = sText;
+        s.lLength = static_cast<uint32_t>(sText.size());
+        return s;
+    }
+
+    // Lists the given member paths into m_cUnzip.
+    void ListMembers(const std::vector<std::string>& vPaths)
+    {
+        FakeEngine().vScript.clear();
+        for (const std::string& s : vPaths)
+            FakeEngine().vScript.push_back(Entry(s));
+        m_cUnzip.SetZipFile(QStringLiteral("/data/a.zip"));
+        m_cUnzip.Directory();
+        FakeEngine().vScript.clear();
+    }
+
+    // An extraction request of whatever the list holds.
+    void Extract()
+    {
+        if (m_cUnzip.ZipFile().isEmpty())
+            m_cUnzip.SetZipFile(QStringLiteral("/data/a.zip"));
+        m_cUnzip.Unzip();
+    }
+
+    const FakeCall& LastCall() const { return FakeEngine().vCalls.back(); }
+
+    // The names of a recorded list up to its first empty or missing slot.
+    static std::vector<std::string> Names(const std::vector<std::optional<std::string>>& vSlots)
+    {
+        std::vector<std::string> v;
+        for (const auto& s : vSlots) {
+            if (!s || s->empty())
+                break;
+            v.push_back(*s);
+        }
+        return v;
+    }
+
+    ::testing::NiceMock<MockEvents> m_tEvents;
+    cUnzip m_cUnzip;
+};
