@@ -37,6 +37,7 @@ protected:
         return QMimeDatabase().mimeTypeForName(QString::fromLatin1(sMimeType)).comment();
     }
 
+    fileicons_test::ScopedRuntimeDir m_Runtime;
     cImageList m_ils;
 };
 
@@ -100,28 +101,10 @@ TEST_F(IconKeys, OneEntryPerExtension)
     EXPECT_EQ(m_ils.ListImages().Item(QStringLiteral(".ZIP")).Tag().toString(), TypeName("application/zip"));
 }
 
-// Points the temporary folder somewhere unusable while alive: a planted link where the
-// private folder would be.
-class UnusableTempFolder {
-public:
-    UnusableTempFolder() : m_sOld(qgetenv("XDG_RUNTIME_DIR"))
-    {
-        QFile::link(m_Elsewhere.path(), m_Runtime.filePath(QStringLiteral("corvex")));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_Runtime.path()));
-    }
-    ~UnusableTempFolder() { qputenv("XDG_RUNTIME_DIR", m_sOld); }
-    QString Elsewhere() const { return m_Elsewhere.path(); }
-
-private:
-    QByteArray m_sOld;
-    QTemporaryDir m_Runtime;
-    QTemporaryDir m_Elsewhere;
-};
-
 TEST_F(IconKeys, AKnownExtensionNeedsNoFile)
 {
     ASSERT_EQ(Key(QStringLiteral("a.txt")), QStringLiteral(".TXT"));
-    const UnusableTempFolder unusable;
+    const fileicons_test::ScopedRuntimeDir unusable(true);
     // Any file to make would fail now: only the list can answer.
     EXPECT_EQ(Key(QStringLiteral("b.TXT")), QStringLiteral(".TXT"));
     EXPECT_EQ(Key(QStringLiteral("c.abc")), kDefault);
