@@ -1,0 +1,262 @@
+#include "dialogs/frmExtractTo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "common/Twips.h"
+#include "dialogs/DialogFonts.h"
+#include "dialogs/NewFolder.h"
+#include "platform/folderbrowse/tarnFolderBrowse.h"
+#include "settings/cMRU.h"
+
+namespace {
+// Message and input boxes carry no title of their own: the application's title stands there.
+QString ApplicationTitle()
+{
+    return QGuiApplication::applicationDisplayName();
+}
+
+template <class T> T* Place(QWidget* pParent, const char* pName, int iLeft, int iTop, int iWidth, int iHeight)
+{
+    T* pControl = new T(pParent);
+    pControl->setObjectName(QString::fromLatin1(pName));
+    pControl->setGeometry(TwipsRect(iLeft, iTop, iWidth, iHeight));
+    return pControl;
+}
+} // namespace
+
+frmExtractTo::frmExtractTo(QWidget* pOwner)
+    : QDialog(pOwner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_pOwner(pOwner)
+{
+    setObjectName(QStringLiteral("frmExtractTo"));
+    setWindowTitle(QStringLiteral("Extract To Folder..."));
+    setWindowIcon(QIcon(QStringLiteral(":/dialogs/frmExtractTo.png")));
+    setFont(dialogfonts::Tahoma());
+    setFixedSize(TwipsToPixelsX(7245), TwipsToPixelsY(3930));
+    setSizeGripEnabled(false);
+    CreateControls();
+}
+
+frmExtractTo::~frmExtractTo()
+{
+    // A dialog released while its browse still runs must not leave the component waiting.
+    Form_QueryUnload();
+}
+
+void frmExtractTo::CreateControls()
+{
+    lblExtractTo = Place<QLabel>(this, "lblExtractTo", 120, 60, 2415, 195);
+    lblExtractTo->setText(QStringLiteral("Extract To:"));
+
+    cboExtractTo = Place<QComboBox>(this, "cboExtractTo", 60, 300, 2115, 315);
+    cboExtractTo->setEditable(true);
+    cboExtractTo->setInsertPolicy(QComboBox::NoInsert);
+    cboExtractTo->setEditText(QStringLiteral("Combo1"));
+
+    cmdPick = Place<QPushButton>(this, "cmdPick", 2220, 300, 315, 315);
+    if (dialogfonts::EnsureFamily(QStringLiteral("Marlett"))) {
+        QFont oMarlett(QStringLiteral("Marlett"));
+        oMarlett.setPointSizeF(9);
+        cmdPick->setFont(oMarlett);
+        cmdPick->setText(QStringLiteral("4")); // Marlett's right-pointing arrow
+    } else {
+        cmdPick->setText(QString(QChar(0x25BA))); // BLACK RIGHT-POINTING POINTER
+    }
+    connect(cmdPick, &QPushButton::clicked, this, &frmExtractTo::cmdPick_Click);
+
+    chkUseFolderNames = Place<QCheckBox>(this, "chkUseFolderNames", 60, 780, 2475, 255);
+    chkUseFolderNames->setText(QStringLiteral("&Use Folder Names"));
+    connect(chkUseFolderNames, &QCheckBox::toggled, this, &frmExtractTo::chkUseFolderNames_Click);
+
+    chkOverwritePrompt = Place<QCheckBox>(this, "chkOverwritePrompt", 60, 1020, 2475, 255);
+    chkOverwritePrompt->setText(QStringLiteral("&Overwrite Prompt"));
+    connect(chkOverwritePrompt, &QCheckBox::toggled, this, &frmExtractTo::chkOverwritePrompt_Click);
+
+    Label1 = Place<QLabel>(this, "Label1", 60, 3180, 2535, 675);
+    Label1->setText(QStringLiteral("Label1"));
+    Label1->setFont(dialogfonts::MsSansSerif());
+    Label1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Label1->setLineWidth(1);
+    Label1->setAutoFillBackground(true);
+    QPalette oBlack = Label1->palette();
+    oBlack.setColor(QPalette::Window, Qt::black);
+    oBlack.setColor(QPalette::WindowText, oBlack.color(QPalette::ButtonText));
+    Label1->setPalette(oBlack);
+
+    imgTARN = Place<QLabel>(this, "imgTARN", 75, 3255, 2490, 495);
+    imgTARN->setPixmap(QPixmap(QStringLiteral(":/dialogs/imgTARN.png")));
+    imgTARN->setScaledContents(true);
+    imgTARN->raise();
+
+    lblFolder = Place<QLabel>(this, "lblFolder", 2640, 60, 2895, 195);
+    lblFolder->setText(QStringLiteral("Folder/Dirs"));
+
+    picCapture = Place<QFrame>(this, "picCapture", 2640, 300, 3255, 3555);
+    picCapture->setFont(dialogfonts::MsSansSerif());
+    picCapture->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+
+    cmdExtract = Place<QPushButton>(this, "cmdExtract", 6000, 60, 1215, 375);
+    cmdExtract->setText(QStringLiteral("&Extract To"));
+    connect(cmdExtract, &QPushButton::clicked, this, &frmExtractTo::cmdExtract_Click);
+
+    cmdCancel = Place<QPushButton>(this, "cmdCancel", 6000, 480, 1215, 375);
+    cmdCancel->setText(QStringLiteral("Cancel"));
+    connect(cmdCancel, &QPushButton::clicked, this, &frmExtractTo::cmdCancel_Click);
+
+    cmdNewFolder = Place<QPushButton>(this, "cmdNewFolder", 6000, 3480, 1215, 375);
+    cmdNewFolder->setText(QStringLiteral("&New Folder..."));
+    connect(cmdNewFolder, &QPushButton::clicked, this, &frmExtractTo::cmdNewFolder_Click);
+}
+
+void frmExtractTo::LoadMRU(const cMRU& cTheMRU)
+{
+    const int32_t lCount = cTheMRU.Count();
+    if (lCount <= 0)
+        return;
+    m_sMRU.clear();
+    m_sMRU.reserve(lCount);
+    for (int32_t i = 1; i <= lCount; ++i)
+        m_sMRU.append(cTheMRU.Item(i));
+}
+
+void frmExtractTo::Form_Load()
+{
+    const QString sText = cboExtractTo->currentText();
+    cboExtractTo->addItems(m_sMRU);
+    // Filling the list must not replace the text in the edit part.
+    cboExtractTo->setCurrentIndex(-1);
+    cboExtractTo->setEditText(sText);
+    chkOverwritePrompt->setChecked(m_bOverwritePrompt);
+    chkUseFolderNames->setChecked(m_bUseFolderNames);
+}
+
+WId frmExtractTo::CapturehWnd()
+{
+    if (!m_bLoaded) {
+        m_bLoaded = true;
+        Form_Load();
+    }
+    show();
+    // The owner was disabled before the browse started, and Qt passes that on to its child
+    // windows: the dialog has to be enabled on its own.
+    setEnabled(true);
+    raise();
+    activateWindow();
+    picCapture->setFrameStyle(QFrame::NoFrame);
+    return picCapture->winId();
+}
+
+void frmExtractTo::SelectionChanged(const QString& sPath)
+{
+    cboExtractTo->setEditText(sPath);
+    if (QLineEdit* pEdit = cboExtractTo->lineEdit()) {
+        pEdit->deselect();
+        pEdit->setCursorPosition(static_cast<int>(sPath.size()));
+    }
+    m_sSelectedFolder = sPath;
+}
+
+void frmExtractTo::SetCaptureBrowseForFolder(tarnFolderBrowse* oBrowse)
+{
+    m_cFolderBrowse = oBrowse;
+}
+
+void frmExtractTo::Unload()
+{
+    CloseDialog();
+}
+
+void frmExtractTo::reject()
+{
+    cmdCancel_Click();
+}
+
+void frmExtractTo::cmdExtract_Click()
+{
+    m_bCancelled = false;
+    CloseDialog();
+}
+
+void frmExtractTo::cmdCancel_Click()
+{
+    CloseDialog();
+}
+
+void frmExtractTo::RestoreOwner()
+{
+    if (!m_pOwner)
+        return;
+    m_pOwner->setEnabled(true);
+    m_pOwner->activateWindow();
+    m_pOwner->setFocus();
+}
+
+void frmExtractTo::CloseDialog()
+{
+    RestoreOwner();
+    close();
+}
+
+void frmExtractTo::closeEvent(QCloseEvent* pEvent)
+{
+    // Unloading is never refused. The close box comes here without CloseDialog, so the
+    // owner is restored here as well.
+    Form_QueryUnload();
+    RestoreOwner();
+    pEvent->accept();
+}
+
+void frmExtractTo::Form_QueryUnload()
+{
+    if (tarnFolderBrowse* pBrowse = m_cFolderBrowse) {
+        m_cFolderBrowse = nullptr;
+        pBrowse->EndCapture();
+    }
+}
+
+void frmExtractTo::chkUseFolderNames_Click()
+{
+    m_bUseFolderNames = chkUseFolderNames->isChecked();
+}
+
+void frmExtractTo::chkOverwritePrompt_Click()
+{
+    m_bOverwritePrompt = chkOverwritePrompt->isChecked();
+}
+
+void frmExtractTo::cmdPick_Click()
+{
+    // The own SelectedFolder follows only when the tree reports the new selection.
+    if (m_cFolderBrowse)
+        m_cFolderBrowse->FolderBrowser().SetSelectedPath(cboExtractTo->currentText());
+}
+
+void frmExtractTo::cmdNewFolder_Click()
+{
+    const QString sAnswer = QInputDialog::getText(this, ApplicationTitle(), QStringLiteral("Please enter the folder name."),
+                                                  QLineEdit::Normal, m_sSelectedFolder);
+    if (sAnswer.isEmpty())
+        return;
+    try {
+        QString sError;
+        if (!CreateFolder(sAnswer, sError)) {
+            QMessageBox oBox(QMessageBox::Warning, ApplicationTitle(), QStringLiteral("An error occurred: ") + sError,
+                             QMessageBox::Ok, this);
+            oBox.exec();
+        } else if (m_cFolderBrowse) {
+            m_cFolderBrowse->FolderCreated(sAnswer);
+        }
+    } catch (...) {
+        // From the folder's creation on, nothing may break the dialog.
+    }
+}
