@@ -38,7 +38,6 @@ FolderTree::FolderTree(QWidget* pParent) : QTreeWidget(pParent)
     header()->setStretchLastSection(false);
     m_oFolderIcon = m_oIcons.icon(QAbstractFileIconProvider::Folder);
     m_oCollator.setCaseSensitivity(Qt::CaseInsensitive);
-    m_oCollator.setNumericMode(true);
 
     const QString sHome = AbsoluteFolder(QDir::homePath());
     if (sHome != QDir::rootPath())
