@@ -1,0 +1,128 @@
+#include "bench/engine/BenchData.h"
+
+#include "tests/support/ArchiveBuilder.h"
+
+#include <cstdio>
+#include <random>
+
+namespace enginebench {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Text-like content that deflate shrinks to roughly a third, as source files and documents
+// do: words drawn from a small vocabulary, in lines.
+class TextSource {
+public:
+    explicit TextSource(uint32_t seed) : m_random(seed) {}
+    std::string Make(size_t size)
+    {
+        static const char* const kWords[] = {
+            "archive", "member", "folder", "return", "value", "const", "static", "engine",
+            "buffer", "stream", "window", "result", "option", "unsigned", "index", "length",
+            "callback", "message", "password", "extract", "listing", "compressed", "offset",
+            "the", "of", "and", "to", "in", "is", "for", "with", "on", "42", "1024", "0x7f"};
+        constexpr size_t kCount = sizeof kWords / sizeof kWords[0];
+        std::string s;
+        s.reserve(size + 16);
+        size_t line = 0;
+        while (s.size() < size) {
+            const char* w = kWords[m_random() % kCount];
+            s += w;
+            line += std::char_traits<char>::length(w) + 1;
+            if (line > 60 + m_random() % 20) {
+                s += '\n';
+                line = 0;
+            } else {
+                s += ' ';
+            }
+        }
+        s.resize(size);
+        return s;
+    }
+    uint32_t Next() { return m_random(); }
+
+private:
+    std::minstd_rand m_random;
+};
+
+void WriteArchive(const fs::path& folder, const std::string& name, const testzip::Archive& zip)
+{
+    const fs::path target = folder / name;
+    const fs::path temporary = folder / (name + ".part");
+    std::printf("  writing %s (%zu members)\n", target.c_str(), zip.members.size());
+    std::fflush(stdout);
+    zip.WriteTo(temporary);
+    fs::rename(temporary, target);
+}
+
+bool Missing(const fs::path& folder, const std::string& name)
+{
+    return !fs::exists(folder / name);
+}
+
+} // namespace
+
+Sizes SizesFor(bool bQuick)
+{
+    if (bQuick)
+        return {10000, 2000, 20, 64ull << 20};
+    return {100000, 20000, 200, 1ull << 30};
+}
+
+void GenerateMissing(const fs::path& folder, bool bQuick)
+{
+    const Sizes sizes = SizesFor(bQuick);
+    fs::create_directories(folder);
+
+    if (Missing(folder, kListArchive)) {
+        // Small members in 1,000 folders, as a source tree looks; the listing reads only
+        // the central directory, so content hardly matters.
+        TextSource text(1);
+        testzip::Archive zip;
+        char name[96];
+        for (int i = 0; i < sizes.listMembers; ++i) {
+            std::snprintf(name, sizeof name, "tree/module%03d/source_file_%06d.txt",
+                          i % 1000, i);
+            zip.Add(testzip::File(name, text.Make(40 + text.Next() % 200))
+                        .With(testzip::Method::Deflate, 6));
+        }
+        WriteArchive(folder, kListArchive, zip);
+    }
+
+    const bool anySmall = Missing(folder, kSmallArchive) ||
+                          Missing(folder, kSmallZipCrypto) || Missing(folder, kSmallAes256);
+    if (anySmall) {
+        TextSource text(2);
+        testzip::Archive plain;
+        char name[96];
+        for (int i = 0; i < sizes.smallFiles; ++i) {
+            std::snprintf(name, sizeof name, "files/folder%03d/file_%05d.txt",
+                          i % sizes.smallFolders, i);
+            const size_t size = 1024 + text.Next() % (15 * 1024 + 1);
+            plain.Add(testzip::File(name, text.Make(size)).With(testzip::Method::Deflate, 6));
+        }
+        if (Missing(folder, kSmallArchive))
+            WriteArchive(folder, kSmallArchive, plain);
+        for (auto [crypto, file] : {std::pair{testzip::Crypto::ZipCrypto, kSmallZipCrypto},
+                                    std::pair{testzip::Crypto::Aes256, kSmallAes256}}) {
+            if (!Missing(folder, file))
+                continue;
+            testzip::Archive encrypted = plain;
+            for (testzip::Member& m : encrypted.members)
+                m.Encrypt(crypto, kPassword);
+            WriteArchive(folder, file, encrypted);
+        }
+    }
+
+    if (Missing(folder, kBigArchive)) {
+        TextSource text(3);
+        testzip::Archive zip;
+        zip.Add(testzip::File("big/large-file.txt", text.Make(sizes.bigBytes))
+                    .With(testzip::Method::Deflate, 6));
+        WriteArchive(folder, kBigArchive, zip);
+    }
+}
+
+} // namespace enginebench

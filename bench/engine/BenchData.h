@@ -1,0 +1,36 @@
+#pragma once
+// The benchmark workloads and the archives they read, generated once into a cache folder
+// (bench/compare decides where; never inside the repository).
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace enginebench {
+
+struct Sizes {
+    int listMembers;     // members of the listing archive
+    int smallFiles;      // files of the small-files archives
+    int smallFolders;    // folders they are spread over
+    uint64_t bigBytes;   // size of the one large compressible file
+};
+
+// Full size: 100,000 members; 20,000 files of 1-16 KiB in 200 folders; 1 GiB.
+// Quick (a smoke run): a tenth of the members and files, 64 MiB.
+Sizes SizesFor(bool bQuick);
+
+// The password of the encrypted archives.
+inline const std::string kPassword = "corvex-bench";
+
+// File names inside the data folder.
+inline const std::string kListArchive = "list-members.zip";
+inline const std::string kSmallArchive = "small-files.zip";
+inline const std::string kSmallZipCrypto = "small-files-zipcrypto.zip";
+inline const std::string kSmallAes256 = "small-files-aes256.zip";
+inline const std::string kBigArchive = "big-file.zip";
+
+// Writes every archive that is missing from folder (each under a temporary name first, so
+// an interrupted run leaves no half archive behind). Prints what it makes.
+void GenerateMissing(const std::filesystem::path& folder, bool bQuick);
+
+} // namespace enginebench
