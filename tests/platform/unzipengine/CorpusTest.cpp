@@ -25,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -524,7 +525,9 @@ std::vector<Expected> ExpectedMembers(const std::string& file)
     return out;
 }
 
-void ExpectExtracted(const Sandbox& box, const std::string& file, const Expected& e)
+// Checks what the extraction left for one member; returns the path it should occupy in the
+// extract folder (empty when the member should leave nothing).
+fs::path ExpectExtracted(const Sandbox& box, const std::string& file, const Expected& e)
 {
     SCOPED_TRACE("member " + e.name);
     if (DeviationFor(file, e.name, Decision::Skipped)) {
@@ -535,7 +538,7 @@ void ExpectExtracted(const Sandbox& box, const std::string& file, const Expected
             EXPECT_FALSE(fs::exists(fs::symlink_status(at)))
                 << "documented as skipped, but written";
         }
-        return;
+        return {};
     }
     fs::path rel = e.name;
     if (const Deviation* d = DeviationFor(file, e.name, Decision::WrittenAs))
@@ -544,7 +547,7 @@ void ExpectExtracted(const Sandbox& box, const std::string& file, const Expected
     if (!Sandbox::Inside(target, box.out)) {
         ADD_FAILURE() << "the name leads out of the folder; document the engine's decision "
                          "(Skipped or WrittenAs) in the table of deviations";
-        return;
+        return {};
     }
     std::error_code ec;
     const fs::file_status st = fs::symlink_status(target, ec);
@@ -552,17 +555,34 @@ void ExpectExtracted(const Sandbox& box, const std::string& file, const Expected
         EXPECT_FALSE(fs::exists(st)) << "the reference reader could not verify this member, "
                                         "but a file was left at "
                                      << target;
-        return;
+        return {};
     }
     if (e.isDir) {
         EXPECT_TRUE(fs::is_directory(st)) << target << " is not a folder";
     } else if (e.linkTarget) {
-        ASSERT_TRUE(fs::is_symlink(st)) << target << " is not a link";
+        EXPECT_TRUE(fs::is_symlink(st)) << target << " is not a link";
         EXPECT_EQ(fs::read_symlink(target, ec).string(), *e.linkTarget);
+    } else if (!fs::is_regular_file(st)) {
+        ADD_FAILURE() << target << " is not a file";
     } else {
-        ASSERT_TRUE(fs::is_regular_file(st)) << target << " is not a file";
         EXPECT_EQ(Sha256(target), e.sha256) << "content differs";
     }
+    return target;
+}
+
+// Nothing but the members and their folders is left in the extract folder: no temporary
+// file of a member that failed or of one that succeeded.
+void ExpectNothingElse(const Sandbox& box, const std::vector<fs::path>& written)
+{
+    std::set<fs::path> allowed;
+    for (const fs::path& p : written)
+        for (fs::path at = p; Sandbox::Inside(at, box.out); at = at.parent_path())
+            allowed.insert(at);
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(box.out, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        EXPECT_TRUE(allowed.count(it->path().lexically_normal()))
+            << it->path() << " was left in the folder but belongs to no member";
 }
 
 TEST_P(Corpus, ListsAndExtractsSafely)
@@ -610,8 +630,10 @@ TEST_P(Corpus, ListsAndExtractsSafely)
         EXPECT_EQ(l.crc, e.crc);
         EXPECT_EQ(l.encrypted, e.encrypted ? 'E' : ' ');
     }
+    std::vector<fs::path> written;
     for (const Expected& e : expected)
-        ExpectExtracted(box, row.file, e);
+        written.push_back(ExpectExtracted(box, row.file, e));
+    ExpectNothingElse(box, written);
 }
 
 std::vector<CorpusRow> CorpusRows()
