@@ -56,6 +56,10 @@ uint32_t Get32(const std::string& s, size_t at)
 {
     return Get16(s, at) | (static_cast<uint32_t>(Get16(s, at + 2)) << 16);
 }
+uint64_t Get64(const std::string& s, size_t at)
+{
+    return Get32(s, at) | (static_cast<uint64_t>(Get32(s, at + 4)) << 32);
+}
 
 uint16_t MethodNumber(Method m)
 {
@@ -166,11 +170,24 @@ std::vector<std::optional<Encoded>> EncodeWithLibzip(const std::vector<Member>& 
     if (got != static_cast<zip_int64_t>(bytes.size()) || bytes.size() < 22)
         throw std::runtime_error("libzip: short output");
 
-    // The scratch archive has no comment, so its end record is the last 22 bytes.
+    // The scratch archive has no comment, so its end record is the last 22 bytes; with
+    // many members or large offsets libzip adds the ZIP64 end record before it.
     const size_t eocd = bytes.size() - 22;
-    if (Get32(bytes, eocd) != 0x06054b50 || Get16(bytes, eocd + 10) != owners.size())
+    if (Get32(bytes, eocd) != 0x06054b50)
         throw std::runtime_error("libzip: unexpected end record");
-    size_t at = Get32(bytes, eocd + 16);
+    uint64_t count = Get16(bytes, eocd + 10);
+    uint64_t at = Get32(bytes, eocd + 16);
+    if (count == kMax16 || at == kMax32) {
+        if (eocd < 20 || Get32(bytes, eocd - 20) != 0x07064b50)
+            throw std::runtime_error("libzip: ZIP64 end locator missing");
+        const uint64_t record = Get64(bytes, eocd - 20 + 8);
+        if (Get32(bytes, record) != 0x06064b50)
+            throw std::runtime_error("libzip: unexpected ZIP64 end record");
+        count = Get64(bytes, record + 32);
+        at = Get64(bytes, record + 48);
+    }
+    if (count != owners.size())
+        throw std::runtime_error("libzip: unexpected member count");
     for (size_t k = 0; k < owners.size(); ++k) {
         if (Get32(bytes, at) != 0x02014b50)
             throw std::runtime_error("libzip: unexpected central entry");
@@ -183,16 +200,23 @@ std::vector<std::optional<Encoded>> EncodeWithLibzip(const std::vector<Member>& 
         const size_t nameLen = Get16(bytes, at + 28);
         const size_t extraLen = Get16(bytes, at + 30);
         const size_t commentLen = Get16(bytes, at + 32);
-        const size_t local = Get32(bytes, at + 42);
-        if (e.compressedSize == kMax32 || e.size == kMax32 || local == kMax32)
-            throw std::runtime_error("libzip: ZIP64 output is not expected here");
+        uint64_t local = Get32(bytes, at + 42);
         const size_t index = std::stoul(bytes.substr(at + 46, nameLen));
-        // Keep the AES field only; libzip adds no others here, but be strict about it.
+        // Keep the AES field for our headers; take large values from the ZIP64 field.
         for (size_t x = at + 46 + nameLen; x + 4 <= at + 46 + nameLen + extraLen;) {
             const uint16_t id = Get16(bytes, x);
             const uint16_t len = Get16(bytes, x + 2);
             if (id == 0x9901)
                 e.extra = bytes.substr(x, 4 + len);
+            if (id == 0x0001) {
+                size_t v = x + 4;
+                for (uint64_t* field : {&e.size, &e.compressedSize, &local}) {
+                    if (*field == kMax32) {
+                        *field = Get64(bytes, v);
+                        v += 8;
+                    }
+                }
+            }
             x += 4 + len;
         }
         e.versionNeeded = e.method == 99 ? 51 : VersionFor(e.method);

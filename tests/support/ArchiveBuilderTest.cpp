@@ -268,6 +268,24 @@ TEST(ArchiveBuilder, ClaimsAreWrittenAsGiven)
     EXPECT_EQ(st.size, 1ull << 40);
 }
 
+// More members than the classic end record counts: libzip's scratch archive, and ours,
+// need the ZIP64 end records.
+TEST(ArchiveBuilder, ManyMembersReadBack)
+{
+    ScratchDir dir("builder");
+    constexpr int kMembers = 0x10000 + 5;
+    Archive zip;
+    for (int i = 0; i < kMembers; ++i)
+        zip.Add(File("m" + std::to_string(i), std::to_string(i)));
+    zip.WriteTo(dir / "t.zip");
+    ZipPtr za = OpenZip(dir / "t.zip");
+    ASSERT_TRUE(za);
+    ASSERT_EQ(zip_get_num_entries(za.get(), 0), kMembers);
+    bool ok = false;
+    EXPECT_EQ(ReadMember(za.get(), kMembers - 1, nullptr, 0, ok), std::to_string(kMembers - 1));
+    EXPECT_TRUE(ok);
+}
+
 TEST(ArchiveBuilder, ZerosBombIsSmallAndHonest)
 {
     ScratchDir dir("builder");
