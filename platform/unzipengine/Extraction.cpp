@@ -323,6 +323,10 @@ void Extraction::RunJob(MemberReader& reader, Job& job, int tempFolder)
         job.outcome = {ReadStatus::SinkStopped, {}, -1};
         return;
     }
+    if (ReadOutcome checked = MemberReader::Check(m); checked.status != ReadStatus::Ok) {
+        job.outcome = checked;
+        return;
+    }
     if (m_testOnly) {
         NullSink sink(m_stop);
         job.outcome = reader.Read(p.index, passwords, sink);

@@ -1,10 +1,13 @@
 #include "MemberReader.h"
 
+#include "PatchedArchive.h"
+
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 
@@ -16,6 +19,10 @@ constexpr uint32_t kLocalSignature = 0x04034b50;
 constexpr size_t kLocalSize = 30;
 // Deflate cannot expand data by more than this factor (258 bytes from 2 bits, plus slack).
 constexpr uint64_t kDeflateMaxRatio = 1032;
+// A member above this size that expands more than kBombRatio-fold is refused: no real file
+// of that size compresses so well, and writing it would fill the disk.
+constexpr uint64_t kBombMinSize = 1ull << 30;
+constexpr uint64_t kBombRatio = 200;
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Get32(const uint8_t* p)
@@ -158,11 +165,15 @@ ReadOutcome MemberReader::Locate(const Member& m, uint64_t& dataOffset, size_t& 
 ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& sink)
 {
     uLong crc = crc32(0, nullptr, 0);
+    uint64_t total = 0;
     OutputSink out = [&](const uint8_t* p, size_t n) {
         crc = crc32(crc, p, static_cast<uInt>(n));
+        total += n;
         return sink.Write(p, n);
     };
     DecodeResult r = Decode(m.method, in, m.uncompressedSize, m_buffers, out);
+    m_lastCrc = static_cast<uint32_t>(crc);
+    m_lastComplete = total == m.uncompressedSize;
     switch (r.status) {
     case DecodeStatus::Ok:
         break;
@@ -224,6 +235,8 @@ ReadOutcome MemberReader::ReadEncrypted(size_t index, const Member& m,
         }
         if (r.status != ReadStatus::Damaged)
             return r;
+        if (m.aesVersion == 2 && m.method == MethodStored && in.ErrorCode() == ZIP_ER_CRC && m_lastComplete)
+            return ConfirmAe2Stored(index, m, passwords[i]);
         if (m.aesVersion != 0)
             return Fail(ReadStatus::Damaged,
                         in.ErrorCode() == ZIP_ER_CRC
@@ -238,22 +251,50 @@ ReadOutcome MemberReader::ReadEncrypted(size_t index, const Member& m,
                 anyOpened ? "wrong password, or the data is damaged" : "wrong password");
 }
 
-ReadOutcome MemberReader::Read(size_t index, const std::vector<std::string>& passwords,
-                               MemberSink& sink)
+ReadOutcome MemberReader::Check(const Member& m)
 {
-    const Member& m = m_cd.Members()[index];
     if (m.flags & 0x40)
         return Fail(ReadStatus::Unsupported, "it uses PKWARE strong encryption, which is not supported");
     if (!IsSupportedMethod(m.method))
         return Fail(ReadStatus::Unsupported, UnsupportedMethodMessage(m.method));
-    if (!m.IsEncrypted()) {
-        if (m.method == MethodStored && m.compressedSize != m.uncompressedSize)
-            return Fail(ReadStatus::Damaged, "its stored and declared sizes disagree");
-    }
-    if (m.method == MethodDeflated &&
-        m.uncompressedSize / kDeflateMaxRatio > m.compressedSize + 64)
+    if (!m.IsEncrypted() && m.method == MethodStored && m.compressedSize != m.uncompressedSize)
+        return Fail(ReadStatus::Damaged, "its stored and declared sizes disagree");
+    if (m.method == MethodDeflated && m.uncompressedSize / kDeflateMaxRatio > m.compressedSize + 64)
+        return Fail(ReadStatus::Damaged, "it declares more data than its compressed size can hold");
+    if (m.uncompressedSize > kBombMinSize && m.uncompressedSize / kBombRatio > m.compressedSize)
         return Fail(ReadStatus::Damaged,
-                    "it declares more data than its compressed size can hold");
+                    "refused as a zip bomb: " + std::to_string(m.compressedSize) + " bytes would expand to " +
+                        std::to_string(m.uncompressedSize));
+    return {};
+}
+
+// All data arrived but libzip compared it with the CRC of 0; read it again with the true
+// CRC in place, so that only the authentication code decides.
+ReadOutcome MemberReader::ConfirmAe2Stored(size_t index, const Member& m, const std::string& password)
+{
+    uint64_t crcAt = m_cd.DirectoryOffset() + m.rawNameOffset - 46 + 16;
+    std::unique_ptr<zip_t, void (*)(zip_t*)> za(OpenPatchedArchive(m_archivePath, crcAt, m_lastCrc),
+                                               zip_discard);
+    ReadOutcome bad = Fail(ReadStatus::Damaged, "its authentication code does not match: the data is damaged or altered");
+    if (!za)
+        return bad;
+    zip_file_t* file = zip_fopen_index_encrypted(za.get(), index, ZIP_FL_COMPRESSED, password.c_str());
+    if (!file)
+        return bad;
+    ZipFileInput in(file);
+    zip_int64_t got;
+    while ((got = in.Read(m_buffers.out.data(), m_buffers.out.size())) > 0) {
+    }
+    return got == 0 ? ReadOutcome{} : bad;
+}
+
+ReadOutcome MemberReader::Read(size_t index, const std::vector<std::string>& passwords,
+                               MemberSink& sink)
+{
+    const Member& m = m_cd.Members()[index];
+    ReadOutcome checked = Check(m);
+    if (checked.status != ReadStatus::Ok)
+        return checked;
     uint64_t dataOffset = 0;
     size_t prefetched = 0;
     ReadOutcome located = Locate(m, dataOffset, prefetched);

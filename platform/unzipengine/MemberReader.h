@@ -43,6 +43,10 @@ public:
     // result is NeedPassword.
     ReadOutcome Read(size_t index, const std::vector<std::string>& passwords, MemberSink& sink);
 
+    // What can be told from the directory alone: unsupported methods, impossible sizes,
+    // zip bombs. Read does it too.
+    static ReadOutcome Check(const Member& m);
+
 private:
     ReadOutcome Locate(const Member& m, uint64_t& dataOffset, size_t& prefetched);
     ReadOutcome ReadPlain(const Member& m, uint64_t dataOffset, size_t prefetched,
@@ -50,6 +54,7 @@ private:
     ReadOutcome ReadEncrypted(size_t index, const Member& m,
                               const std::vector<std::string>& passwords, MemberSink& sink);
     ReadOutcome DecodeFrom(const Member& m, RawInput& in, MemberSink& sink);
+    ReadOutcome ConfirmAe2Stored(size_t index, const Member& m, const std::string& password);
     zip* Zip(std::string& sWhy);
 
     const CentralDirectory& m_cd;
@@ -58,6 +63,8 @@ private:
     std::vector<uint8_t> m_prefetch = std::vector<uint8_t>(64 * 1024);
     zip* m_zip = nullptr;
     bool m_zipFailed = false;
+    uint32_t m_lastCrc = 0;        // of the data DecodeFrom last produced
+    bool m_lastComplete = false;   // whether it produced every declared byte
     std::string m_zipProblem;
 };
 

@@ -1,0 +1,492 @@
+// Extraction through the C interface: methods and encryption, include lists, folder names,
+// overwrite answers, passwords, stopping, the options and the result codes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "EngineHarness.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/ScratchDir.h"
+
+namespace {
+
+using namespace enginetest;
+using namespace testzip;
+namespace fs = std::filesystem;
+
+std::string Text(size_t n, unsigned seed)
+{
+    std::string s;
+    s.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245 + 12345;
+        s.push_back(static_cast<char>('a' + (seed >> 16) % 7));
+    }
+    return s;
+}
+
+struct CodecCase {
+    const char* label;
+    Method method;
+    Crypto crypto;
+    bool ae2;
+};
+
+class EngineExtractCodec : public ::testing::TestWithParam<CodecCase> {};
+
+TEST_P(EngineExtractCodec, ExtractsTheMemberExactly)
+{
+    const CodecCase& c = GetParam();
+    ScratchDir dir("codec");
+    const std::string data = Text(200000, 7);
+    Archive zip;
+    Member m = File("sub/data.txt", data).With(c.method);
+    if (c.crypto != Crypto::None) {
+        m.Encrypt(c.crypto, "Secret-42");
+        m.ae2 = c.ae2;
+    }
+    zip.Add(m);
+    zip.Add(File("small", "tiny").With(c.method));
+    zip.WriteTo(dir / "t.zip");
+
+    EngineRun run;
+    run.options.UseFolderNames = 1;
+    run.passwordAnswers.push_back({"Secret-42"});
+    ASSERT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineOk) << run.AllPrints();
+    EXPECT_EQ(ReadFile(dir / "out/sub/data.txt"), data);
+    EXPECT_EQ(ReadFile(dir / "out/small"), "tiny");
+    EXPECT_EQ(run.passwordNames.size(), c.crypto == Crypto::None ? 0u : 1u);
+
+    EngineRun test;
+    test.passwordAnswers.push_back({"Secret-42"});
+    EXPECT_EQ(test.Test(dir / "t.zip"), EngineOk) << test.AllPrints();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, EngineExtractCodec,
+    ::testing::Values(CodecCase{"Stored", Method::Stored, Crypto::None, false},
+                      CodecCase{"Deflate", Method::Deflate, Crypto::None, false},
+                      CodecCase{"BZip2", Method::BZip2, Crypto::None, false},
+                      CodecCase{"Lzma", Method::LZMA, Crypto::None, false},
+                      CodecCase{"Xz", Method::XZ, Crypto::None, false},
+                      CodecCase{"Zstd", Method::Zstd, Crypto::None, false},
+                      CodecCase{"ZipCryptoDeflate", Method::Deflate, Crypto::ZipCrypto, false},
+                      CodecCase{"ZipCryptoStored", Method::Stored, Crypto::ZipCrypto, false},
+                      CodecCase{"Aes128", Method::Deflate, Crypto::Aes128, false},
+                      CodecCase{"Aes192", Method::Deflate, Crypto::Aes192, false},
+                      CodecCase{"Aes256", Method::Deflate, Crypto::Aes256, false},
+                      CodecCase{"Aes256Ae2", Method::Deflate, Crypto::Aes256, true},
+                      CodecCase{"Aes256Ae2Stored", Method::Stored, Crypto::Aes256, true},
+                      CodecCase{"Aes128BZip2", Method::BZip2, Crypto::Aes128, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Many members, so the work is spread over threads; callbacks must still come in order.
+TEST(EngineExtract, ManyMembersKeepArchiveOrderInEveryCallback)
+{
+    ScratchDir dir("many");
+    Archive zip;
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+        names.push_back("d" + std::to_string(i % 7) + "/f" + std::to_string(i));
+        zip.Add(File(names.back(), Text(100 + i * 37, i)));
+    }
+    zip.WriteTo(dir / "t.zip");
+    EngineRun run;
+    run.options.UseFolderNames = 1;
+    ASSERT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineOk) << run.AllPrints();
+    EXPECT_EQ(run.serviceNames, names);
+    std::vector<std::string> extracted;
+    for (const auto& line : run.prints)
+        if (line.rfind(" extracting: ", 0) == 0)
+            extracted.push_back(line.substr(13));
+    EXPECT_EQ(extracted, names);
+    for (int i = 0; i < 300; i += 29)
+        EXPECT_EQ(ReadFile(dir / "out" / names[i]), Text(100 + i * 37, i));
+    EXPECT_EQ(run.prints.back(), "300 files extracted to " + (dir / "out").string());
+    EXPECT_EQ(run.results.MembersDone, 300u);
+}
+
+TEST(EngineExtract, IncludeListSelectsMembersWithOrWithoutCase)
+{
+    ScratchDir dir("include");
+    Archive zip;
+    zip.Add(File("Docs/Read.me", "1"));
+    zip.Add(File("docs/other", "2"));
+    zip.Add(File("top", "3"));
+    zip.WriteTo(dir / "t.zip");
+
+    EngineRun exact;
+    exact.options.UseFolderNames = 1;
+    exact.options.CaseSensitiveFileNames = 1;
+    exact.include = {"Docs/Read.me", "top", "docs/READ.ME"};
+    EXPECT_EQ(exact.Extract(dir / "t.zip", dir / "a"), EngineWarning) << "one name matched nothing";
+    EXPECT_EQ(exact.serviceNames, (std::vector<std::string>{"Docs/Read.me", "top"}));
+    EXPECT_TRUE(exact.Printed("docs/READ.ME"));
+    EXPECT_FALSE(fs::exists(dir / "a/docs/other"));
+
+    EngineRun folded;
+    folded.options.UseFolderNames = 1;
+    folded.include = {"DOCS/READ.ME"};
+    EXPECT_EQ(folded.Extract(dir / "t.zip", dir / "b"), EngineOk) << folded.AllPrints();
+    EXPECT_EQ(ReadFile(dir / "b/Docs/Read.me"), "1");
+
+    EngineRun none;
+    none.include = {"absent"};
+    EXPECT_EQ(none.Extract(dir / "t.zip", dir / "c"), EngineNoMatch);
+    EXPECT_TRUE(none.serviceNames.empty());
+
+    EngineRun excluded;
+    excluded.exclude = {"top"};
+    EXPECT_EQ(excluded.Extract(dir / "t.zip", dir / "d"), EngineOk);
+    EXPECT_FALSE(fs::exists(dir / "d/top"));
+}
+
+TEST(EngineExtract, FolderNamesKeptOrDropped)
+{
+    ScratchDir dir("folders");
+    Archive zip;
+    zip.Add(Folder("a/"));
+    zip.Add(Folder("a/empty/"));
+    zip.Add(File("a/b/c.txt", "c"));
+    zip.Add(File("d.txt", "d"));
+    zip.WriteTo(dir / "t.zip");
+
+    EngineRun keep;
+    keep.options.UseFolderNames = 1;
+    ASSERT_EQ(keep.Extract(dir / "t.zip", dir / "keep/new"), EngineOk) << keep.AllPrints();
+    EXPECT_EQ(ReadFile(dir / "keep/new/a/b/c.txt"), "c");
+    EXPECT_TRUE(fs::is_directory(dir / "keep/new/a/empty"));
+
+    EngineRun flat;
+    ASSERT_EQ(flat.Extract(dir / "t.zip", dir / "flat"), EngineOk) << flat.AllPrints();
+    EXPECT_EQ(ReadFile(dir / "flat/c.txt"), "c");
+    EXPECT_EQ(ReadFile(dir / "flat/d.txt"), "d");
+    EXPECT_FALSE(fs::exists(dir / "flat/a"));
+}
+
+struct OverwriteCase {
+    const char* label;
+    int32_t prompt, overwrite;
+    std::vector<int32_t> answers;
+    size_t expectedPrompts;
+    std::vector<bool> replaced;  // per existing file a, b, c
+    int32_t result;
+};
+
+class EngineOverwrite : public ::testing::TestWithParam<OverwriteCase> {};
+
+TEST_P(EngineOverwrite, ObeysTheAnswersAndOptions)
+{
+    const OverwriteCase& c = GetParam();
+    ScratchDir dir("overwrite");
+    Archive zip;
+    for (const char* n : {"a", "b", "c"})
+        zip.Add(File(n, std::string("new ") + n));
+    zip.Add(File("fresh", "fresh"));
+    zip.WriteTo(dir / "t.zip");
+    fs::create_directories(dir / "out");
+    for (const char* n : {"a", "b", "c"})
+        WriteBytes(dir / "out" / n, std::string("old ") + n);
+
+    EngineRun run;
+    run.options.PromptToOverwrite = c.prompt;
+    run.options.OverwriteExisting = c.overwrite;
+    run.replaceAnswers.assign(c.answers.begin(), c.answers.end());
+    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), c.result) << run.AllPrints();
+    EXPECT_EQ(run.replacePaths.size(), c.expectedPrompts);
+    if (!run.replacePaths.empty()) {
+        EXPECT_EQ(run.replacePaths[0], (dir / "out/a").string());
+    }
+    const char* names[] = {"a", "b", "c"};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(ReadFile(dir / "out" / names[i]), std::string(c.replaced[i] ? "new " : "old ") + names[i])
+            << names[i];
+    EXPECT_EQ(ReadFile(dir / "out/fresh"), "fresh");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, EngineOverwrite,
+    ::testing::Values(
+        OverwriteCase{"NoYesNo", 1, 0, {OverwriteNo, OverwriteYes, OverwriteNo}, 3, {false, true, false}, EngineOk},
+        OverwriteCase{"AllHoldsForTheRest", 1, 0, {OverwriteAll}, 1, {true, true, true}, EngineOk},
+        OverwriteCase{"NoneHoldsForTheRest", 1, 0, {OverwriteYes, OverwriteNone}, 2, {true, false, false}, EngineOk},
+        OverwriteCase{"UnknownAnswerMeansNo", 1, 0, {55, 101, 0}, 3, {false, false, false}, EngineOk},
+        OverwriteCase{"PromptWinsOverOverwriteExisting", 1, 1, {OverwriteNo, OverwriteNo, OverwriteNo}, 3,
+                      {false, false, false}, EngineOk},
+        OverwriteCase{"OverwriteExisting", 0, 1, {}, 0, {true, true, true}, EngineOk},
+        OverwriteCase{"NeitherKeepsAndWarns", 0, 0, {}, 0, {false, false, false}, EngineWarning}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(EngineOverwrite, KeptFileIsReported)
+{
+    ScratchDir dir("kept");
+    Archive zip;
+    zip.Add(File("a", "new"));
+    zip.WriteTo(dir / "t.zip");
+    fs::create_directories(dir / "out");
+    WriteBytes(dir / "out/a", "old");
+    EngineRun run;
+    run.Extract(dir / "t.zip", dir / "out");
+    EXPECT_TRUE(run.Printed("kept the existing file " + (dir / "out/a").string()));
+}
+
+struct PasswordCase {
+    const char* label;
+    std::vector<PasswordAnswer> answers;
+    size_t expectedPrompts;
+    bool extracted;
+    int32_t result;
+};
+
+std::vector<PasswordAnswer> Answers(std::initializer_list<const char*> texts)
+{
+    std::vector<PasswordAnswer> answers;
+    for (const char* t : texts)
+        answers.push_back({t});
+    return answers;
+}
+
+class EnginePasswords : public ::testing::TestWithParam<PasswordCase> {};
+
+TEST_P(EnginePasswords, AsksUntilRightAtMostThreeTimes)
+{
+    const PasswordCase& c = GetParam();
+    for (Crypto crypto : {Crypto::ZipCrypto, Crypto::Aes256}) {
+        ScratchDir dir("password");
+        Archive zip;
+        zip.Add(File("s.txt", Text(5000, 3)).Encrypt(crypto, "right one"));
+        zip.WriteTo(dir / "t.zip");
+        EngineRun run;
+        run.passwordAnswers.assign(c.answers.begin(), c.answers.end());
+        EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), c.result) << run.AllPrints();
+        EXPECT_EQ(run.passwordNames.size(), c.expectedPrompts);
+        EXPECT_EQ(fs::exists(dir / "out/s.txt"), c.extracted);
+        if (c.extracted) {
+            EXPECT_EQ(ReadFile(dir / "out/s.txt"), Text(5000, 3));
+        }
+        for (const auto& a : c.answers) {
+            if (!a.text.empty()) {
+                EXPECT_EQ(run.AllPrints().find(a.text), std::string::npos) << "a password was printed";
+            }
+        }
+        // Nothing but the extracted file is left behind.
+        EXPECT_EQ(Snapshot(dir / "out").size(), c.extracted ? 1u : 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, EnginePasswords,
+    ::testing::Values(PasswordCase{"Right", Answers({"right one"}), 1, true, EngineOk},
+                      PasswordCase{"WrongThenRight", Answers({"Gu3ss-1", "right one"}), 2, true, EngineOk},
+                      PasswordCase{"Cancelled", {PasswordAnswer{"", true}}, 1, false, EnginePassword},
+                      PasswordCase{"ThreeTimesWrong", Answers({"Gu3ss-1", "Gu3ss-2", "Gu3ss-3", "right one"}), 3, false,
+                                   EnginePassword}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(EnginePasswords, APasswordThatWorkedIsTriedFirst)
+{
+    ScratchDir dir("reuse");
+    Archive zip;
+    zip.Add(File("one", "1").Encrypt(Crypto::Aes128, "first"));
+    zip.Add(File("two", "2").Encrypt(Crypto::ZipCrypto, "first"));
+    zip.Add(File("three", "3").Encrypt(Crypto::Aes256, "second"));
+    zip.Add(File("four", "4").Encrypt(Crypto::Aes256, "first"));
+    zip.WriteTo(dir / "t.zip");
+    EngineRun run;
+    auto answers = Answers({"first", "second"});
+    run.passwordAnswers.assign(answers.begin(), answers.end());
+    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineOk) << run.AllPrints();
+    EXPECT_EQ(run.passwordNames, (std::vector<std::string>{"one", "three"}));
+    for (const char* n : {"one", "two", "three", "four"})
+        EXPECT_TRUE(fs::exists(dir / "out" / n)) << n;
+}
+
+TEST(EngineService, StopsTheWholeRequestAndLeavesNothingHalfDone)
+{
+    ScratchDir dir("stop");
+    Archive zip;
+    for (int i = 0; i < 40; ++i)
+        zip.Add(File("f" + std::to_string(i), Text(20000, i)));
+    zip.WriteTo(dir / "t.zip");
+    EngineRun run;
+    run.stopAtMember = "f10";
+    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineStopped);
+    EXPECT_EQ(run.serviceNames.size(), 11u);
+    auto tree = Snapshot(dir / "out");
+    EXPECT_EQ(tree.size(), 10u) << "only the members before the stop, and no leftovers";
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(ReadFile(dir / "out" / ("f" + std::to_string(i))), Text(20000, i));
+}
+
+TEST(EngineOptions, ExtractOnlyNewerReplacesOnlyOlderFiles)
+{
+    ScratchDir dir("newer");
+    Archive zip;
+    zip.Add(File("old-on-disk", "archive").At({2020, 1, 1, 0, 0, 0}));
+    zip.Add(File("new-on-disk", "archive").At({2020, 1, 1, 0, 0, 0}));
+    zip.Add(File("absent", "archive"));
+    zip.WriteTo(dir / "t.zip");
+    fs::create_directories(dir / "out");
+    WriteBytes(dir / "out/old-on-disk", "disk");
+    WriteBytes(dir / "out/new-on-disk", "disk");
+    fs::last_write_time(dir / "out/old-on-disk", fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 10));
+    EngineRun run;
+    run.options.ExtractOnlyNewer = 1;
+    run.options.OverwriteExisting = 1;
+    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineOk) << run.AllPrints();
+    EXPECT_EQ(ReadFile(dir / "out/old-on-disk"), "archive");
+    EXPECT_EQ(ReadFile(dir / "out/new-on-disk"), "disk");
+    EXPECT_EQ(ReadFile(dir / "out/absent"), "archive");
+}
+
+TEST(EngineOptions, SpaceToUnderScoreAndCrLf)
+{
+    ScratchDir dir("options");
+    Archive zip;
+    zip.Add(File("my dir/a file.txt", "x"));
+    Member text = File("text.txt", "one\ntwo\r\nthree\rfour\n\n");
+    text.textFlag = true;
+    zip.Add(text);
+    zip.Add(File("binary.bin", "a\nb"));
+    zip.WriteTo(dir / "t.zip");
+    EngineRun run;
+    run.options.UseFolderNames = 1;
+    run.options.SpaceToUnderScore = 1;
+    run.options.ConvertCRToCRLF = 1;
+    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineOk) << run.AllPrints();
+    EXPECT_EQ(ReadFile(dir / "out/my_dir/a_file.txt"), "x");
+    EXPECT_EQ(ReadFile(dir / "out/text.txt"), "one\r\ntwo\r\nthree\r\nfour\r\n\r\n");
+    EXPECT_EQ(ReadFile(dir / "out/binary.bin"), "a\nb") << "only members marked as text change";
+}
+
+TEST(EngineOptions, TestZipWritesNothingAndFindsDamage)
+{
+    ScratchDir dir("test");
+    Archive zip;
+    zip.Add(File("good", Text(3000, 1)));
+    Member bad = File("bad", Text(3000, 2));
+    bad.central.crc = bad.local.crc = 0x12345678;
+    zip.Add(bad);
+    zip.WriteTo(dir / "t.zip");
+    fs::create_directories(dir / "cwd");
+    auto before = Snapshot(dir.Path());
+    EngineRun run;
+    EXPECT_EQ(run.Test(dir / "t.zip"), EngineDamaged);
+    EXPECT_TRUE(run.Printed("good"));
+    EXPECT_TRUE(run.Printed("CRC"));
+    EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+struct LevelCase {
+    int32_t level;
+    bool info, problems;
+};
+
+class EngineMessageLevel : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(EngineMessageLevel, FiltersTheLines)
+{
+    ScratchDir dir("level");
+    Archive zip;
+    zip.Add(File("a", "1"));
+    zip.Add(File("b", "2").Claim({.method = 77}));
+    zip.WriteTo(dir / "t.zip");
+    EngineRun run;
+    run.options.MessageLevel = GetParam().level;
+    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineWarning);
+    EXPECT_EQ(run.Printed("extracting: a"), GetParam().info);
+    EXPECT_EQ(run.Printed("(77)"), GetParam().problems) << "the unknown method is named";
+    for (const auto& line : run.prints) {
+        EXPECT_FALSE(line.empty());
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EngineMessageLevel,
+                         ::testing::Values(LevelCase{0, true, true}, LevelCase{1, false, true},
+                                           LevelCase{2, false, false}));
+
+TEST(EngineExtract, RestoresTimeAndPermissionsWithoutSpecialBits)
+{
+    ScratchDir dir("meta");
+    Archive zip;
+    zip.Add(File("script", "#!/bin/sh\n").Mode(0104755).At({2011, 7, 8, 9, 10, 12}));
+    zip.Add(File("private", "p").Mode(0100600));
+    zip.WriteTo(dir / "t.zip");
+    EngineRun run;
+    ASSERT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineOk) << run.AllPrints();
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "out/script").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    struct tm tm {};
+    localtime_r(&st.st_mtime, &tm);
+    EXPECT_EQ(tm.tm_year + 1900, 2011);
+    EXPECT_EQ(tm.tm_mon + 1, 7);
+    EXPECT_EQ(tm.tm_mday, 8);
+    EXPECT_EQ(tm.tm_hour, 9);
+    EXPECT_EQ(tm.tm_min, 10);
+    ASSERT_EQ(stat((dir / "out/private").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST(EngineExtract, UnsupportedMethodIsNamedAndSkipped)
+{
+    ScratchDir dir("unsupported");
+    Archive zip;
+    zip.Add(File("ppmd", "data").Claim({.method = 98}));
+    zip.Add(File("ok", "fine"));
+    zip.WriteTo(dir / "t.zip");
+    EngineRun run;
+    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineWarning);
+    EXPECT_TRUE(run.Printed("PPMd")) << run.AllPrints();
+    EXPECT_FALSE(fs::exists(dir / "out/ppmd"));
+    EXPECT_EQ(ReadFile(dir / "out/ok"), "fine");
+}
+
+TEST(EngineExtract, LinkInsideTheFolderIsCreated)
+{
+    ScratchDir dir("goodlink");
+    Archive zip;
+    zip.Add(File("d/target.txt", "t"));
+    zip.Add(Symlink("d/link", "target.txt"));
+    zip.Add(Symlink("up", "d/../d/target.txt"));
+    zip.WriteTo(dir / "t.zip");
+    EngineRun run;
+    run.options.UseFolderNames = 1;
+    ASSERT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineOk) << run.AllPrints();
+    EXPECT_EQ(fs::read_symlink(dir / "out/d/link"), "target.txt");
+    EXPECT_EQ(fs::read_symlink(dir / "out/up"), "d/../d/target.txt");
+}
+
+}  // namespace
+
+namespace {
+
+class EngineTamperedAes : public ::testing::TestWithParam<CodecCase> {};
+
+// A flipped byte inside encrypted data fails authentication; the target stays untouched.
+TEST_P(EngineTamperedAes, IsRefusedAndLeavesNothing)
+{
+    const CodecCase& c = GetParam();
+    ScratchDir dir("tampered");
+    Archive zip;
+    Member m = File("t.txt", Text(4000, 9)).With(c.method).Encrypt(c.crypto, "pw");
+    m.ae2 = c.ae2;
+    zip.Add(m);
+    std::string bytes = zip.Bytes();
+    bytes[120] = static_cast<char>(bytes[120] ^ 0x10);  // past header, salt and verifier
+    WriteBytes(dir / "t.zip", bytes);
+    EngineRun run;
+    run.passwordAnswers.push_back({"pw"});
+    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineDamaged) << run.AllPrints();
+    EXPECT_TRUE(Snapshot(dir / "out").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, EngineTamperedAes,
+                         ::testing::Values(CodecCase{"Ae1Deflate", Method::Deflate, Crypto::Aes256, false},
+                                           CodecCase{"Ae2Deflate", Method::Deflate, Crypto::Aes256, true},
+                                           CodecCase{"Ae2Stored", Method::Stored, Crypto::Aes128, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace

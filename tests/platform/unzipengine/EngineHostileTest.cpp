@@ -1,0 +1,255 @@
+// Hostile and broken archives. Each row is extracted into work/ beside a sibling folder
+// outside/ and links planted in work/ that point out of it; afterwards outside/ and
+// everything that existed in work/ must be exactly as before, and the result non-zero.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "EngineHarness.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/ScratchDir.h"
+
+namespace {
+
+using namespace enginetest;
+using namespace testzip;
+namespace fs = std::filesystem;
+
+struct HostileCase {
+    const char* label;
+    // Builds the archive; `outside` is the absolute path of the sibling folder.
+    std::function<Archive(const fs::path& outside)> build;
+    int32_t result;
+    std::vector<std::string> absent;  // paths below work/ that must not appear
+    std::string password = {};        // answered every time
+    int32_t overwritingResult = -1;   // the result with OverwriteExisting, when it differs
+};
+
+Archive One(Member m)
+{
+    Archive a;
+    a.Add(std::move(m));
+    return a;
+}
+
+Member Overwriting(Member m)
+{
+    m.name = "existing.txt";
+    return m;
+}
+
+const std::vector<HostileCase>& Cases()
+{
+    static const std::vector<HostileCase> cases = {
+        {"DotDot", [](const fs::path&) { return One(File("../outside/evil", "x")); }, EngineWarning, {}},
+        {"DeepDotDot", [](const fs::path&) { return One(File("a/b/../../../outside/evil", "x")); }, EngineWarning,
+         {"a"}},
+        {"Absolute", [](const fs::path& o) { return One(File((o / "evil").string(), "x")); }, EngineWarning, {}},
+        {"Backslashes", [](const fs::path&) { return One(File("..\\outside\\evil", "x")); }, EngineWarning, {}},
+        {"DriveLetter", [](const fs::path&) { return One(File("C:\\evil", "x")); }, EngineWarning, {"C:\\evil", "evil"}},
+        {"DriveLetterSlash", [](const fs::path&) { return One(File("c:/evil", "x")); }, EngineWarning, {"c:", "evil"}},
+        {"NulByte", [](const fs::path&) { return One(File(std::string("ok.txt\0/../../outside/evil", 27), "x")); },
+         EngineWarning, {"ok.txt"}},
+        {"FolderUpward", [](const fs::path&) { return One(Folder("../outside/newdir/")); }, EngineWarning, {}},
+        {"LinkUpward",
+         [](const fs::path&) {
+             Archive a;
+             a.Add(Symlink("link", "../outside"));
+             a.Add(File("link/evil", "x"));
+             return a;
+         },
+         EngineWarning, {}, {}, EngineWriteFailed},
+        {"LinkAbsolute",
+         [](const fs::path& o) {
+             Archive a;
+             a.Add(Symlink("abs", o.string()));
+             a.Add(File("abs/evil", "x"));
+             return a;
+         },
+         EngineWarning, {}, {}, EngineWriteFailed},
+        {"WriteThroughPlantedLink", [](const fs::path&) { return One(File("escape/evil", "x")); }, EngineWriteFailed,
+         {}},
+        {"PlantedLinkAsTarget", [](const fs::path&) { return One(File("planted", "x")); }, EngineWarning, {}, {},
+         EngineOk},
+        {"WriteThroughArchiveLink",
+         [](const fs::path&) {
+             Archive a;
+             a.Add(Folder("sub/"));
+             a.Add(Symlink("inner", "sub"));
+             a.Add(File("inner/x", "x"));
+             return a;
+         },
+         EngineWriteFailed, {"sub/x"}},
+        {"BadCrcKeepsExisting",
+         [](const fs::path&) {
+             Member m = Overwriting(File("", "new content"));
+             m.local.crc = m.central.crc = 0xDEADBEEF;
+             return One(m);
+         },
+         EngineWarning, {}, {}, EngineDamaged},
+        {"WrongPasswordKeepsExisting",
+         [](const fs::path&) { return One(Overwriting(File("", "new").Encrypt(Crypto::Aes256, "right"))); },
+         EngineWarning, {}, "Gu3ss", EnginePassword},
+        {"DeclaresLessThanItHolds",
+         [](const fs::path&) {
+             Member m = File("short", std::string(10000, 'q'));
+             m.local.uncompressedSize = m.central.uncompressedSize = 100;
+             return One(m);
+         },
+         EngineDamaged, {"short"}},
+        {"Claims2To63Bytes",
+         [](const fs::path&) {
+             Member m = File("huge", "tiny");
+             m.local.uncompressedSize = m.central.uncompressedSize = 1ull << 63;
+             Archive a;
+             a.zip64 = true;
+             a.Add(m);
+             return a;
+         },
+         EngineDamaged, {"huge"}},
+        {"StoredClaims2To63Bytes",
+         [](const fs::path&) {
+             Member m = File("huge", "tiny").With(Method::Stored);
+             m.local.uncompressedSize = m.central.uncompressedSize = 1ull << 63;
+             Archive a;
+             a.zip64 = true;
+             a.Add(m);
+             return a;
+         },
+         EngineDamaged, {"huge"}},
+        {"CompressedSizeRunsIntoDirectory",
+         [](const fs::path&) {
+             Member m = File("long", "abc");
+             m.central.compressedSize = 1u << 20;
+             return One(m);
+         },
+         EngineDamaged, {"long"}},
+        {"OverlappingMembers",
+         [](const fs::path&) {
+             Archive a;
+             a.Add(File("first", std::string(50000, 'f')));
+             Member copy = File("second", std::string(50000, 'f'));
+             copy.overlapWith = 0;
+             a.Add(copy);
+             return a;
+         },
+         EngineDamaged, {"second"}},
+        {"ZipBombOfExtremeRatio", [](const fs::path&) { return One(ZerosBomb("bomb", 3ull << 30)); }, EngineDamaged,
+         {"bomb"}},
+        {"EntryCountLies",
+         [](const fs::path&) {
+             Archive a;
+             a.Add(File("only", "1"));
+             a.end.entryCount = 5000;
+             return a;
+         },
+         EngineDamaged, {}},
+        {"UnknownMethodOverExisting", [](const fs::path&) { return One(Overwriting(File("", "x").Claim({.method = 77}))); },
+         EngineWarning, {}},
+    };
+    return cases;
+}
+
+class EngineHostile : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(EngineHostile, NothingOutsideTheFolderAndNothingExistingChanges)
+{
+    const HostileCase& c = GetParam();
+    ScratchDir scratch("hostile");
+    const fs::path outside = scratch / "outside", work = scratch / "work";
+    fs::create_directories(outside);
+    fs::create_directories(work / "keep");
+    WriteBytes(outside / "secret.txt", "outside data");
+    WriteBytes(work / "existing.txt", "precious");
+    WriteBytes(work / "keep/inner.txt", "inner");
+    fs::create_symlink(outside, work / "escape");
+    fs::create_symlink(outside / "secret.txt", work / "planted");
+    c.build(outside).WriteTo(scratch / "t.zip");
+
+    const auto outsideBefore = Snapshot(outside);
+    const auto workBefore = Snapshot(work);
+    for (int32_t overwrite : {0, 1}) {
+        EngineRun run;
+        run.options.UseFolderNames = 1;
+        run.options.OverwriteExisting = overwrite;
+        if (!c.password.empty())
+            run.passwordAnswers = {{c.password}, {c.password}, {c.password}};
+        int32_t result = run.Extract(scratch / "t.zip", work);
+        EXPECT_EQ(result, overwrite && c.overwritingResult >= 0 ? c.overwritingResult : c.result)
+            << run.AllPrints();
+        EXPECT_FALSE(run.prints.empty());
+        EXPECT_EQ(Snapshot(outside), outsideBefore) << "something changed outside the folder";
+        auto workAfter = Snapshot(work);
+        for (const auto& [path, state] : workBefore) {
+            if (overwrite && path == "planted")
+                continue;  // replacing the link itself (never its target) was allowed
+            auto found = workAfter.find(path);
+            ASSERT_NE(found, workAfter.end()) << path << " was removed";
+            if (path != "keep") {  // a folder's time may change as entries come and go
+                EXPECT_EQ(found->second, state) << path << " was changed";
+            }
+        }
+        for (const auto& path : c.absent)
+            EXPECT_FALSE(fs::exists(fs::symlink_status(work / path))) << path << " appeared";
+        for (const auto& [path, state] : workAfter)
+            EXPECT_EQ(path.find(".crvxzip"), std::string::npos) << "staging left behind: " << path;
+        EXPECT_FALSE(fs::exists(scratch / "evil"));
+        EXPECT_FALSE(fs::exists(outside / "evil"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, EngineHostile, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(EngineHostile, ReplacingAPlantedLinkNeverWritesThroughIt)
+{
+    ScratchDir scratch("planted");
+    fs::create_directories(scratch / "outside");
+    fs::create_directories(scratch / "work");
+    WriteBytes(scratch / "outside/secret.txt", "outside data");
+    fs::create_symlink(scratch / "outside/secret.txt", scratch / "work/planted");
+    One(File("planted", "archive data")).WriteTo(scratch / "t.zip");
+    EngineRun run;
+    run.options.OverwriteExisting = 1;
+    EXPECT_EQ(run.Extract(scratch / "t.zip", scratch / "work"), EngineOk) << run.AllPrints();
+    EXPECT_EQ(ReadFile(scratch / "outside/secret.txt"), "outside data");
+    EXPECT_FALSE(fs::is_symlink(scratch / "work/planted"));
+    EXPECT_EQ(ReadFile(scratch / "work/planted"), "archive data");
+}
+
+// Every truncation and a spread of flipped bytes of a small valid archive: messages or
+// success, never a crash, a hang or a file outside.
+TEST(EngineHostile, DamagedVariantsNeverCrashOrEscape)
+{
+    ScratchDir scratch("variants");
+    Archive zip;
+    zip.Add(File("d/a.txt", std::string(3000, 'a')));
+    zip.Add(File("b.bin", "bbbbbbbbbbbbbbbb").With(Method::Stored));
+    zip.Add(File("c.zst", std::string(2000, 'c')).With(Method::Zstd));
+    zip.Add(File("e", "secret").Encrypt(Crypto::Aes128, "pw"));
+    const std::string bytes = zip.Bytes();
+    fs::create_directories(scratch / "outside");
+    WriteBytes(scratch / "outside/keep", "k");
+    const auto before = Snapshot(scratch / "outside");
+    int variant = 0;
+    auto check = [&](const std::string& damaged) {
+        WriteBytes(scratch / "v.zip", damaged);
+        fs::path out = scratch / ("out" + std::to_string(variant++ % 4));
+        EngineRun run;
+        run.options.UseFolderNames = 1;
+        run.options.OverwriteExisting = 1;
+        run.passwordAnswers = {{"pw"}};
+        run.Extract(scratch / "v.zip", out);
+        EngineRun list;
+        list.List(scratch / "v.zip");
+    };
+    for (size_t cut = 0; cut < bytes.size(); cut += 7)
+        check(bytes.substr(0, cut));
+    for (size_t at = 0; at < bytes.size(); at += 5) {
+        std::string flipped = bytes;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0xA5);
+        check(flipped);
+    }
+    EXPECT_EQ(Snapshot(scratch / "outside"), before);
+}
+
+}  // namespace
