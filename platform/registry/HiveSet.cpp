@@ -3,7 +3,9 @@
 #include "platform/registry/FileAccess.h"
 #include "platform/registry/hives.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -43,8 +45,13 @@ std::string HiveFolder(bool bMachine)
     if (bMachine)
         return kMachineHiveFolder;
     std::string sConfig = EnvDir("XDG_CONFIG_HOME");
-    if (sConfig.empty() || sConfig[0] != '/')
-        sConfig = EnvDir("HOME") + "/.config";
+    if (sConfig.empty() || sConfig[0] != '/') {
+        std::string sHome = EnvDir("HOME");
+        if (sHome.empty())
+            if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir)
+                sHome = pw->pw_dir;
+        sConfig = sHome + "/.config";
+    }
     return sConfig + "/corvex";
 }
 
@@ -114,8 +121,9 @@ LONG ResolveHandle(HKEY hKey, OpenKey& key)
     if (hKey != HKEY_CLASSES_ROOT)
         return ERROR_SUCCESS;
     const KeyPath classes{"SOFTWARE", "Classes"};
-    if (!pHive->Writable())
-        return pHive->FindKey(Hive::Root, classes, key.id);
+    const LONG r = pHive->FindKey(Hive::Root, classes, key.id);
+    if (r != ERROR_FILE_NOT_FOUND || !pHive->Writable())
+        return r;
     bool bCreated = false;
     return pHive->CreateKey(Hive::Root, classes, std::string(), key.id, bCreated);
 }

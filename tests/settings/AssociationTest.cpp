@@ -30,6 +30,7 @@ protected:
 
 struct ExePathCase {
     const char* label;
+    friend void PrintTo(const ExePathCase& c, std::ostream* os) { *os << c.label; }
     const char* sExePath;
     const char* sP;
 };

@@ -9,6 +9,7 @@ namespace {
 
 struct ToIntCase {
     const char* label;
+    friend void PrintTo(const ToIntCase& c, std::ostream* os) { *os << c.label; }
     RegistryValue v;
     int32_t lExpected;
     int32_t lError; // 0: converts

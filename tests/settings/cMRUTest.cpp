@@ -42,6 +42,7 @@ TEST(cMRU, ANewListIsEmptyWithRoomForSixteen)
 
 struct AddCase {
     const char* label;
+    friend void PrintTo(const AddCase& c, std::ostream* os) { *os << c.label; }
     int32_t lMaxCount;
     QStringList adds;
     QStringList expected;
@@ -169,6 +170,7 @@ struct StoredValue {
 
 struct LoadCase {
     const char* label;
+    friend void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.label; }
     std::vector<StoredValue> stored;
     int32_t lMaxCount;
     QStringList expected;

@@ -45,6 +45,7 @@ protected:
 
 struct WriteCase {
     const char* label;
+    friend void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.label; }
     int32_t lValueType;
     RegistryValue vValue;
     int32_t lError; // 0: the write succeeds
@@ -98,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WriteCases, ::testing::Values(
 struct PercentCase {
     const char* text;
     DWORD dwStored;
+    friend void PrintTo(const PercentCase& c, std::ostream* os) { *os << c.text; }
 };
 
 class PercentRuleCases : public Settings, public ::testing::WithParamInterface<PercentCase> {};
@@ -122,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PercentRuleCases, ::testing::Values(
 
 struct ReadCase {
     const char* label;
+    friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.label; }
     RawValue stored;
     RegistryValue vExpected;
     int32_t lTypeAfter; // -1: left as it was
@@ -178,6 +181,7 @@ TEST_F(Settings, AMultiStringCannotBeWrittenBackThroughTheTypeItWasReadWith)
 
 struct FailureCase {
     const char* label;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
     HKEY hRoot;
     const char* sSection;
     int32_t lValueType;

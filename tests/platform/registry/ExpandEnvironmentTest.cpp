@@ -10,6 +10,7 @@ namespace {
 
 struct ExpandCase {
     const char* label;
+    friend void PrintTo(const ExpandCase& c, std::ostream* os) { *os << c.label; }
     const char* source;
     const char* expanded;
 };

@@ -152,6 +152,7 @@ enum class Damage { Text, Truncated, Scribbled, ForeignDatabase };
 
 struct CorruptCase {
     const char* label;
+    friend void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.label; }
     Damage damage;
 };
 
@@ -255,6 +256,7 @@ TEST_F(HiveFiles, ACorruptHiveThatMayNotBeWrittenIsLeftAlone)
 
 struct ReadOnlyCase {
     const char* label;
+    friend void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.label; }
     bool bFolder; // the whole folder without write bits, else only the machine hive's file
 };
 

@@ -101,6 +101,7 @@ TEST_F(RegistryApi, NamesCompareWithoutCaseAndKeepTheCaseTheyWereCreatedWith)
 
 struct QueryCase {
     const char* label;
+    friend void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.label; }
     DWORD dwType;
     std::string stored;
     bool bOfferBuffer; // false: no buffer, only the size is asked for
@@ -225,6 +226,7 @@ TEST_F(RegistryApi, ValuesEnumerateInCreationOrderWithTheDefaultAsEmptyName)
 
 struct RightsCase {
     const char* label;
+    friend void PrintTo(const RightsCase& c, std::ostream* os) { *os << c.label; }
     REGSAM sam;
     bool bQuery, bSet, bEnumKeys, bCreateSub;
 };
