@@ -170,10 +170,11 @@ bool CentralDirectory::Open(const std::string& sPath)
     std::string tail(tailSize, '\0');
     if (!ReadAt(tailStart, tail.data(), tailSize))
         return Fail("cannot read the archive");
+    // The last signature wins, even when its comment runs past the end of the file: a
+    // signature hidden inside a comment must not take its place.
     size_t endPos = std::string::npos;
     for (size_t i = tailSize - kEndSize + 1; i-- > 0;) {
-        if (Get32(tail.data() + i) == kEndSignature &&
-            i + kEndSize + Get16(tail.data() + i + 20) <= tailSize) {
+        if (Get32(tail.data() + i) == kEndSignature) {
             endPos = i;
             break;
         }
@@ -181,8 +182,7 @@ bool CentralDirectory::Open(const std::string& sPath)
     if (endPos == std::string::npos)
         return Fail("not a ZIP archive (no end of central directory)");
     const char* end = tail.data() + endPos;
-    if (Get16(end + 4) != 0 || (Get16(end + 6) != 0 && Get16(end + 6) != 0xFFFF))
-        return Fail("archives split over several disks are not supported");
+    uint32_t disk = Get16(end + 4), directoryDisk = Get16(end + 6);
     uint64_t count = Get16(end + 10);
     uint64_t dirSize = Get32(end + 12);
     uint64_t dirOffset = Get32(end + 16);
@@ -201,12 +201,16 @@ bool CentralDirectory::Open(const std::string& sPath)
             end64Offset = guess;
         }
         if (found) {
+            disk = Get32(end64 + 16);
+            directoryDisk = Get32(end64 + 20);
             count = Get64(end64 + 32);
             dirSize = Get64(end64 + 40);
             dirOffset = Get64(end64 + 48);
             dirEnd = end64Offset;
         }
     }
+    if (disk != 0 || directoryDisk != 0)
+        return Fail("archives split over several disks are not supported");
     if (count == 0) {
         m_directoryOffset = dirEnd;
         return true;
