@@ -38,43 +38,40 @@ SqliteDb OpenDb(const std::string& sFile, int flags, int& rc)
 
 enum class Health { Good, Fresh, Unreadable, Unavailable };
 
+bool IsDamage(int rc)
+{
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+}
+
+// The first column of the first row of sql, as text.
+int QueryOne(sqlite3* db, const char* sql, std::string& out)
+{
+    Statement st(db, sql);
+    const int rc = st.Step();
+    if (rc == SQLITE_ROW)
+        out = st.Blob(0);
+    return rc == SQLITE_ROW ? SQLITE_OK : rc == SQLITE_DONE ? SQLITE_ERROR : rc;
+}
+
 Health Check(sqlite3* db)
 {
     // One read transaction, so another process's first start cannot fall between the looks.
     Transaction txn(db, false);
-    if (txn.Begun() == SQLITE_NOTADB || txn.Begun() == SQLITE_CORRUPT)
-        return Health::Unreadable;
-    if (txn.Begun() != SQLITE_OK)
-        return Health::Unavailable;
-    int64_t appId = 0;
-    {
-        Statement st(db, "PRAGMA application_id");
-        const int rc = st.Step();
-        if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT)
-            return Health::Unreadable;
-        if (rc != SQLITE_ROW)
-            return Health::Unavailable;
-        appId = st.Int(0);
-    }
-    int64_t tables = 0;
-    {
-        Statement st(db, "SELECT count(*) FROM sqlite_master");
-        const int rc = st.Step();
-        if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT)
-            return Health::Unreadable;
-        if (rc != SQLITE_ROW)
-            return Health::Unavailable;
-        tables = st.Int(0);
-    }
-    if (appId == 0 && tables == 0)
+    std::string appId, tables, check;
+    int rc = txn.Begun();
+    if (rc == SQLITE_OK)
+        rc = QueryOne(db, "SELECT CAST(application_id AS TEXT) FROM pragma_application_id", appId);
+    if (rc == SQLITE_OK)
+        rc = QueryOne(db, "SELECT CAST(count(*) AS TEXT) FROM sqlite_master", tables);
+    if (rc == SQLITE_OK && appId == "0" && tables == "0")
         return Health::Fresh;
-    if (appId != kApplicationId)
+    if (rc == SQLITE_OK && appId != std::to_string(kApplicationId))
         return Health::Unreadable;
-    Statement st(db, "PRAGMA quick_check(1)");
-    const int rc = st.Step();
-    if (rc == SQLITE_ROW)
-        return st.Blob(0) == "ok" ? Health::Good : Health::Unreadable;
-    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? Health::Unreadable : Health::Unavailable;
+    if (rc == SQLITE_OK)
+        rc = QueryOne(db, "PRAGMA quick_check(1)", check);
+    if (rc == SQLITE_OK)
+        return check == "ok" ? Health::Good : Health::Unreadable;
+    return IsDamage(rc) ? Health::Unreadable : Health::Unavailable;
 }
 
 int InitSchema(sqlite3* db)
@@ -158,7 +155,7 @@ std::unique_ptr<Hive> Hive::Open(const std::string& sFile, bool bWritable)
         for (int attempt = 0; attempt < 2; ++attempt) {
             SqliteDb db = OpenDb(sFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, rc);
             const Health health = db ? Check(db.get()) : Health::Unreadable;
-            if (!db && rc != SQLITE_NOTADB && rc != SQLITE_CORRUPT)
+            if (!db && !IsDamage(rc))
                 return nullptr;
             if (health == Health::Unavailable)
                 return nullptr;
@@ -220,248 +217,202 @@ LONG Hive::Touch(KeyId id)
     return FromSqlite(st.Bind(1, FileTimeNow()).Bind(2, id).Step());
 }
 
-LONG Hive::FindKey(KeyId from, const KeyPath& path, KeyId& id)
+template <class F>
+LONG Hive::Run(bool bWrite, KeyId key, F&& body)
 {
-    Transaction txn(m_db.get(), false);
+    if (bWrite && !m_bWritable)
+        return ERROR_ACCESS_DENIED;
+    Transaction txn(m_db.get(), bWrite);
     if (txn.Begun() != SQLITE_OK)
         return FromSqlite(txn.Begun());
-    LONG r = Exists(from);
+    LONG r = Exists(key);
     if (r == ERROR_SUCCESS)
-        r = Lookup(from, path, id);
+        r = body();
+    if (r == ERROR_SUCCESS && bWrite)
+        r = FromSqlite(txn.Commit());
     return r;
+}
+
+LONG Hive::FindKey(KeyId from, const KeyPath& path, KeyId& id)
+{
+    return Run(false, from, [&] { return Lookup(from, path, id); });
 }
 
 LONG Hive::CreateKey(KeyId from, const KeyPath& path, const std::string& sClass, KeyId& id,
                      bool& bCreated)
 {
     bCreated = false;
-    if (!m_bWritable) {
-        // Opening what exists is still a read.
+    // Opening what exists is still a read, also in a hive that may not be written.
+    if (!m_bWritable)
         return FindKey(from, path, id) == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
-    }
-    Transaction txn(m_db.get(), true);
-    if (txn.Begun() != SQLITE_OK)
-        return FromSqlite(txn.Begun());
-    LONG r = Exists(from);
-    if (r != ERROR_SUCCESS)
-        return r;
+    bool bMade = false;
     KeyId cur = from;
-    for (size_t i = 0; i < path.size(); ++i) {
-        KeyId next = 0;
-        r = Lookup(cur, KeyPath{path[i]}, next);
-        if (r == ERROR_FILE_NOT_FOUND) {
-            const bool bLast = i + 1 == path.size();
-            Statement st(m_db.get(), "INSERT INTO keys(parent, name, fold, class, written)"
-                                     " VALUES(?, ?, ?, ?, ?)");
-            const int rc = st.Bind(1, cur)
-                               .Bind(2, path[i])
-                               .Bind(3, FoldName(path[i]))
-                               .Bind(4, bLast ? sClass : std::string())
-                               .Bind(5, FileTimeNow())
-                               .Step();
-            if (rc != SQLITE_DONE)
-                return FromSqlite(rc);
-            next = sqlite3_last_insert_rowid(m_db.get());
-            if ((r = Touch(cur)) != ERROR_SUCCESS)
-                return r;
-            bCreated = bLast;
-        } else if (r != ERROR_SUCCESS) {
-            return r;
+    const LONG r = Run(true, from, [&]() -> LONG {
+        for (size_t i = 0; i < path.size(); ++i) {
+            KeyId next = 0;
+            LONG rr = Lookup(cur, KeyPath{path[i]}, next);
+            if (rr == ERROR_FILE_NOT_FOUND) {
+                const bool bLast = i + 1 == path.size();
+                Statement st(m_db.get(), "INSERT INTO keys(parent, name, fold, class, written)"
+                                         " VALUES(?, ?, ?, ?, ?)");
+                const int rc = st.Bind(1, cur)
+                                   .Bind(2, path[i])
+                                   .Bind(3, FoldName(path[i]))
+                                   .Bind(4, bLast ? sClass : std::string())
+                                   .Bind(5, FileTimeNow())
+                                   .Step();
+                if (rc != SQLITE_DONE)
+                    return FromSqlite(rc);
+                next = sqlite3_last_insert_rowid(m_db.get());
+                if ((rr = Touch(cur)) != ERROR_SUCCESS)
+                    return rr;
+                bMade = bLast;
+            } else if (rr != ERROR_SUCCESS) {
+                return rr;
+            }
+            cur = next;
         }
-        cur = next;
+        return ERROR_SUCCESS;
+    });
+    if (r == ERROR_SUCCESS) {
+        id = cur;
+        bCreated = bMade;
     }
-    const int rc = txn.Commit();
-    if (rc != SQLITE_OK) {
-        bCreated = false;
-        return FromSqlite(rc);
-    }
-    id = cur;
-    return ERROR_SUCCESS;
+    return r;
 }
 
 LONG Hive::CheckKey(KeyId id)
 {
-    Transaction txn(m_db.get(), false);
-    if (txn.Begun() != SQLITE_OK)
-        return FromSqlite(txn.Begun());
-    return Exists(id);
+    return Run(false, id, [] { return ERROR_SUCCESS; });
 }
 
 LONG Hive::DeleteKey(KeyId id)
 {
-    if (!m_bWritable || id == Root)
+    if (id == Root)
         return ERROR_ACCESS_DENIED;
-    Transaction txn(m_db.get(), true);
-    if (txn.Begun() != SQLITE_OK)
-        return FromSqlite(txn.Begun());
-    KeyId parent = 0;
-    {
-        Statement st(m_db.get(), "SELECT parent FROM keys WHERE id = ?");
-        const int rc = st.Bind(1, id).Step();
-        if (rc == SQLITE_DONE)
-            return ERROR_KEY_DELETED;
-        if (rc != SQLITE_ROW)
-            return FromSqlite(rc);
-        parent = st.Int(0);
-    }
-    {
-        Statement st(m_db.get(), "SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
-        const int rc = st.Bind(1, id).Step();
-        if (rc == SQLITE_ROW)
-            return ERROR_ACCESS_DENIED; // a key with subkeys is not deleted
-        if (rc != SQLITE_DONE)
-            return FromSqlite(rc);
-    }
-    for (const char* sql : {"DELETE FROM vals WHERE key = ?", "DELETE FROM keys WHERE id = ?"}) {
-        Statement st(m_db.get(), sql);
-        const int rc = st.Bind(1, id).Step();
-        if (rc != SQLITE_DONE)
-            return FromSqlite(rc);
-    }
-    if (const LONG r = Touch(parent); r != ERROR_SUCCESS)
-        return r;
-    return FromSqlite(txn.Commit());
+    return Run(true, id, [&]() -> LONG {
+        {
+            Statement st(m_db.get(), "SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
+            const int rc = st.Bind(1, id).Step();
+            if (rc == SQLITE_ROW)
+                return ERROR_ACCESS_DENIED; // a key with subkeys is not deleted
+            if (rc != SQLITE_DONE)
+                return FromSqlite(rc);
+        }
+        // The parent's write time first, while the key still names it.
+        Statement touch(m_db.get(), "UPDATE keys SET written = ?"
+                                    " WHERE id = (SELECT parent FROM keys WHERE id = ?)");
+        int rc = touch.Bind(1, FileTimeNow()).Bind(2, id).Step();
+        for (const char* sql : {"DELETE FROM vals WHERE key = ?", "DELETE FROM keys WHERE id = ?"}) {
+            if (rc != SQLITE_DONE)
+                break;
+            Statement st(m_db.get(), sql);
+            rc = st.Bind(1, id).Step();
+        }
+        return FromSqlite(rc);
+    });
 }
 
 LONG Hive::QueryValue(KeyId key, const std::string& sName, StoredValue& value)
 {
-    Transaction txn(m_db.get(), false);
-    if (txn.Begun() != SQLITE_OK)
-        return FromSqlite(txn.Begun());
-    Statement st(m_db.get(), "SELECT type, data FROM vals WHERE key = ? AND fold = ?");
-    const int rc = st.Bind(1, key).Bind(2, FoldName(sName)).Step();
-    if (rc == SQLITE_ROW) {
+    return Run(false, key, [&]() -> LONG {
+        Statement st(m_db.get(), "SELECT type, data FROM vals WHERE key = ? AND fold = ?");
+        const int rc = st.Bind(1, key).Bind(2, FoldName(sName)).Step();
+        if (rc == SQLITE_DONE)
+            return ERROR_FILE_NOT_FOUND;
+        if (rc != SQLITE_ROW)
+            return FromSqlite(rc);
         value.dwType = static_cast<DWORD>(st.Int(0));
         value.sData = st.Blob(1);
         return ERROR_SUCCESS;
-    }
-    if (rc != SQLITE_DONE)
-        return FromSqlite(rc);
-    const LONG r = Exists(key);
-    return r == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : r;
+    });
 }
 
 LONG Hive::SetValue(KeyId key, const std::string& sName, DWORD dwType, std::string_view data)
 {
-    if (!m_bWritable)
-        return ERROR_ACCESS_DENIED;
-    Transaction txn(m_db.get(), true);
-    if (txn.Begun() != SQLITE_OK)
-        return FromSqlite(txn.Begun());
-    LONG r = Exists(key);
-    if (r != ERROR_SUCCESS)
-        return r;
-    // An existing value keeps its name's case and its place in the enumeration.
-    Statement st(m_db.get(), "INSERT INTO vals(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?)"
-                             " ON CONFLICT(key, fold) DO UPDATE"
-                             " SET type = excluded.type, data = excluded.data");
-    const int rc = st.Bind(1, key)
-                       .Bind(2, sName)
-                       .Bind(3, FoldName(sName))
-                       .Bind(4, static_cast<int64_t>(dwType))
-                       .Bind(5, data)
-                       .Step();
-    if (rc != SQLITE_DONE)
-        return FromSqlite(rc);
-    if ((r = Touch(key)) != ERROR_SUCCESS)
-        return r;
-    return FromSqlite(txn.Commit());
+    return Run(true, key, [&]() -> LONG {
+        // An existing value keeps its name's case and its place in the enumeration.
+        Statement st(m_db.get(), "INSERT INTO vals(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?)"
+                                 " ON CONFLICT(key, fold) DO UPDATE"
+                                 " SET type = excluded.type, data = excluded.data");
+        const int rc = st.Bind(1, key)
+                           .Bind(2, sName)
+                           .Bind(3, FoldName(sName))
+                           .Bind(4, static_cast<int64_t>(dwType))
+                           .Bind(5, data)
+                           .Step();
+        return rc == SQLITE_DONE ? Touch(key) : FromSqlite(rc);
+    });
 }
 
 LONG Hive::DeleteValue(KeyId key, const std::string& sName)
 {
-    if (!m_bWritable)
-        return ERROR_ACCESS_DENIED;
-    Transaction txn(m_db.get(), true);
-    if (txn.Begun() != SQLITE_OK)
-        return FromSqlite(txn.Begun());
-    LONG r = Exists(key);
-    if (r != ERROR_SUCCESS)
-        return r;
-    Statement st(m_db.get(), "DELETE FROM vals WHERE key = ? AND fold = ?");
-    const int rc = st.Bind(1, key).Bind(2, FoldName(sName)).Step();
-    if (rc != SQLITE_DONE)
-        return FromSqlite(rc);
-    if (sqlite3_changes(m_db.get()) == 0)
-        return ERROR_FILE_NOT_FOUND;
-    if ((r = Touch(key)) != ERROR_SUCCESS)
-        return r;
-    return FromSqlite(txn.Commit());
+    return Run(true, key, [&]() -> LONG {
+        Statement st(m_db.get(), "DELETE FROM vals WHERE key = ? AND fold = ?");
+        const int rc = st.Bind(1, key).Bind(2, FoldName(sName)).Step();
+        if (rc != SQLITE_DONE)
+            return FromSqlite(rc);
+        return sqlite3_changes(m_db.get()) == 0 ? ERROR_FILE_NOT_FOUND : Touch(key);
+    });
 }
 
 LONG Hive::EnumKey(KeyId key, DWORD dwIndex, std::string& sName)
 {
-    Transaction txn(m_db.get(), false);
-    if (txn.Begun() != SQLITE_OK)
-        return FromSqlite(txn.Begun());
-    if (const LONG r = Exists(key); r != ERROR_SUCCESS)
-        return r;
-    // Subkeys enumerate in the order of their upper-cased names, as on Windows.
-    Statement st(m_db.get(), "SELECT name FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?");
-    const int rc = st.Bind(1, key).Bind(2, static_cast<int64_t>(dwIndex)).Step();
-    if (rc == SQLITE_DONE)
-        return ERROR_NO_MORE_ITEMS;
-    if (rc != SQLITE_ROW)
-        return FromSqlite(rc);
-    sName = st.Blob(0);
-    return ERROR_SUCCESS;
+    return Run(false, key, [&]() -> LONG {
+        // Subkeys enumerate in the order of their upper-cased names, as on Windows.
+        Statement st(m_db.get(),
+                     "SELECT name FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?");
+        const int rc = st.Bind(1, key).Bind(2, static_cast<int64_t>(dwIndex)).Step();
+        if (rc == SQLITE_DONE)
+            return ERROR_NO_MORE_ITEMS;
+        if (rc != SQLITE_ROW)
+            return FromSqlite(rc);
+        sName = st.Blob(0);
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG Hive::EnumValue(KeyId key, DWORD dwIndex, std::string& sName, StoredValue& value)
 {
-    Transaction txn(m_db.get(), false);
-    if (txn.Begun() != SQLITE_OK)
-        return FromSqlite(txn.Begun());
-    if (const LONG r = Exists(key); r != ERROR_SUCCESS)
-        return r;
-    // Values enumerate in the order they were first set.
-    Statement st(m_db.get(),
-                 "SELECT name, type, data FROM vals WHERE key = ? ORDER BY rowid LIMIT 1 OFFSET ?");
-    const int rc = st.Bind(1, key).Bind(2, static_cast<int64_t>(dwIndex)).Step();
-    if (rc == SQLITE_DONE)
-        return ERROR_NO_MORE_ITEMS;
-    if (rc != SQLITE_ROW)
-        return FromSqlite(rc);
-    sName = st.Blob(0);
-    value.dwType = static_cast<DWORD>(st.Int(1));
-    value.sData = st.Blob(2);
-    return ERROR_SUCCESS;
+    return Run(false, key, [&]() -> LONG {
+        // Values enumerate in the order they were first set.
+        Statement st(m_db.get(), "SELECT name, type, data FROM vals WHERE key = ?"
+                                 " ORDER BY rowid LIMIT 1 OFFSET ?");
+        const int rc = st.Bind(1, key).Bind(2, static_cast<int64_t>(dwIndex)).Step();
+        if (rc == SQLITE_DONE)
+            return ERROR_NO_MORE_ITEMS;
+        if (rc != SQLITE_ROW)
+            return FromSqlite(rc);
+        sName = st.Blob(0);
+        value.dwType = static_cast<DWORD>(st.Int(1));
+        value.sData = st.Blob(2);
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG Hive::QueryInfo(KeyId key, KeyInfo& info)
 {
-    Transaction txn(m_db.get(), false);
-    if (txn.Begun() != SQLITE_OK)
-        return FromSqlite(txn.Begun());
-    {
-        Statement st(m_db.get(), "SELECT class, written FROM keys WHERE id = ?");
+    return Run(false, key, [&]() -> LONG {
+        Statement st(m_db.get(),
+                     "SELECT class, written,"
+                     " (SELECT count(*) FROM keys WHERE parent = k.id),"
+                     " (SELECT ifnull(max(length(name)), 0) FROM keys WHERE parent = k.id),"
+                     " (SELECT ifnull(max(length(class)), 0) FROM keys WHERE parent = k.id),"
+                     " (SELECT count(*) FROM vals WHERE key = k.id),"
+                     " (SELECT ifnull(max(length(name)), 0) FROM vals WHERE key = k.id),"
+                     " (SELECT ifnull(max(length(data)), 0) FROM vals WHERE key = k.id)"
+                     " FROM keys AS k WHERE id = ?");
         const int rc = st.Bind(1, key).Step();
-        if (rc == SQLITE_DONE)
-            return ERROR_KEY_DELETED;
         if (rc != SQLITE_ROW)
             return FromSqlite(rc);
         info.sClass = st.Blob(0);
         info.llWritten = st.Int(1);
-    }
-    {
-        Statement st(m_db.get(), "SELECT count(*), ifnull(max(length(name)), 0),"
-                                 " ifnull(max(length(class)), 0) FROM keys WHERE parent = ?");
-        const int rc = st.Bind(1, key).Step();
-        if (rc != SQLITE_ROW)
-            return FromSqlite(rc);
-        info.cSubKeys = static_cast<DWORD>(st.Int(0));
-        info.cchMaxSubKey = static_cast<DWORD>(st.Int(1));
-        info.cchMaxClass = static_cast<DWORD>(st.Int(2));
-    }
-    Statement st(m_db.get(), "SELECT count(*), ifnull(max(length(name)), 0),"
-                             " ifnull(max(length(data)), 0) FROM vals WHERE key = ?");
-    const int rc = st.Bind(1, key).Step();
-    if (rc != SQLITE_ROW)
-        return FromSqlite(rc);
-    info.cValues = static_cast<DWORD>(st.Int(0));
-    info.cchMaxValueName = static_cast<DWORD>(st.Int(1));
-    info.cbMaxValue = static_cast<DWORD>(st.Int(2));
-    return ERROR_SUCCESS;
+        DWORD* const counts[] = {&info.cSubKeys,  &info.cchMaxSubKey,    &info.cchMaxClass,
+                                 &info.cValues,   &info.cchMaxValueName, &info.cbMaxValue};
+        for (int i = 0; i < 6; ++i)
+            *counts[i] = static_cast<DWORD>(st.Int(2 + i));
+        return ERROR_SUCCESS;
+    });
 }
 
 } // namespace crvxreg

@@ -55,6 +55,10 @@ public:
 private:
     Hive(SqliteDb db, bool bWritable) : m_db(std::move(db)), m_bWritable(bWritable) {}
 
+    // Runs body in one transaction on a key that must exist; a writer's work is committed
+    // only when body succeeded, and refused at once in a hive that may not be written.
+    template <class F>
+    LONG Run(bool bWrite, KeyId key, F&& body);
     LONG Exists(KeyId id);
     LONG Lookup(KeyId from, const KeyPath& path, KeyId& id);
     LONG Touch(KeyId id);

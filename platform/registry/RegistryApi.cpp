@@ -39,7 +39,19 @@ LONG ParseSubKey(LPCSTR lpSubKey, KeyPath& path)
     }
 }
 
-// The key behind hKey, checked for the rights the call needs and for still existing.
+// The key lpSubKey names below hKey.
+LONG FindSubKey(HKEY hKey, LPCSTR lpSubKey, OpenKey& key)
+{
+    KeyPath path;
+    LONG r = ResolveHandle(hKey, key);
+    if (r == ERROR_SUCCESS)
+        r = ParseSubKey(lpSubKey, path);
+    if (r == ERROR_SUCCESS)
+        r = key.pHive->FindKey(key.id, path, key.id);
+    return r;
+}
+
+// The key behind hKey, checked for the rights the call needs.
 LONG UseKey(HKEY hKey, REGSAM samNeeded, OpenKey& key)
 {
     LONG r = ResolveHandle(hKey, key);
@@ -91,12 +103,7 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDe
     *phkResult = nullptr;
     return Guarded([&]() -> LONG {
         OpenKey key;
-        KeyPath path;
-        LONG r = ResolveHandle(hKey, key);
-        if (r == ERROR_SUCCESS)
-            r = ParseSubKey(lpSubKey, path);
-        if (r == ERROR_SUCCESS)
-            r = key.pHive->FindKey(key.id, path, key.id);
+        const LONG r = FindSubKey(hKey, lpSubKey, key);
         if (r != ERROR_SUCCESS)
             return r;
         if ((samDesired & kWriteRights) && !key.pHive->Writable())
@@ -180,19 +187,13 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
 {
     if (!lpSubKey)
         return ERROR_INVALID_PARAMETER;
+    // A hive's root (and the classes root) is never deleted.
+    if (!*lpSubKey && IsPredefined(hKey))
+        return ERROR_ACCESS_DENIED;
     return Guarded([&]() -> LONG {
         OpenKey key;
-        KeyPath path;
-        LONG r = ResolveHandle(hKey, key);
-        if (r == ERROR_SUCCESS)
-            r = ParseSubKey(lpSubKey, path);
-        if (r != ERROR_SUCCESS)
-            return r;
-        if (path.empty() && IsPredefined(hKey))
-            return ERROR_ACCESS_DENIED;
-        KeyId target = 0;
-        r = key.pHive->FindKey(key.id, path, target);
-        return r == ERROR_SUCCESS ? key.pHive->DeleteKey(target) : r;
+        const LONG r = FindSubKey(hKey, lpSubKey, key);
+        return r == ERROR_SUCCESS ? key.pHive->DeleteKey(key.id) : r;
     });
 }
 

@@ -2,6 +2,7 @@
 // read-only hives. The second process is crvx_hive_worker, working on the same hive folder.
 #include "platform/registry/winreg.h"
 #include "tests/platform/registry/TempHive.h"
+#include "tests/platform/registry/TestKey.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -18,21 +19,6 @@
 #include <string>
 
 namespace {
-
-struct Key {
-    HKEY h = nullptr;
-    ~Key()
-    {
-        if (h)
-            RegCloseKey(h);
-    }
-};
-
-LONG Create(HKEY hRoot, const char* sPath, Key& key)
-{
-    return RegCreateKeyExA(hRoot, sPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                           nullptr, &key.h, nullptr);
-}
 
 LONG SetText(HKEY h, const char* sName, const std::string& s)
 {

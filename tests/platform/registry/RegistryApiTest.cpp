@@ -1,6 +1,7 @@
 // The Reg*A functions against a real hive in a private folder.
 #include "platform/registry/winreg.h"
 #include "tests/platform/registry/TempHive.h"
+#include "tests/platform/registry/TestKey.h"
 
 #include <gtest/gtest.h>
 
@@ -8,24 +9,6 @@
 #include <vector>
 
 namespace {
-
-// A key handle closed at the end of the test.
-struct Key {
-    HKEY h = nullptr;
-    ~Key()
-    {
-        if (h)
-            RegCloseKey(h);
-    }
-};
-
-LONG Create(HKEY hRoot, const char* sPath, Key& key, REGSAM sam = KEY_ALL_ACCESS,
-            DWORD* pDisp = nullptr)
-{
-    DWORD disp = 0;
-    return RegCreateKeyExA(hRoot, sPath, 0, nullptr, REG_OPTION_NON_VOLATILE, sam, nullptr,
-                           &key.h, pDisp ? pDisp : &disp);
-}
 
 LONG SetBytes(HKEY h, const char* sName, DWORD dwType, const std::string& data)
 {
