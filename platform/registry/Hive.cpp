@@ -38,6 +38,19 @@ SqliteDb OpenDb(const std::string& sFile, int flags, int& rc)
 
 enum class Health { Good, Fresh, Unreadable, Unavailable };
 
+// Steps a statement that selects at most one row: read takes the row; no row answers eMissing.
+template <class F>
+LONG OneRow(Statement& st, LONG eMissing, F&& read)
+{
+    const int rc = st.Step();
+    if (rc == SQLITE_DONE)
+        return eMissing;
+    if (rc != SQLITE_ROW)
+        return FromSqlite(rc);
+    read();
+    return ERROR_SUCCESS;
+}
+
 bool IsDamage(int rc)
 {
     return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
@@ -189,10 +202,7 @@ std::unique_ptr<Hive> Hive::Open(const std::string& sFile, bool bWritable)
 LONG Hive::Exists(KeyId id)
 {
     Statement st(m_db.get(), "SELECT 1 FROM keys WHERE id = ?");
-    const int rc = st.Bind(1, id).Step();
-    if (rc == SQLITE_ROW)
-        return ERROR_SUCCESS;
-    return rc == SQLITE_DONE ? ERROR_KEY_DELETED : FromSqlite(rc);
+    return OneRow(st.Bind(1, id), ERROR_KEY_DELETED, [] {});
 }
 
 LONG Hive::Lookup(KeyId from, const KeyPath& path, KeyId& id)
@@ -200,12 +210,10 @@ LONG Hive::Lookup(KeyId from, const KeyPath& path, KeyId& id)
     KeyId cur = from;
     for (const std::string& part : path) {
         Statement st(m_db.get(), "SELECT id FROM keys WHERE parent = ? AND fold = ?");
-        const int rc = st.Bind(1, cur).Bind(2, FoldName(part)).Step();
-        if (rc == SQLITE_DONE)
-            return ERROR_FILE_NOT_FOUND;
-        if (rc != SQLITE_ROW)
-            return FromSqlite(rc);
-        cur = st.Int(0);
+        const LONG r = OneRow(st.Bind(1, cur).Bind(2, FoldName(part)), ERROR_FILE_NOT_FOUND,
+                              [&] { cur = st.Int(0); });
+        if (r != ERROR_SUCCESS)
+            return r;
     }
     id = cur;
     return ERROR_SUCCESS;
@@ -317,14 +325,10 @@ LONG Hive::QueryValue(KeyId key, const std::string& sName, StoredValue& value)
 {
     return Run(false, key, [&]() -> LONG {
         Statement st(m_db.get(), "SELECT type, data FROM vals WHERE key = ? AND fold = ?");
-        const int rc = st.Bind(1, key).Bind(2, FoldName(sName)).Step();
-        if (rc == SQLITE_DONE)
-            return ERROR_FILE_NOT_FOUND;
-        if (rc != SQLITE_ROW)
-            return FromSqlite(rc);
-        value.dwType = static_cast<DWORD>(st.Int(0));
-        value.sData = st.Blob(1);
-        return ERROR_SUCCESS;
+        return OneRow(st.Bind(1, key).Bind(2, FoldName(sName)), ERROR_FILE_NOT_FOUND, [&] {
+            value.dwType = static_cast<DWORD>(st.Int(0));
+            value.sData = st.Blob(1);
+        });
     });
 }
 
@@ -362,13 +366,8 @@ LONG Hive::EnumKey(KeyId key, DWORD dwIndex, std::string& sName)
         // Subkeys enumerate in the order of their upper-cased names, as on Windows.
         Statement st(m_db.get(),
                      "SELECT name FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?");
-        const int rc = st.Bind(1, key).Bind(2, static_cast<int64_t>(dwIndex)).Step();
-        if (rc == SQLITE_DONE)
-            return ERROR_NO_MORE_ITEMS;
-        if (rc != SQLITE_ROW)
-            return FromSqlite(rc);
-        sName = st.Blob(0);
-        return ERROR_SUCCESS;
+        return OneRow(st.Bind(1, key).Bind(2, static_cast<int64_t>(dwIndex)), ERROR_NO_MORE_ITEMS,
+                      [&] { sName = st.Blob(0); });
     });
 }
 
@@ -378,15 +377,12 @@ LONG Hive::EnumValue(KeyId key, DWORD dwIndex, std::string& sName, StoredValue& 
         // Values enumerate in the order they were first set.
         Statement st(m_db.get(), "SELECT name, type, data FROM vals WHERE key = ?"
                                  " ORDER BY rowid LIMIT 1 OFFSET ?");
-        const int rc = st.Bind(1, key).Bind(2, static_cast<int64_t>(dwIndex)).Step();
-        if (rc == SQLITE_DONE)
-            return ERROR_NO_MORE_ITEMS;
-        if (rc != SQLITE_ROW)
-            return FromSqlite(rc);
-        sName = st.Blob(0);
-        value.dwType = static_cast<DWORD>(st.Int(1));
-        value.sData = st.Blob(2);
-        return ERROR_SUCCESS;
+        return OneRow(st.Bind(1, key).Bind(2, static_cast<int64_t>(dwIndex)), ERROR_NO_MORE_ITEMS,
+                      [&] {
+                          sName = st.Blob(0);
+                          value.dwType = static_cast<DWORD>(st.Int(1));
+                          value.sData = st.Blob(2);
+                      });
     });
 }
 
@@ -402,16 +398,14 @@ LONG Hive::QueryInfo(KeyId key, KeyInfo& info)
                      " (SELECT ifnull(max(length(name)), 0) FROM vals WHERE key = k.id),"
                      " (SELECT ifnull(max(length(data)), 0) FROM vals WHERE key = k.id)"
                      " FROM keys AS k WHERE id = ?");
-        const int rc = st.Bind(1, key).Step();
-        if (rc != SQLITE_ROW)
-            return FromSqlite(rc);
-        info.sClass = st.Blob(0);
-        info.llWritten = st.Int(1);
-        DWORD* const counts[] = {&info.cSubKeys,  &info.cchMaxSubKey,    &info.cchMaxClass,
-                                 &info.cValues,   &info.cchMaxValueName, &info.cbMaxValue};
-        for (int i = 0; i < 6; ++i)
-            *counts[i] = static_cast<DWORD>(st.Int(2 + i));
-        return ERROR_SUCCESS;
+        return OneRow(st.Bind(1, key), ERROR_KEY_DELETED, [&] {
+            info.sClass = st.Blob(0);
+            info.llWritten = st.Int(1);
+            DWORD* const counts[] = {&info.cSubKeys, &info.cchMaxSubKey,    &info.cchMaxClass,
+                                     &info.cValues,  &info.cchMaxValueName, &info.cbMaxValue};
+            for (int i = 0; i < 6; ++i)
+                *counts[i] = static_cast<DWORD>(st.Int(2 + i));
+        });
     });
 }
 
