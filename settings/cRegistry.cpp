@@ -97,7 +97,7 @@ QString DescribeFailure(std::exception_ptr e)
     } catch (const std::bad_alloc&) {
         return QStringLiteral("Out of memory");
     } catch (const std::exception& err) {
-        return QString::fromLocal8Bit(err.what());
+        return FromAnsiZ(err.what());
     }
 }
 
