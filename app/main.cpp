@@ -1,13 +1,14 @@
+#include "app/frmUnzip.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvex"));
+    // Message boxes have no caption of their own: the window system shows this one.
     QApplication::setApplicationDisplayName(QStringLiteral("Corvex"));
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Unzip Tester"));
+    frmUnzip w;
     w.show();
     return app.exec();
 }

@@ -1,0 +1,5 @@
+#pragma once
+// The program's own pictures (window icon, the list's fallback image, the password picture)
+// live in a resource compiled into this static library; the linker keeps them only when
+// something calls this first.
+void InitAppResources();

@@ -1,0 +1,584 @@
+#include "app/frmUnzip.h"
+
+#include "dialogs/DialogFonts.h"
+#include "app/ListDates.h"
+#include "app/ZipListModel.h"
+#include "app/frmOverwrite.h"
+#include "app/frmPassword.h"
+#include "common/CorvexError.h"
+#include "app/AppResources.h"
+#include "common/Twips.h"
+#include "dialogs/frmExtractTo.h"
+#include "platform/folderbrowse/tarnFolderBrowse.h"
+#include "settings/cRegistry.h"
+#include "shell/GCommonDialog.h"
+#include "shell/mFileIcons.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTreeView>
+
+#include <exception>
+
+namespace {
+
+const QString kDefaultKey = QStringLiteral("DEFAULT");
+
+// While a long listing fills the list, the rows shown so far are painted this often.
+constexpr qint64 kListRepaintMs = 100;
+
+} // namespace
+
+class frmUnzip::EngineCall
+{
+public:
+    explicit EngineCall(frmUnzip& owner) : m_owner(owner) { m_owner.m_bBusy = true; }
+    ~EngineCall() { m_owner.m_bBusy = false; }
+    EngineCall(const EngineCall&) = delete;
+    EngineCall& operator=(const EngineCall&) = delete;
+
+private:
+    frmUnzip& m_owner;
+};
+
+frmUnzip::frmUnzip(QWidget* pParent) : QMainWindow(pParent)
+{
+    InitAppResources();
+    setWindowTitle(QStringLiteral("Unzip Tester"));
+    setWindowIcon(QIcon(QStringLiteral(":/corvex/corvex32.png")));
+    setFont(dialogfonts::Tahoma());
+    CreateControls();
+    CreateMenus();
+    move(TwipsToPixelsX(930), TwipsToPixelsY(1095));
+    resize(TwipsToPixelsX(8685), TwipsToPixelsY(5940));
+    StartUp();
+}
+
+frmUnzip::~frmUnzip()
+{
+    // The list draws from ilsIcons16, which goes with the members before the child widgets.
+    lvwZip->setModel(nullptr);
+    delete m_pListModel;
+}
+
+void frmUnzip::CreateControls()
+{
+    auto* pClient = new QWidget(this);
+    setCentralWidget(pClient);
+
+    const auto button = [pClient](const QString& sCaption, int iLeft, bool bEnabled) {
+        auto* b = new QPushButton(sCaption, pClient);
+        b->setGeometry(TwipsRect(iLeft, 60, 1155, 315));
+        b->setEnabled(bEnabled);
+        b->setAutoDefault(false);
+        return b;
+    };
+    cmdOpen = button(QStringLiteral("&Open..."), 60, true);
+    cmdExtract = button(QStringLiteral("&Extract..."), 1260, false);
+    cmdAll = button(QStringLiteral("&Select All"), 2460, false);
+    cmdInvert = button(QStringLiteral("&Invert"), 3660, false);
+    connect(cmdOpen, &QPushButton::clicked, this, &frmUnzip::cmdOpen_Click);
+    connect(cmdExtract, &QPushButton::clicked, this, &frmUnzip::cmdExtract_Click);
+    connect(cmdAll, &QPushButton::clicked, this, &frmUnzip::cmdAll_Click);
+    connect(cmdInvert, &QPushButton::clicked, this, &frmUnzip::cmdInvert_Click);
+
+    lvwZip = new QTreeView(pClient);
+    lvwZip->setGeometry(TwipsRect(kListLeft, kListTop, 7575, 5235));
+    lvwZip->setRootIsDecorated(false);
+    lvwZip->setItemsExpandable(false);
+    lvwZip->setUniformRowHeights(true);
+    lvwZip->setAllColumnsShowFocus(true);
+    lvwZip->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvwZip->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvwZip->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvwZip->setSortingEnabled(false);
+    lvwZip->setIconSize(QSize(ilsIcons16.ImageWidth(), ilsIcons16.ImageHeight()));
+    lvwZip->header()->setStretchLastSection(false);
+    lvwZip->header()->setSectionsMovable(false);
+    lvwZip->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    sbrMain = new QStatusBar(this);
+    sbrMain->setSizeGripEnabled(true);
+    sbrMain->setFixedHeight(TwipsToPixelsY(255));
+    m_pStatusPanel = new QLabel(sbrMain);
+    m_pStatusPanel->setObjectName(QStringLiteral("Panel1"));
+    sbrMain->addWidget(m_pStatusPanel, 1);
+    setStatusBar(sbrMain);
+
+    ilsIcons16.ListImages().Add(kDefaultKey, StdPicture::FromImage(QImage(QStringLiteral(":/corvex/default16.png"))));
+}
+
+void frmUnzip::CreateMenus()
+{
+    mnuFileTOP = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuEditTOP = menuBar()->addMenu(QStringLiteral("&Edit"));
+    mnuHelpTOP = menuBar()->addMenu(QStringLiteral("&Help"));
+
+    const std::array<QString, 9> sFileCaptions = {
+        QStringLiteral("&Open..."), QStringLiteral("Ex&tract..."), QStringLiteral("-"),
+        QString(), QString(), QString(), QString(), QStringLiteral("-"), QStringLiteral("&Close")};
+    for (size_t i = 0; i < mnuFile.size(); ++i) {
+        QAction* a = mnuFileTOP->addAction(sFileCaptions[i]);
+        a->setSeparator(sFileCaptions[i] == QLatin1String("-"));
+        connect(a, &QAction::triggered, this, [this, i] { mnuFile_Click(static_cast<int>(i)); });
+        mnuFile[i] = a;
+    }
+    mnuFile[0]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFile[1]->setShortcut(QKeySequence(Qt::Key_F5));
+    mnuFile[1]->setEnabled(false);
+    for (size_t i = 2; i <= 6; ++i)
+        mnuFile[i]->setVisible(false);
+    mnuFile[3]->setCheckable(true);
+
+    const std::array<QString, 2> sEditCaptions = {QStringLiteral("&Select All"),
+                                                  QStringLiteral("&Invert Selection")};
+    for (size_t i = 0; i < mnuEdit.size(); ++i) {
+        QAction* a = mnuEditTOP->addAction(sEditCaptions[i]);
+        a->setEnabled(false);
+        connect(a, &QAction::triggered, this, [this, i] { mnuEdit_Click(static_cast<int>(i)); });
+        mnuEdit[i] = a;
+    }
+    mnuEdit[0]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+
+    mnuHelp[0] = mnuHelpTOP->addAction(QStringLiteral("&About..."));
+    connect(mnuHelp[0], &QAction::triggered, this, [this] { mnuHelp_Click(0); });
+}
+
+void frmUnzip::StartUp()
+{
+    m_pListModel = new ZipListModel(ilsIcons16, this);
+    lvwZip->setModel(m_pListModel);
+
+    // Widths are pixels: going through twips and back keeps them at any resolution.
+    m_pListModel->SetHeaders({QStringLiteral("Filename"), QStringLiteral("Size"), QStringLiteral("Date"),
+                              QStringLiteral("Packed"), QStringLiteral("Folder")});
+    for (size_t i = 0; i < kColumnPixels.size(); ++i)
+        lvwZip->header()->resizeSection(static_cast<int>(i),
+                                        TwipsToPixelsX(PixelsToTwipsX(kColumnPixels[i])));
+
+    m_cUnzip = std::make_unique<cUnzip>();
+    m_cUnzip->SetEvents(this);
+
+    m_sSectionKey = QStringLiteral("SOFTWARE\\Tarnwell\\Corvex");
+    if (!LoadSettings(HKEY_LOCAL_MACHINE))
+        LoadSettings(HKEY_CURRENT_USER);
+}
+
+// ---- commands --------------------------------------------------------------------------
+
+void frmUnzip::RunCommand(const std::function<void()>& fnCommand)
+{
+    if (m_bBusy || m_bInCommand)
+        return;
+    m_bInCommand = true;
+    QString sDescription;
+    int32_t lNumber = 0;
+    QString sSource;
+    bool bFailed = false;
+    try {
+        fnCommand();
+    } catch (const CorvexError& e) {
+        bFailed = true;
+        sDescription = e.Description();
+        lNumber = e.Number();
+        sSource = e.Source();
+    } catch (const std::exception& e) {
+        bFailed = true;
+        sDescription = QString::fromLocal8Bit(e.what());
+        sSource = ErrorSource(QStringLiteral(".Corvex"));
+    }
+    m_bInCommand = false;
+    if (!bFailed)
+        return;
+    // A listing cut short leaves no entries behind the list: the entry commands must follow,
+    // or Extract would unpack an archive that was never shown.
+    EnableCommands();
+    ShowError(sDescription, lNumber, sSource);
+}
+
+void frmUnzip::ShowError(const QString& sDescription, int32_t lNumber, const QString& sSource)
+{
+    QMessageBox::critical(this, QString(),
+                          sDescription + QStringLiteral("\n\nError ") + QString::number(lNumber)
+                              + QStringLiteral(" (") + sSource + QLatin1Char(')'));
+}
+
+void frmUnzip::cmdOpen_Click() { RunCommand([this] { OpenCommand(); }); }
+void frmUnzip::cmdExtract_Click() { RunCommand([this] { Extract(); }); }
+void frmUnzip::cmdAll_Click() { RunCommand([this] { SelectAll(); }); }
+void frmUnzip::cmdInvert_Click() { RunCommand([this] { Invert(); }); }
+
+void frmUnzip::mnuFile_Click(int nIndex)
+{
+    switch (nIndex) {
+    case 0:
+        RunCommand([this] { OpenCommand(); });
+        break;
+    case 1:
+        RunCommand([this] { Extract(); });
+        break;
+    case 8:
+        if (!m_bBusy && !m_bInCommand)
+            close();
+        break;
+    default:
+        if (nIndex >= 3 && nIndex <= 6) {
+            const QString sPath = mnuFile[static_cast<size_t>(nIndex)]->data().toString();
+            if (!sPath.isEmpty())
+                RunCommand([this, sPath] { OpenArchive(sPath); });
+        }
+        break;
+    }
+}
+
+void frmUnzip::mnuEdit_Click(int nIndex)
+{
+    if (nIndex == 0)
+        RunCommand([this] { SelectAll(); });
+    else if (nIndex == 1)
+        RunCommand([this] { Invert(); });
+}
+
+void frmUnzip::mnuHelp_Click(int nIndex)
+{
+    if (nIndex == 0)
+        RunCommand([this] { About(); });
+}
+
+void frmUnzip::OpenCommand()
+{
+    QString sFilename;
+    QString sFileTitle;
+    bool bReadOnly = false;
+    QString sFilter = QStringLiteral("Zip Files (*.ZIP)|*.ZIP|All Files (*.*)|*.*");
+    int32_t lFilterIndex = 1;
+    int32_t lFlags = 0;
+    GCommonDialog cDialog;
+    if (cDialog.DlgGetOpenFileName(sFilename, sFileTitle, true, false, bReadOnly, false, sFilter, lFilterIndex,
+                                   QString(), QStringLiteral("Choose Zip FIle to Open"), QStringLiteral("ZIP"),
+                                   static_cast<int32_t>(winId()), lFlags, false, nullptr))
+        OpenArchive(sFilename);
+}
+
+bool frmUnzip::OpenArchive(const QString& sPath)
+{
+    m_pListModel->Clear();
+    m_cUnzip->SetZipFile(sPath);
+    {
+        EngineCall call(*this);
+        m_cUnzip->Directory();
+    }
+
+    const int32_t lCount = m_cUnzip->FileCount();
+    if (lCount > 0) {
+        m_cFileOpenMRU.Add(sPath);
+        ShowFileMRU();
+    }
+    EnableCommands();
+
+    const ListDateFormat dateFormat;
+    std::vector<ZipListItem> vItems;
+    vItems.reserve(static_cast<size_t>(lCount));
+    QElapsedTimer clock;
+    clock.start();
+    for (int32_t i = 1; i <= lCount; ++i) {
+        const QString sName = m_cUnzip->Filename(i);
+        ZipListItem item;
+        item.sIconKey = IconKeyForFile(sName, ilsIcons16, kDefaultKey);
+        item.sText = m_cUnzip->FileEncrypted(i) ? sName + QLatin1Char('+') : sName;
+        item.sKey = QStringLiteral("File") + QString::number(i);
+        item.sSubItems[0] = QString::number(m_cUnzip->FileSize(i));
+        item.sSubItems[1] = dateFormat.Text(m_cUnzip->FileDate(i));
+        item.sSubItems[2] = QString::number(m_cUnzip->FilePackedSize(i));
+        item.sSubItems[3] = m_cUnzip->FileDirectory(i);
+        vItems.push_back(std::move(item));
+        // A long listing shows the rows made so far now and then, so the window stays alive.
+        if ((i & 1023) == 0 && clock.elapsed() >= kListRepaintMs) {
+            m_pListModel->Append(std::move(vItems));
+            vItems = {};
+            vItems.reserve(static_cast<size_t>(lCount - i));
+            lvwZip->viewport()->repaint();
+            clock.restart();
+        }
+    }
+    m_pListModel->Append(std::move(vItems));
+    return lCount > 0;
+}
+
+void frmUnzip::EnableCommands()
+{
+    const bool bEnabled = m_cUnzip->FileCount() > 0;
+    cmdExtract->setEnabled(bEnabled);
+    mnuFile[1]->setEnabled(bEnabled);
+    cmdAll->setEnabled(bEnabled);
+    mnuEdit[0]->setEnabled(bEnabled);
+    cmdInvert->setEnabled(bEnabled);
+    mnuEdit[1]->setEnabled(bEnabled);
+}
+
+void frmUnzip::SelectAll()
+{
+    if (m_pListModel->Count() == 0)
+        return;
+    const QItemSelection all(m_pListModel->index(0, 0),
+                             m_pListModel->index(m_pListModel->Count() - 1, ZipListModel::kColumnCount - 1));
+    lvwZip->selectionModel()->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void frmUnzip::Invert()
+{
+    if (m_pListModel->Count() == 0)
+        return;
+    const QItemSelection all(m_pListModel->index(0, 0),
+                             m_pListModel->index(m_pListModel->Count() - 1, ZipListModel::kColumnCount - 1));
+    lvwZip->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+}
+
+void frmUnzip::Extract()
+{
+    // The selection goes to the archive object by item key ("File12" names entry 12).
+    const QItemSelectionModel* pSelection = lvwZip->selectionModel();
+    bool bAnySelected = false;
+    for (int nRow = 0; nRow < m_pListModel->Count(); ++nRow) {
+        const int32_t lIndex = m_pListModel->Item(nRow).sKey.mid(4).toInt();
+        const bool bSelected = pSelection->isRowSelected(nRow, QModelIndex());
+        m_cUnzip->SetFileSelected(lIndex, bSelected);
+        bAnySelected = bAnySelected || bSelected;
+    }
+    if (!bAnySelected)
+        for (int32_t i = 1; i <= m_cUnzip->FileCount(); ++i)
+            m_cUnzip->SetFileSelected(i, true);
+
+    const QString sFolder = GetExtractFolder();
+    if (sFolder.isEmpty())
+        return;
+    m_cExtractToMRU.Add(sFolder);
+    m_cUnzip->SetUnzipFolder(sFolder);
+    EngineCall call(*this);
+    m_cUnzip->Unzip();
+}
+
+QString frmUnzip::GetExtractFolder()
+{
+    // The dialog enables the window again as it closes; the guard also covers an error.
+    setEnabled(false);
+    const std::unique_ptr<frmUnzip, void (*)(frmUnzip*)> enableAgain(this, [](frmUnzip* p) {
+        p->setEnabled(true);
+    });
+    frmExtractTo oDialog(this);
+    oDialog.LoadMRU(m_cExtractToMRU);
+    oDialog.SetOverwritePrompt(m_cUnzip->PromptToOverwrite());
+    oDialog.SetUseFolderNames(m_cUnzip->UseFolderNames());
+    {
+        tarnFolderBrowse oBrowse;
+        tarnBrowseSettings& oSettings = oBrowse.FolderBrowser();
+        oSettings.SethWndOwner(winId());
+        oSettings.SetInitialFolder(m_cExtractToMRU.Count() > 0 ? m_cExtractToMRU.Item(1)
+                                                                : QCoreApplication::applicationDirPath());
+        oSettings.SetOptionFlag(true);
+        oSettings.SetOptionText(QString());
+        oBrowse.CaptureBrowse(oDialog);
+    }
+    if (oDialog.Cancelled())
+        return QString();
+    m_cExtractToMRU.Add(oDialog.SelectedFolder());
+    m_cUnzip->SetPromptToOverwrite(oDialog.OverwritePrompt());
+    m_cUnzip->SetUseFolderNames(oDialog.UseFolderNames());
+    return oDialog.SelectedFolder();
+}
+
+void frmUnzip::About()
+{
+    int32_t lMajor = 0;
+    int32_t lMinor = 0;
+    int32_t lRevision = 0;
+    OleDate dDate = 0;
+    QString sExtraInfo;
+    m_cUnzip->GetVersion(lMajor, lMinor, lRevision, dDate, sExtraInfo);
+    const QString sEngine = QString::number(lMajor) + QLatin1Char('.') + QString::number(lMinor)
+                            + QLatin1Char('.') + QString::number(lRevision);
+    QString sText = QStringLiteral("Unzip Tester\nCorvex version %1\n\nUnzip engine version %2")
+                        .arg(QStringLiteral(CORVEX_VERSION), sEngine);
+    if (!sExtraInfo.trimmed().isEmpty())
+        sText += QLatin1Char(' ') + sExtraInfo.trimmed();
+    sText += QStringLiteral("\n\nProject home: see README.md in the Corvex source tree");
+    QMessageBox::information(this, QString(), sText);
+}
+
+// ---- layout and closing ------------------------------------------------------------------
+
+void frmUnzip::resizeEvent(QResizeEvent* pEvent)
+{
+    QMainWindow::resizeEvent(pEvent);
+    Layout();
+}
+
+void frmUnzip::Layout()
+{
+    // The client area below the menu bar; the status bar is docked at its bottom.
+    const QWidget* pClient = centralWidget();
+    if (!pClient || isMinimized())
+        return;
+    const int iClientWidth = pClient->width();
+    const int iClientHeight = pClient->height() + (sbrMain->isVisible() ? sbrMain->height() : 0);
+    const int iLeft = TwipsToPixelsX(kListLeft);
+    const int iTop = TwipsToPixelsY(kListTop);
+    const int iWidth = iClientWidth - 2 * iLeft;
+    const int iHeight = iClientHeight - iTop - sbrMain->height() - TwipsToPixelsY(PixelsToTwipsY(4));
+    // Too small a window leaves the list as it was.
+    if (iWidth < 0 || iHeight < 0)
+        return;
+    lvwZip->setGeometry(iLeft, iTop, iWidth, iHeight);
+}
+
+void frmUnzip::closeEvent(QCloseEvent* pEvent)
+{
+    for (HKEY hRoot : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        try {
+            SaveSettings(hRoot);
+        } catch (...) {
+            // A root that may not be written does not keep the other one or the close back.
+        }
+    }
+    pEvent->accept();
+}
+
+// ---- settings ----------------------------------------------------------------------------
+
+bool frmUnzip::LoadSettings(HKEY hRoot)
+{
+    // Each step that fails is skipped; only reaching the end answers true.
+    const auto attempt = [](const std::function<void()>& fnStep) {
+        try {
+            fnStep();
+        } catch (...) {
+        }
+    };
+    cRegistry cR;
+    cR.SetClassKey(hRoot);
+    cR.SetSectionKey(m_sSectionKey);
+    bool bExists = false;
+    attempt([&] { bExists = cR.KeyExists(); });
+    if (!bExists)
+        return false;
+    attempt([&] { cR.SetValueType(REG_DWORD); });
+    attempt([&] {
+        cR.SetValueKey(QStringLiteral("UseFolderNames"));
+        m_cUnzip->SetUseFolderNames(cR.Value().ToInt32() != 0);
+    });
+    attempt([&] {
+        cR.SetValueKey(QStringLiteral("OverwritePrompt"));
+        m_cUnzip->SetPromptToOverwrite(cR.Value().ToInt32() != 0);
+    });
+
+    cR.SetSectionKey(m_sSectionKey + QStringLiteral("\\ExtractToMRU"));
+    bExists = false;
+    attempt([&] { bExists = cR.KeyExists(); });
+    if (!bExists)
+        return false;
+    attempt([&] { m_cExtractToMRU.DeSerialise(cR); });
+
+    cR.SetSectionKey(m_sSectionKey + QStringLiteral("\\FileOpenMRU"));
+    bExists = false;
+    attempt([&] { bExists = cR.KeyExists(); });
+    if (!bExists)
+        return false;
+    attempt([&] { m_cFileOpenMRU.DeSerialise(cR); });
+
+    attempt([&] { ShowFileMRU(); });
+    return true;
+}
+
+void frmUnzip::SaveSettings(HKEY hRoot)
+{
+    cRegistry cR;
+    cR.SetClassKey(hRoot);
+    cR.SetSectionKey(m_sSectionKey + QStringLiteral("\\ExtractToMRU"));
+    m_cExtractToMRU.Serialise(cR);
+    cR.SetSectionKey(m_sSectionKey + QStringLiteral("\\FileOpenMRU"));
+    m_cFileOpenMRU.Serialise(cR);
+    cR.SetValueType(REG_DWORD);
+    cR.SetSectionKey(m_sSectionKey);
+    cR.SetValueKey(QStringLiteral("UseFolderNames"));
+    cR.SetValue(RegistryValue(static_cast<int16_t>(m_cUnzip->UseFolderNames() ? 1 : 0)));
+    cR.SetValueKey(QStringLiteral("OverwritePrompt"));
+    cR.SetValue(RegistryValue(static_cast<int16_t>(m_cUnzip->PromptToOverwrite() ? 1 : 0)));
+}
+
+void frmUnzip::ShowFileMRU()
+{
+    const int32_t lCount = m_cFileOpenMRU.Count();
+    if (lCount == 0)
+        return;
+    mnuFile[2]->setVisible(true);
+    const int32_t lLimit = std::min<int32_t>(lCount, 4);
+    for (int32_t n = 1; n <= lLimit; ++n) {
+        QAction* a = mnuFile[static_cast<size_t>(n + 2)];
+        const QString sItem = m_cFileOpenMRU.Item(n);
+        a->setVisible(true);
+        a->setText(QStringLiteral("&") + QString::number(n) + QStringLiteral(") ") + sItem);
+        a->setData(sItem);
+        if (n == 1)
+            a->setChecked(m_cUnzip->FileCount() > 0);
+    }
+}
+
+// ---- events of the archive object --------------------------------------------------------
+
+void frmUnzip::Cancel(const QString& sMsg, bool& bCancel)
+{
+    Q_UNUSED(sMsg);
+    Q_UNUSED(bCancel);
+}
+
+void frmUnzip::OverWritePrompt(const QString& sFIle, int32_t& eResponse)
+{
+    frmOverwrite dlg(this);
+    dlg.SetTheCaption(QStringLiteral("Do you want to overwrite the existing copy of ") + sFIle
+                      + QStringLiteral("?"));
+    dlg.exec();
+    const bool bAll = dlg.ApplyToAll();
+    switch (dlg.Response()) {
+    case frmOverwrite::IDYES:
+        eResponse = bAll ? OverwriteAll : OverwriteYes;
+        break;
+    case frmOverwrite::IDNO:
+        eResponse = bAll ? OverwriteNone : OverwriteNo;
+        break;
+    default:
+        eResponse = OverwriteNone;
+        break;
+    }
+}
+
+void frmUnzip::PasswordRequest(QString& sPassword, bool& bCancel)
+{
+    frmPassword dlg(this);
+    dlg.exec();
+    if (dlg.Cancelled())
+        bCancel = true;
+    else
+        sPassword = dlg.Password();
+}
+
+void frmUnzip::Progress(int32_t lCount, const QString& sMsg)
+{
+    Q_UNUSED(lCount);
+    m_pStatusPanel->setText(sMsg);
+    // The engine holds the thread: paint now, without letting input through.
+    sbrMain->repaint();
+}
+
+QString frmUnzip::StatusText() const
+{
+    return m_pStatusPanel->text();
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The main window: opens an archive, lists its entries, drives selection and extraction,
+// answers the archive object's events with the two prompts, and keeps the settings and the
+// recent lists between runs.
+#include "engine/cUnzip.h"
+#include "engine/cUnzipEvents.h"
+#include "platform/registry/winreg.h"
+#include "settings/cMRU.h"
+#include "shell/cImageList.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTreeView;
+class ZipListModel;
+
+class frmUnzip : public QMainWindow, public cUnzipEvents
+{
+    Q_OBJECT
+public:
+    explicit frmUnzip(QWidget* pParent = nullptr);
+    ~frmUnzip() override;
+
+    // Lists the archive at sPath; true when it has entries (no caller needs the answer).
+    bool OpenArchive(const QString& sPath);
+    void EnableCommands();
+
+    bool LoadSettings(HKEY hRoot);
+    void SaveSettings(HKEY hRoot);
+    void ShowFileMRU();
+
+    // The commands, as the buttons, menus and shortcuts start them. Each is refused while an
+    // engine call runs, and shows any error that reaches it instead of passing it on.
+    void cmdOpen_Click();
+    void cmdExtract_Click();
+    void cmdAll_Click();
+    void cmdInvert_Click();
+    void mnuFile_Click(int nIndex);
+    void mnuEdit_Click(int nIndex);
+    void mnuHelp_Click(int nIndex);
+
+    // The folder and options chosen in the extract-to dialog; empty when it was cancelled.
+    QString GetExtractFolder();
+
+    // cUnzipEvents: answered nested inside the engine call.
+    void Cancel(const QString& sMsg, bool& bCancel) override;
+    void OverWritePrompt(const QString& sFIle, int32_t& eResponse) override;
+    void PasswordRequest(QString& sPassword, bool& bCancel) override;
+    void Progress(int32_t lCount, const QString& sMsg) override;
+
+    cUnzip& ArchiveObject() { return *m_cUnzip; }
+    const cMRU& ExtractToMRU() const { return m_cExtractToMRU; }
+    const cMRU& FileOpenMRU() const { return m_cFileOpenMRU; }
+    const QString& SectionKey() const { return m_sSectionKey; }
+    ZipListModel& ListModel() { return *m_pListModel; }
+    QString StatusText() const;
+    // True while an engine call runs.
+    bool Busy() const { return m_bBusy; }
+
+    // Controls.
+    QPushButton* cmdOpen;
+    QPushButton* cmdExtract;
+    QPushButton* cmdAll;
+    QPushButton* cmdInvert;
+    QTreeView* lvwZip;
+    QStatusBar* sbrMain;
+    cImageList ilsIcons16;
+
+    // Menus: each menu's entries form one array sharing one click handler.
+    QMenu* mnuFileTOP;
+    QMenu* mnuEditTOP;
+    QMenu* mnuHelpTOP;
+    std::array<QAction*, 9> mnuFile{};
+    std::array<QAction*, 2> mnuEdit{};
+    std::array<QAction*, 1> mnuHelp{};
+
+    // Column widths in pixels, as the list shows them at any screen resolution.
+    static constexpr std::array<int, 5> kColumnPixels = {160, 32, 96, 32, 160};
+    static constexpr int kListLeft = 60;  // twips
+    static constexpr int kListTop = 420;  // twips
+
+protected:
+    void resizeEvent(QResizeEvent* pEvent) override;
+    void closeEvent(QCloseEvent* pEvent) override;
+
+private:
+    void CreateControls();
+    void CreateMenus();
+    void StartUp();
+    void Layout();
+
+    void OpenCommand();
+    void SelectAll();
+    void Invert();
+    void Extract();
+    void About();
+
+    // Runs a command unless an engine call is under way; an error reaching it is shown.
+    void RunCommand(const std::function<void()>& fnCommand);
+    void ShowError(const QString& sDescription, int32_t lNumber, const QString& sSource);
+
+    // Marks an engine call for its lifetime; commands check the mark.
+    class EngineCall;
+
+    QLabel* m_pStatusPanel = nullptr;
+    ZipListModel* m_pListModel = nullptr;
+    std::unique_ptr<cUnzip> m_cUnzip;
+    cMRU m_cExtractToMRU;
+    cMRU m_cFileOpenMRU;
+    QString m_sSectionKey;
+    bool m_bBusy = false;
+    bool m_bInCommand = false;
+};

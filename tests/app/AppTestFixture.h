@@ -1,0 +1,85 @@
+#pragma once
+// Shared set-up for the main-window tests: a fresh registry hive folder and scratch folder per
+// test, the application title the message boxes show, and a watchdog for forgotten modals.
+#include "app/frmUnzip.h"
+#include "common/Twips.h"
+#include "platform/registry/hives.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/GuiTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class AppTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_hives.isValid());
+        ASSERT_TRUE(m_work.isValid());
+        qputenv("CRVX_HIVE_DIR", QFile::encodeName(m_hives.path()));
+        crvxreg::ResetHives();
+        QApplication::setApplicationDisplayName(QStringLiteral("Corvex"));
+    }
+
+    void TearDown() override
+    {
+        guitest::RejectOpenModals();
+        m_pWindow.reset();
+        crvxreg::ResetHives();
+    }
+
+    static QString WorkRoot()
+    {
+        const QString sRoot = qEnvironmentVariable("CORVEX_TEST_WORK");
+        return (sRoot.isEmpty() ? QDir::tempPath() : sRoot) + QStringLiteral("/app-XXXXXX");
+    }
+
+    // A new main window, as the program starts it (settings loaded from the hives).
+    frmUnzip& Window()
+    {
+        if (!m_pWindow) {
+            m_pWindow = std::make_unique<frmUnzip>();
+            m_pWindow->show();
+        }
+        return *m_pWindow;
+    }
+
+    // Closes the window (saving its settings) and starts a new one, as a restart does.
+    frmUnzip& Restart()
+    {
+        if (m_pWindow)
+            m_pWindow->close();
+        m_pWindow.reset();
+        crvxreg::ResetHives();
+        return Window();
+    }
+
+    QString WorkPath(const QString& sName) const { return m_work.filePath(sName); }
+
+    QString WriteArchive(const QString& sName, const testzip::Archive& zip) const
+    {
+        const QString sPath = WorkPath(sName);
+        zip.WriteTo(std::filesystem::path(QFile::encodeName(sPath).toStdString()));
+        return sPath;
+    }
+
+    static QByteArray ReadFile(const QString& sPath)
+    {
+        QFile f(sPath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    guitest::Watchdog m_watchdog{10000};
+    QTemporaryDir m_hives{WorkRoot()};
+    QTemporaryDir m_work{WorkRoot()};
+    std::unique_ptr<frmUnzip> m_pWindow;
+};

@@ -1,0 +1,315 @@
+// Selection and extraction end to end: the list's selection, the extract-to dialog, the real
+// engine writing files, the overwrite and password prompts, and what is remembered.
+#include "AppTestFixture.h"
+#include "ExtractDriver.h"
+
+#include "app/ZipListModel.h"
+
+#include <QDirIterator>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTreeView>
+
+namespace {
+
+using apptest::AnswerExtractDialog;
+using apptest::CloseWith;
+using apptest::PickAndExtract;
+using apptest::DialogClose;
+using apptest::ExtractAnswer;
+using apptest::PromptScript;
+
+class ExtractTest : public AppTest
+{
+protected:
+    // Seven files at the root, f1.txt … f7.txt, each holding its own name.
+    QString SevenFiles(const QString& sName = QStringLiteral("seven.zip"), const std::string& sPrefix = "")
+    {
+        testzip::Archive zip;
+        for (int i = 1; i <= 7; ++i) {
+            const std::string sFile = "f" + std::to_string(i) + ".txt";
+            zip.Add(testzip::File(sFile, sPrefix + sFile));
+        }
+        return WriteArchive(sName, zip);
+    }
+
+    QString NewFolder(const QString& sName)
+    {
+        const QString sPath = WorkPath(sName);
+        EXPECT_TRUE(QDir().mkpath(sPath));
+        return sPath;
+    }
+
+    static QStringList FilesIn(const QString& sFolder)
+    {
+        QStringList v;
+        QDirIterator it(sFolder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            v << QDir(sFolder).relativeFilePath(it.next());
+        v.sort();
+        return v;
+    }
+
+    static void SelectRows(frmUnzip& w, std::initializer_list<int> vRows)
+    {
+        w.lvwZip->clearSelection();
+        for (int r : vRows)
+            w.lvwZip->selectionModel()->select(w.ListModel().index(r, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    static std::vector<int> SelectedRows(frmUnzip& w)
+    {
+        std::vector<int> v;
+        for (int r = 0; r < w.ListModel().Count(); ++r)
+            if (w.lvwZip->selectionModel()->isRowSelected(r, QModelIndex()))
+                v.push_back(r);
+        return v;
+    }
+
+    // Runs Extract with the dialog answered as given; returns what the dialog showed.
+    apptest::ExtractSeen Extract(frmUnzip& w, ExtractAnswer answer)
+    {
+        auto pSeen = AnswerExtractDialog(std::move(answer));
+        w.cmdExtract_Click();
+        EXPECT_TRUE(pSeen->bShown);
+        EXPECT_TRUE(w.isEnabled());
+        return *pSeen;
+    }
+};
+
+TEST_F(ExtractTest, SelectedEntriesTwoAndFiveAreExactlyWhatIsExtracted)
+{
+    frmUnzip& w = Window();
+    w.OpenArchive(SevenFiles());
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    SelectRows(w, {1, 4});
+    ExtractAnswer answer = PickAndExtract(sTarget);
+    answer.sScreenshot = QStringLiteral("frmExtractTo");
+    const auto seen = Extract(w, answer);
+    EXPECT_TRUE(seen.bOwnerDisabled);
+    EXPECT_EQ(seen.sSelectedAfterPick, sTarget);
+    EXPECT_EQ(FilesIn(sTarget), (QStringList{QStringLiteral("f2.txt"), QStringLiteral("f5.txt")}));
+    EXPECT_EQ(ReadFile(sTarget + QStringLiteral("/f5.txt")), QByteArray("f5.txt"));
+    for (int32_t i = 1; i <= 7; ++i)
+        EXPECT_EQ(w.ArchiveObject().FileSelected(i), i == 2 || i == 5) << i;
+    EXPECT_EQ(w.ExtractToMRU().Count(), 1);
+    EXPECT_EQ(w.ExtractToMRU().Item(1), sTarget);
+}
+
+TEST_F(ExtractTest, NothingSelectedExtractsEverything)
+{
+    frmUnzip& w = Window();
+    w.OpenArchive(SevenFiles());
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    w.lvwZip->clearSelection();
+    Extract(w, PickAndExtract(sTarget));
+    EXPECT_EQ(FilesIn(sTarget).size(), 7);
+}
+
+TEST_F(ExtractTest, SelectAllThenInvert)
+{
+    frmUnzip& w = Window();
+    w.OpenArchive(SevenFiles());
+    w.cmdAll_Click();
+    EXPECT_EQ(SelectedRows(w).size(), 7u);
+    w.cmdInvert_Click();
+    EXPECT_TRUE(SelectedRows(w).empty());
+    w.mnuEdit_Click(1); // Invert with nothing selected selects everything
+    EXPECT_EQ(SelectedRows(w).size(), 7u);
+    SelectRows(w, {0, 6});
+    w.mnuEdit_Click(1);
+    EXPECT_EQ(SelectedRows(w), (std::vector<int>{1, 2, 3, 4, 5}));
+    w.lvwZip->clearSelection();
+    w.mnuEdit_Click(0);
+    EXPECT_EQ(SelectedRows(w).size(), 7u);
+}
+
+TEST_F(ExtractTest, CancelOrCloseBoxExtractsNothingAndChangesNothing)
+{
+    frmUnzip& w = Window();
+    w.OpenArchive(SevenFiles());
+    const QString sFirst = NewFolder(QStringLiteral("first"));
+    Extract(w, PickAndExtract(sFirst));
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    for (const DialogClose eClose : {DialogClose::Cancel, DialogClose::CloseBox}) {
+        SelectRows(w, {2, 3});
+        ExtractAnswer answer = CloseWith(eClose, sTarget);
+        answer.bUseFolderNames = true;
+        answer.bOverwritePrompt = true;
+        Extract(w, answer);
+        EXPECT_TRUE(FilesIn(sTarget).isEmpty());
+        EXPECT_EQ(SelectedRows(w), (std::vector<int>{2, 3}));
+        EXPECT_FALSE(w.ArchiveObject().UseFolderNames());
+        EXPECT_FALSE(w.ArchiveObject().PromptToOverwrite());
+        ASSERT_EQ(w.ExtractToMRU().Count(), 1);
+        EXPECT_EQ(w.ExtractToMRU().Item(1), sFirst);
+        EXPECT_TRUE(w.cmdOpen->isEnabled());
+    }
+}
+
+TEST_F(ExtractTest, OptionsComeBackNextTimeAndAfterARestart)
+{
+    testzip::Archive zip;
+    zip.Add(testzip::File("docs/a.txt", "a"));
+    const QString sArchive = WriteArchive(QStringLiteral("nested.zip"), zip);
+    frmUnzip& w = Window();
+    w.OpenArchive(sArchive);
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    ExtractAnswer answer = PickAndExtract(sTarget);
+    answer.bUseFolderNames = true;
+    answer.bOverwritePrompt = true;
+    const auto first = Extract(w, answer);
+    EXPECT_FALSE(first.bUseFolderNames);
+    EXPECT_FALSE(first.bOverwritePrompt);
+    EXPECT_EQ(FilesIn(sTarget), QStringList{QStringLiteral("docs/a.txt")});
+
+    const auto next = Extract(w, CloseWith(DialogClose::Cancel));
+    EXPECT_TRUE(next.bUseFolderNames);
+    EXPECT_TRUE(next.bOverwritePrompt);
+
+    // Clear one of them and restart: the registry brings back exactly that.
+    ExtractAnswer clearOne = PickAndExtract(sTarget);
+    clearOne.bUseFolderNames = false;
+    PromptScript prompts({PromptScript::Overwrite(QStringLiteral("No"))});
+    Extract(w, clearOne);
+    frmUnzip& w2 = Restart();
+    EXPECT_FALSE(w2.ArchiveObject().UseFolderNames());
+    EXPECT_TRUE(w2.ArchiveObject().PromptToOverwrite());
+    w2.OpenArchive(sArchive);
+    const auto restarted = Extract(w2, CloseWith(DialogClose::Cancel));
+    EXPECT_FALSE(restarted.bUseFolderNames);
+    EXPECT_TRUE(restarted.bOverwritePrompt);
+    EXPECT_EQ(restarted.vRecentFolders, QStringList{sTarget});
+}
+
+TEST_F(ExtractTest, BrowseStartsInTheProgramFolderThenInTheLatestTarget)
+{
+    frmUnzip& w = Window();
+    w.OpenArchive(SevenFiles());
+    const auto fresh = Extract(w, CloseWith(DialogClose::Cancel));
+    EXPECT_EQ(QDir(fresh.sStartFolder).canonicalPath(), QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+    EXPECT_TRUE(fresh.vRecentFolders.isEmpty());
+
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    Extract(w, PickAndExtract(sTarget));
+    const auto later = Extract(w, CloseWith(DialogClose::Cancel));
+    EXPECT_EQ(later.sStartFolder, sTarget);
+}
+
+TEST_F(ExtractTest, ThirdRecentFolderMovesToTheFront)
+{
+    frmUnzip& w = Window();
+    w.OpenArchive(SevenFiles());
+    const QString sA = NewFolder(QStringLiteral("a"));
+    const QString sB = NewFolder(QStringLiteral("b"));
+    const QString sC = NewFolder(QStringLiteral("c"));
+    PromptScript prompts({});
+    for (const QString& s : {sA, sB, sC})
+        Extract(w, PickAndExtract(s));
+    const auto seen = Extract(w, PickAndExtract(sA));
+    EXPECT_EQ(seen.vRecentFolders, (QStringList{sC, sB, sA}));
+    ASSERT_EQ(w.ExtractToMRU().Count(), 3);
+    EXPECT_EQ(w.ExtractToMRU().Item(1), sA);
+    EXPECT_EQ(w.ExtractToMRU().Item(2), sC);
+    EXPECT_EQ(w.ExtractToMRU().Item(3), sB);
+}
+
+struct OverwriteCase {
+    const char* sName;
+    std::vector<PromptScript::Action> vAnswers;
+    int lPrompts;          // how many questions were asked
+    const char* sExpected; // per file f1..f3: n new, o old
+};
+
+void PrintTo(const OverwriteCase& c, std::ostream* os) { *os << c.sName; }
+
+class ExtractOverwriteTest : public ExtractTest, public ::testing::WithParamInterface<OverwriteCase>
+{
+};
+
+TEST_P(ExtractOverwriteTest, SecondExtractionIntoTheSameFolder)
+{
+    const OverwriteCase& c = GetParam();
+    testzip::Archive oldZip;
+    testzip::Archive newZip;
+    for (const char* s : {"f1.txt", "f2.txt", "f3.txt"}) {
+        oldZip.Add(testzip::File(s, std::string("old ") + s));
+        newZip.Add(testzip::File(s, std::string("new ") + s));
+    }
+    frmUnzip& w = Window();
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    w.OpenArchive(WriteArchive(QStringLiteral("old.zip"), oldZip));
+    ExtractAnswer first = PickAndExtract(sTarget);
+    first.bOverwritePrompt = true;
+    Extract(w, first);
+
+    w.OpenArchive(WriteArchive(QStringLiteral("new.zip"), newZip));
+    PromptScript prompts(c.vAnswers);
+    Extract(w, PickAndExtract(sTarget));
+    EXPECT_EQ(prompts.Count(), c.lPrompts);
+    ASSERT_FALSE(prompts.Questions().isEmpty());
+    EXPECT_TRUE(prompts.Questions().first().startsWith(
+        QStringLiteral("Do you want to overwrite the existing copy of ")));
+    EXPECT_TRUE(prompts.Questions().first().endsWith(QStringLiteral("f1.txt?")));
+    for (int i = 0; i < 3; ++i) {
+        const QString sFile = QStringLiteral("f%1.txt").arg(i + 1);
+        const QByteArray sWant = (c.sExpected[i] == 'n' ? "new " : "old ") + sFile.toUtf8();
+        EXPECT_EQ(ReadFile(sTarget + QLatin1Char('/') + sFile), sWant) << sFile.toStdString();
+    }
+    EXPECT_EQ(FilesIn(sTarget).size(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExtractOverwrite, ExtractOverwriteTest,
+    ::testing::Values(
+        OverwriteCase{"YesNoYes",
+                      {PromptScript::Overwrite("Yes"), PromptScript::Overwrite("No"), PromptScript::Overwrite("Yes")},
+                      3, "non"},
+        OverwriteCase{"YesToAll", {PromptScript::Overwrite("Yes", true)}, 1, "nnn"},
+        OverwriteCase{"NoThenNoToAll", {PromptScript::Overwrite("No"), PromptScript::Overwrite("No", true)}, 2, "ooo"},
+        OverwriteCase{"Cancel", {PromptScript::Overwrite("Cancel")}, 1, "ooo"}),
+    [](const ::testing::TestParamInfo<OverwriteCase>& info) { return std::string(info.param.sName); });
+
+struct PasswordCase {
+    const char* sName;
+    const char* sAnswer; // empty: Cancel
+    bool bSecretWritten;
+};
+
+void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.sName; }
+
+class ExtractPasswordTest : public ExtractTest, public ::testing::WithParamInterface<PasswordCase>
+{
+};
+
+TEST_P(ExtractPasswordTest, EncryptedMember)
+{
+    const PasswordCase& c = GetParam();
+    testzip::Archive zip;
+    zip.Add(testzip::File("plain.txt", "plain"));
+    zip.Add(testzip::File("secret.txt", "the secret").Encrypt(testzip::Crypto::ZipCrypto, "right pw"));
+    frmUnzip& w = Window();
+    w.OpenArchive(WriteArchive(QStringLiteral("locked.zip"), zip));
+    EXPECT_EQ(w.ListModel().Item(1).sText, QStringLiteral("secret.txt+"));
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    PromptScript prompts({PromptScript::Password(QString::fromUtf8(c.sAnswer))});
+    Extract(w, PickAndExtract(sTarget));
+    EXPECT_GE(prompts.Count(), 1);
+    EXPECT_EQ(ReadFile(sTarget + QStringLiteral("/plain.txt")), QByteArray("plain"));
+    if (c.bSecretWritten)
+        EXPECT_EQ(ReadFile(sTarget + QStringLiteral("/secret.txt")), QByteArray("the secret"));
+    else
+        EXPECT_FALSE(QFile::exists(sTarget + QStringLiteral("/secret.txt")));
+    EXPECT_FALSE(w.StatusText().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ExtractPassword, ExtractPasswordTest,
+                         ::testing::Values(PasswordCase{"Right", "right pw", true},
+                                           PasswordCase{"Wrong", "wrong pw", false},
+                                           PasswordCase{"Cancel", "", false}),
+                         [](const ::testing::TestParamInfo<PasswordCase>& info) {
+                             return std::string(info.param.sName);
+                         });
+
+} // namespace
