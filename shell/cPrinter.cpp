@@ -72,8 +72,10 @@ void cPrinter::ReleaseDC()
     m_hDC = 0;
 }
 
+// The application's printer lives as long as the process; it is not torn down at exit, when
+// the window system may already be gone.
 cPrinter& CurrentPrinter()
 {
-    static cPrinter printer;
-    return printer;
+    static cPrinter* pPrinter = new cPrinter;
+    return *pPrinter;
 }

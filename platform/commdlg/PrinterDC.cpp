@@ -19,10 +19,11 @@ struct Contexts {
     uintptr_t lNext = 0x100;
 };
 
+// Never destroyed: a device context may be released by another object's destructor at exit.
 Contexts& Table()
 {
-    static Contexts t;
-    return t;
+    static Contexts* pTable = new Contexts;
+    return *pTable;
 }
 
 constexpr WORD kDevModeSpecVersion = 0x0401;
