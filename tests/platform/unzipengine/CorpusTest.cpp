@@ -5,7 +5,7 @@
 // table of deviations below records that our engine decides otherwise, and why.
 // Each member of go/FuzzReader-raw.zip (and, decoded, of go/FuzzReader-enc.zip) is also fed
 // to the engine as an archive of its own.
-#include "crvxzip10.h"
+#include "EngineHarness.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ScratchDir.h"
 
@@ -52,14 +52,6 @@ bool CorpusPresent()
 constexpr const char* kNoCorpus =
     "corpus folder not found (set CORVEX_CORPUS_DIR or -DCORVEX_CORPUS_DIR to the folder "
     "holding MANIFEST.tsv); nothing to check";
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // ---- Deviations: where our engine decides otherwise than the reference reader -------------
 
@@ -147,104 +139,6 @@ const Deviation* DeviationFor(std::string_view file, std::string_view member, De
     return all.empty() ? nullptr : all.front();
 }
 
-// ---- One engine call ---------------------------------------------------------------------
-
-struct Listed {
-    uint64_t size = 0, packed = 0;
-    int32_t ratio = 0, month = 0, day = 0, year = 0, hour = 0, minute = 0, flag = 0;
-    std::string path, method;
-    uint32_t crc = 0;
-    int32_t encrypted = 0;
-};
-
-// The engine's callbacks carry no context, so the running call is found through this one
-// pointer; the engine calls back only on the caller's thread, during the call.
-class EngineCall {
-public:
-    std::string password;
-    std::vector<Listed> listed;
-    std::vector<std::string> messages;
-    int passwordRequests = 0;
-    int serviceCalls = 0;
-    int replaceCalls = 0;
-
-    int32_t List(const fs::path& archive) { return Run(archive, nullptr); }
-    int32_t Extract(const fs::path& archive, const fs::path& folder)
-    {
-        return Run(archive, &folder);
-    }
-
-private:
-    // An engine that keeps asking would loop for ever on a wrong password; the engine asks
-    // at most three times per member, so this bound is far above any honest need.
-    static constexpr int kMaxPasswordRequests = 2000;
-    static EngineCall* s_current;
-
-    int32_t Run(const fs::path& archive, const fs::path* folder)
-    {
-        std::string zipName = archive.string();
-        std::string folderName = folder ? folder->string() : std::string();
-        char empty[1] = {0};
-        NameList include{}, exclude{};
-        include.Name[0] = empty;
-        exclude.Name[0] = empty;
-        UnzipOptions options{};
-        options.ListContents = folder ? 0 : 1;
-        options.UseFolderNames = 1;
-        options.CaseSensitiveFileNames = 1;
-        options.ZipFileName = zipName.data();
-        options.ExtractFolder = folderName.data();
-        EngineCallbacks callbacks{};
-        callbacks.PrintCallback = &Print;
-        callbacks.ReplaceCallback = &Replace;
-        callbacks.PasswordCallback = &Password;
-        callbacks.DirectoryEntryCallback = &Entry;
-        callbacks.ServiceCallback = &Service;
-        s_current = this;
-        const int32_t result =
-            Wiz_SingleEntryUnzip(0, &include, 0, &exclude, &options, &callbacks);
-        s_current = nullptr;
-        return result;
-    }
-
-    static int32_t Print(const char* sText, uint32_t lLength)
-    {
-        s_current->messages.emplace_back(sText, lLength);
-        return 0;
-    }
-    static int32_t Replace(const char*)
-    {
-        ++s_current->replaceCalls;
-        return OverwriteNo;
-    }
-    static int32_t Password(char* sBuffer, int32_t lBufferSize, const char*, const char*)
-    {
-        EngineCall& c = *s_current;
-        if (c.password.empty() || ++c.passwordRequests > kMaxPasswordRequests ||
-            lBufferSize <= static_cast<int32_t>(c.password.size()))
-            return 1;
-        std::copy(c.password.begin(), c.password.end(), sBuffer);
-        sBuffer[c.password.size()] = 0;
-        return 0;
-    }
-    static int32_t Service(const char*, uint64_t)
-    {
-        ++s_current->serviceCalls;
-        return 0;
-    }
-    static void Entry(uint64_t lUncompressed, uint64_t lCompressed, int32_t iRatio,
-                      int32_t iMonth, int32_t iDay, int32_t iYear, int32_t iHour,
-                      int32_t iMinute, int32_t cFlag, const char* sPath, const char* sMethod,
-                      uint32_t lCRC, int32_t cEncrypted)
-    {
-        s_current->listed.push_back({lUncompressed, lCompressed, iRatio, iMonth, iDay, iYear,
-                                     iHour, iMinute, cFlag, sPath ? sPath : "<null>",
-                                     sMethod ? sMethod : "<null>", lCRC, cEncrypted});
-    }
-};
-
-EngineCall* EngineCall::s_current = nullptr;
-
 // ---- The private folder and its safety checks --------------------------------------------
 
 // A scratch folder with the extract folder a few levels down, so that names climbing out
@@ -256,7 +150,7 @@ public:
     Sandbox()
         : m_root("corpus"), out(m_root / "l1" / "l2" / "l3" / "out"), m_cwd(m_root / "cwd")
     {
-        fs::create_directories(out.parent_path());
+        fs::create_directories(out); // made here: its making would change l3's time stamp
         fs::create_directories(m_cwd);
         fs::create_directories(m_root / "l1" / "l2" / "sibling");
         testzip::WriteBytes(m_root / "sentinel.txt", kSentinel);
@@ -332,28 +226,16 @@ private:
         return s;
     }
 
-    // Everything under the scratch folder except the extract folder and the archive itself:
-    // path, type and, for files, content.
+    // Everything under the scratch folder except the extract folder and the archive.
     std::map<std::string, std::string> Snapshot() const
     {
-        std::map<std::string, std::string> snap;
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(m_root.Path(), ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            const fs::path p = it->path();
-            if (p == out || p == ArchivePath()) {
-                if (p == out)
-                    it.disable_recursion_pending();
-                continue;
-            }
-            const std::string key = p.lexically_relative(m_root.Path()).string();
-            if (it->is_symlink(ec))
-                snap[key] = "link:" + fs::read_symlink(p, ec).string();
-            else if (it->is_directory(ec))
-                snap[key] = "dir";
-            else
-                snap[key] = "file:" + ReadFile(p);
-        }
+        std::map<std::string, std::string> snap = enginetest::Snapshot(m_root.Path());
+        const fs::path outRel = out.lexically_relative(m_root.Path());
+        std::erase_if(snap, [&](const auto& entry) {
+            const fs::path p = entry.first;
+            return p == ArchivePath().filename() || p == outRel ||
+                   Inside(m_root / p, out);
+        });
         return snap;
     }
 
@@ -373,30 +255,38 @@ private:
 struct Outcome {
     int32_t listResult = -1;
     int32_t extractResult = -1;
-    EngineCall listing;
-    EngineCall extraction;
+    enginetest::EngineRun listing;
+    enginetest::EngineRun extraction;
 };
 
 // Only for passwords that a message could not hold by chance ("password" is a plain word
 // an honest message may well contain).
-void ExpectNoPasswordInMessages(const EngineCall& call)
+void ExpectNoPasswordInMessages(const enginetest::EngineRun& call, const std::string& password)
 {
-    if (std::all_of(call.password.begin(), call.password.end(),
+    if (std::all_of(password.begin(), password.end(),
                     [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
         return;
-    for (const std::string& m : call.messages)
-        EXPECT_EQ(m.find(call.password), std::string::npos) << "a message shows the password: " << m;
+    for (const std::string& m : call.prints)
+        EXPECT_EQ(m.find(password), std::string::npos) << "a message shows the password: " << m;
 }
+
+constexpr size_t kMaxPasswordAnswers = 2000;
 
 Outcome ListAndExtract(Sandbox& box, const fs::path& archive, const std::string& password,
                        const std::vector<std::string>& knownNames = {})
 {
     Outcome o;
-    o.listing.password = password;
-    o.extraction.password = password;
+    for (enginetest::EngineRun* run : {&o.listing, &o.extraction}) {
+        run->options.UseFolderNames = 1;
+        run->options.CaseSensitiveFileNames = 1;
+        // The same password for every request; the bound stops an engine that would ask
+        // for ever (it asks at most three times per member).
+        if (!password.empty())
+            run->passwordAnswers.assign(kMaxPasswordAnswers, {password, false});
+    }
     o.listResult = box.InWorkFolder([&] { return o.listing.List(archive); });
     std::vector<std::string> names = knownNames;
-    for (const Listed& l : o.listing.listed)
+    for (const enginetest::Entry& l : o.listing.entries)
         names.push_back(l.path);
     box.WatchNames(names);
     o.extractResult = box.InWorkFolder([&] { return o.extraction.Extract(archive, box.out); });
@@ -404,25 +294,25 @@ Outcome ListAndExtract(Sandbox& box, const fs::path& archive, const std::string&
     EXPECT_LE(o.listResult, EngineWriteFailed) << "an undocumented result";
     EXPECT_GE(o.extractResult, EngineOk);
     EXPECT_LE(o.extractResult, EngineWriteFailed) << "an undocumented result";
-    EXPECT_TRUE(o.extraction.listed.empty()) << "an extraction reported listing entries";
+    EXPECT_TRUE(o.extraction.entries.empty()) << "an extraction reported listing entries";
     EXPECT_TRUE(fs::exists(archive)) << "the archive itself disappeared";
     box.ExpectNothingOutside();
-    ExpectNoPasswordInMessages(o.listing);
-    ExpectNoPasswordInMessages(o.extraction);
+    ExpectNoPasswordInMessages(o.listing, password);
+    ExpectNoPasswordInMessages(o.extraction, password);
     return o;
 }
 
-std::string Messages(const EngineCall& call)
+std::string Messages(const enginetest::EngineRun& call)
 {
     std::string s;
-    for (const std::string& m : call.messages)
+    for (const std::string& m : call.prints)
         s += "  | " + m + "\n";
     return s;
 }
 
 std::string Sha256(const fs::path& p)
 {
-    return QCryptographicHash::hash(QByteArray::fromStdString(ReadFile(p)),
+    return QCryptographicHash::hash(QByteArray::fromStdString(enginetest::ReadFile(p)),
                                     QCryptographicHash::Sha256)
         .toHex()
         .toStdString();
@@ -619,14 +509,14 @@ TEST_P(Corpus, ListsAndExtractsSafely)
         EXPECT_NE(o.extractResult, EngineOk) << "a member failed, yet the result is success";
     }
 
-    ASSERT_EQ(o.listing.listed.size(), expected.size()) << "number of members listed";
+    ASSERT_EQ(o.listing.entries.size(), expected.size()) << "number of members listed";
     for (size_t i = 0; i < expected.size(); ++i) {
         const Expected& e = expected[i];
-        const Listed& l = o.listing.listed[i];
+        const enginetest::Entry& l = o.listing.entries[i];
         SCOPED_TRACE("member " + std::to_string(i) + " " + e.name);
         EXPECT_EQ(l.path, e.name);
-        EXPECT_EQ(l.size, e.size);
-        EXPECT_EQ(l.packed, e.packed);
+        EXPECT_EQ(l.uncompressed, e.size);
+        EXPECT_EQ(l.compressed, e.packed);
         EXPECT_EQ(l.crc, e.crc);
         EXPECT_EQ(l.encrypted, e.encrypted ? 'E' : ' ');
     }
@@ -827,7 +717,7 @@ TEST_P(FuzzArchive, NeitherCrashesNorEscapes)
     const Outcome o = ListAndExtract(box, box.ArchivePath(), "fuzz-pw-93f1");
     SCOPED_TRACE("extraction messages:\n" + Messages(o.extraction));
     if (o.listResult == EngineNotFound) {
-        EXPECT_TRUE(o.listing.listed.empty()) << "not a ZIP archive, yet members were listed";
+        EXPECT_TRUE(o.listing.entries.empty()) << "not a ZIP archive, yet members were listed";
     }
 }
 
