@@ -40,6 +40,11 @@ struct FILETIME {
 };
 typedef FILETIME* PFILETIME;
 
+static_assert(sizeof(HKEY) == sizeof(void*), "a key handle is pointer-sized");
+static_assert(sizeof(FILETIME) == 8, "FILETIME is two double words");
+static_assert(sizeof(SECURITY_ATTRIBUTES) == (sizeof(void*) == 4 ? 12 : 24),
+              "SECURITY_ATTRIBUTES as Windows lays it out");
+
 // Access rights
 inline constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
 inline constexpr REGSAM KEY_SET_VALUE = 0x0002;
