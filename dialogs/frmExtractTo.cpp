@@ -31,6 +31,15 @@ template <class T> T* Place(QWidget* pParent, const char* pName, int iLeft, int 
     pControl->setGeometry(TwipsRect(iLeft, iTop, iWidth, iHeight));
     return pControl;
 }
+
+// A control with a caption: labels, buttons and check boxes.
+template <class T>
+T* PlaceCaptioned(QWidget* pParent, const char* pName, const char* pCaption, int iLeft, int iTop, int iWidth, int iHeight)
+{
+    T* pControl = Place<T>(pParent, pName, iLeft, iTop, iWidth, iHeight);
+    pControl->setText(QString::fromLatin1(pCaption));
+    return pControl;
+}
 } // namespace
 
 frmExtractTo::frmExtractTo(QWidget* pOwner)
@@ -55,8 +64,7 @@ frmExtractTo::~frmExtractTo()
 
 void frmExtractTo::CreateControls()
 {
-    lblExtractTo = Place<QLabel>(this, "lblExtractTo", 120, 60, 2415, 195);
-    lblExtractTo->setText(QStringLiteral("Extract To:"));
+    lblExtractTo = PlaceCaptioned<QLabel>(this, "lblExtractTo", "Extract To:", 120, 60, 2415, 195);
 
     cboExtractTo = Place<QComboBox>(this, "cboExtractTo", 60, 300, 2115, 315);
     cboExtractTo->setEditable(true);
@@ -74,16 +82,13 @@ void frmExtractTo::CreateControls()
     }
     connect(cmdPick, &QPushButton::clicked, this, &frmExtractTo::cmdPick_Click);
 
-    chkUseFolderNames = Place<QCheckBox>(this, "chkUseFolderNames", 60, 780, 2475, 255);
-    chkUseFolderNames->setText(QStringLiteral("&Use Folder Names"));
+    chkUseFolderNames = PlaceCaptioned<QCheckBox>(this, "chkUseFolderNames", "&Use Folder Names", 60, 780, 2475, 255);
     connect(chkUseFolderNames, &QCheckBox::toggled, this, &frmExtractTo::chkUseFolderNames_Click);
 
-    chkOverwritePrompt = Place<QCheckBox>(this, "chkOverwritePrompt", 60, 1020, 2475, 255);
-    chkOverwritePrompt->setText(QStringLiteral("&Overwrite Prompt"));
+    chkOverwritePrompt = PlaceCaptioned<QCheckBox>(this, "chkOverwritePrompt", "&Overwrite Prompt", 60, 1020, 2475, 255);
     connect(chkOverwritePrompt, &QCheckBox::toggled, this, &frmExtractTo::chkOverwritePrompt_Click);
 
-    Label1 = Place<QLabel>(this, "Label1", 60, 3180, 2535, 675);
-    Label1->setText(QStringLiteral("Label1"));
+    Label1 = PlaceCaptioned<QLabel>(this, "Label1", "Label1", 60, 3180, 2535, 675);
     Label1->setFont(dialogfonts::MsSansSerif());
     Label1->setFrameStyle(QFrame::Box | QFrame::Plain);
     Label1->setLineWidth(1);
@@ -98,32 +103,28 @@ void frmExtractTo::CreateControls()
     imgTARN->setScaledContents(true);
     imgTARN->raise();
 
-    lblFolder = Place<QLabel>(this, "lblFolder", 2640, 60, 2895, 195);
-    lblFolder->setText(QStringLiteral("Folder/Dirs"));
+    lblFolder = PlaceCaptioned<QLabel>(this, "lblFolder", "Folder/Dirs", 2640, 60, 2895, 195);
 
     picCapture = Place<QFrame>(this, "picCapture", 2640, 300, 3255, 3555);
     picCapture->setFont(dialogfonts::MsSansSerif());
     picCapture->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 
-    cmdExtract = Place<QPushButton>(this, "cmdExtract", 6000, 60, 1215, 375);
-    cmdExtract->setText(QStringLiteral("&Extract To"));
+    cmdExtract = PlaceCaptioned<QPushButton>(this, "cmdExtract", "&Extract To", 6000, 60, 1215, 375);
     connect(cmdExtract, &QPushButton::clicked, this, &frmExtractTo::cmdExtract_Click);
 
-    cmdCancel = Place<QPushButton>(this, "cmdCancel", 6000, 480, 1215, 375);
-    cmdCancel->setText(QStringLiteral("Cancel"));
+    cmdCancel = PlaceCaptioned<QPushButton>(this, "cmdCancel", "Cancel", 6000, 480, 1215, 375);
     connect(cmdCancel, &QPushButton::clicked, this, &frmExtractTo::cmdCancel_Click);
 
-    cmdNewFolder = Place<QPushButton>(this, "cmdNewFolder", 6000, 3480, 1215, 375);
-    cmdNewFolder->setText(QStringLiteral("&New Folder..."));
+    cmdNewFolder = PlaceCaptioned<QPushButton>(this, "cmdNewFolder", "&New Folder...", 6000, 3480, 1215, 375);
     connect(cmdNewFolder, &QPushButton::clicked, this, &frmExtractTo::cmdNewFolder_Click);
 }
 
 void frmExtractTo::LoadMRU(const cMRU& cTheMRU)
 {
     const int32_t lCount = cTheMRU.Count();
+    m_sMRU.clear();
     if (lCount <= 0)
         return;
-    m_sMRU.clear();
     m_sMRU.reserve(lCount);
     for (int32_t i = 1; i <= lCount; ++i)
         m_sMRU.append(cTheMRU.Item(i));

@@ -192,6 +192,9 @@ TEST_F(ExtractToTest, ControlsCaptionsAndPlaces)
         EXPECT_EQ(QFontInfo(oDialog.font()).family(), QStringLiteral("Tahoma"));
     }
     EXPECT_EQ(pLabel1->font().family(), QStringLiteral("MS Sans Serif"));
+    if (QFile::exists(QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf"))) {
+        EXPECT_EQ(QFontInfo(pLabel1->font()).family(), QStringLiteral("MS Sans Serif"));
+    }
     EXPECT_EQ(Control<QWidget>(&oDialog, "picCapture")->font().family(), QStringLiteral("MS Sans Serif"));
     EXPECT_EQ(Control<QFrame>(&oDialog, "picCapture")->frameShape(), QFrame::StyledPanel);
 }
