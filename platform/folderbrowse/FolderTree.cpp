@@ -163,7 +163,8 @@ bool FolderTree::SelectPath(const QString& sPath, bool bExpand)
     if (bExpand)
         pItem->setExpanded(true);
     setCurrentItem(pItem);
-    scrollToItem(pItem);
+    // An opened folder goes to the middle, so that its subfolders show below it.
+    scrollToItem(pItem, bExpand ? QAbstractItemView::PositionAtCenter : QAbstractItemView::EnsureVisible);
     return true;
 }
 

@@ -70,6 +70,7 @@ protected:
         m_oOwner.setWindowTitle(QStringLiteral("Unzip Tester"));
         m_oOwner.resize(640, 480);
         m_oOwner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_oOwner));
     }
 
     void TearDown() override { guitest::RejectOpenModals(); }
@@ -206,7 +207,13 @@ TEST_F(ExtractToTest, ShowsItselfWithTheTreeAndTheOwnerDisabled)
         EXPECT_TRUE(oDialog.isVisible());
         EXPECT_FALSE(oDialog.isModal());
         EXPECT_TRUE(oDialog.isEnabled());
-        EXPECT_LE((oDialog.geometry().center() - m_oOwner.geometry().center()).manhattanLength(), 2);
+        // Centred on the owner; a real window system may shift it for its frames.
+        const QPoint oOffset = oDialog.geometry().center() - m_oOwner.geometry().center();
+        if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+            EXPECT_LE(oOffset.manhattanLength(), 2);
+        } else {
+            EXPECT_TRUE(m_oOwner.geometry().contains(oDialog.geometry().center()));
+        }
         EXPECT_FALSE(m_oOwner.isEnabled());
         EXPECT_EQ(Control<QFrame>(&oDialog, "picCapture")->frameShape(), QFrame::NoFrame);
         QTreeWidget* pTree = Tree(&oDialog);
