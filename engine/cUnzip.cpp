@@ -47,13 +47,13 @@ void cUnzip::SetConvertCRToCRLF(bool bState) { m_tOptions.Words.ConvertCRToCRLF 
 bool cUnzip::CaseSensitiveFileNames() const { return m_tOptions.Words.CaseSensitiveFileNames != 0; }
 void cUnzip::SetCaseSensitiveFileNames(bool bState) { m_tOptions.Words.CaseSensitiveFileNames = Flag(bState); }
 
-int32_t cUnzip::FileCount() const { return static_cast<int32_t>(m_vEntries.size()); }
+int32_t cUnzip::FileCount() const { return static_cast<int32_t>(m_tEntries.Count()); }
 
 const cUnzip::Entry& cUnzip::EntryAt(int32_t lIndex) const
 {
     if (lIndex < 1 || lIndex > FileCount())
         throw CorvexError(kErrSubscript, ExecutableBaseName(), QStringLiteral("Subscript out of range"));
-    return m_vEntries[static_cast<size_t>(lIndex - 1)];
+    return m_tEntries.At(static_cast<size_t>(lIndex - 1));
 }
 
 cUnzip::Entry& cUnzip::EntryAt(int32_t lIndex)
@@ -63,17 +63,16 @@ cUnzip::Entry& cUnzip::EntryAt(int32_t lIndex)
 
 QString cUnzip::Filename(int32_t lIndex) const
 {
-    const Entry& e = EntryAt(lIndex);
-    return QString(m_sNames.constData() + e.lNameStart, e.lNameLength);
+    return m_tEntries.Name(EntryAt(lIndex));
 }
 
-QString cUnzip::FileDirectory(int32_t lIndex) const { return m_vFolders[EntryAt(lIndex).lFolder]; }
+QString cUnzip::FileDirectory(int32_t lIndex) const { return m_tEntries.Folder(EntryAt(lIndex)); }
 int64_t cUnzip::FileSize(int32_t lIndex) const { return EntryAt(lIndex).lSize; }
 int64_t cUnzip::FilePackedSize(int32_t lIndex) const { return EntryAt(lIndex).lPackedSize; }
 int32_t cUnzip::FileCompressionRatio(int32_t lIndex) const { return EntryAt(lIndex).iRatio; }
 OleDate cUnzip::FileDate(int32_t lIndex) const { return EntryAt(lIndex).dDate; }
 int32_t cUnzip::FileCRC(int32_t lIndex) const { return static_cast<int32_t>(EntryAt(lIndex).lCRC); }
-QString cUnzip::FileCompressionMethod(int32_t lIndex) const { return m_vMethods[EntryAt(lIndex).lMethod]; }
+QString cUnzip::FileCompressionMethod(int32_t lIndex) const { return m_tEntries.Method(EntryAt(lIndex)); }
 bool cUnzip::FileEncrypted(int32_t lIndex) const { return EntryAt(lIndex).bEncrypted; }
 bool cUnzip::FileSelected(int32_t lIndex) const { return EntryAt(lIndex).bSelected; }
 void cUnzip::SetFileSelected(int32_t lIndex, bool bState) { EntryAt(lIndex).bSelected = bState; }
@@ -138,56 +137,25 @@ void cUnzip::SetZipFile(const QString& sFIle)
 
 void cUnzip::DropEntries()
 {
-    m_vEntries = std::vector<Entry>();
-    m_sNames = QString();
-    m_vFolders.clear();
-    m_hFolders.clear();
-    m_lLastFolder = 0;
-    m_vMethods.clear();
-    m_hMethods.clear();
-    m_lLastMethod = 0;
+    m_tEntries.Clear();
 }
 
-uint32_t cUnzip::Intern(const QString& sText, QStringList& vPool, QHash<QString, uint32_t>& hIndex,
-                        uint32_t& lLast)
-{
-    // Neighbouring members mostly share their folder and method.
-    if (lLast < static_cast<uint32_t>(vPool.size()) && vPool[lLast] == sText)
-        return lLast;
-    const auto it = hIndex.constFind(sText);
-    if (it != hIndex.constEnd())
-        return lLast = it.value();
-    const uint32_t lNew = static_cast<uint32_t>(vPool.size());
-    vPool.append(sText);
-    hIndex.insert(sText, lNew);
-    return lLast = lNew;
-}
-
-void cUnzip::AddDirectoryEntry(const QString& sName, const QString& sFolder, OleDate dDate,
+void cUnzip::AddDirectoryEntry(std::string_view sName, std::string_view sFolder, OleDate dDate,
                                int64_t lSize, int64_t lPackedSize, int32_t lCRC, bool bEncrypted,
-                               int32_t iRatio, const QString& sMethod)
+                               int32_t iRatio, std::string_view sMethod)
 {
-    if (sName.isEmpty() || sName == NulText())
+    // A text of one NUL character counts as empty.
+    sName = sName.substr(0, sName.find('\0'));
+    if (sName.empty())
         return;
-    if (m_vEntries.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())
-        || static_cast<uint64_t>(m_sNames.size()) + static_cast<uint64_t>(sName.size())
-               > std::numeric_limits<uint32_t>::max())
-        throw std::length_error("too many directory entries");
-
-    Entry e;
+    Entry& e = m_tEntries.Append(sName, sFolder, sMethod);
     e.lSize = lSize;
     e.lPackedSize = lPackedSize;
     e.dDate = dDate;
-    e.lNameStart = static_cast<uint32_t>(m_sNames.size());
-    e.lNameLength = static_cast<uint32_t>(sName.size());
-    e.lFolder = Intern(sFolder, m_vFolders, m_hFolders, m_lLastFolder);
-    e.lMethod = Intern(sMethod, m_vMethods, m_hMethods, m_lLastMethod);
     e.lCRC = static_cast<uint32_t>(lCRC);
     e.iRatio = static_cast<int16_t>(iRatio);
     e.bEncrypted = bEncrypted;
     e.bSelected = true;
-    m_vEntries.push_back(e);
-    m_sNames.append(sName);
 }
 
 void cUnzip::RaiseOverwritePrompt(const QString& sFIle, int32_t& eResponse)

@@ -6,14 +6,13 @@
 // "Subscript out of range" and changes nothing. Errors of the engine call itself reach the
 // caller of Directory/Unzip with the source "<executable>.Corvex".
 #include "common/OleDate.h"
+#include "engine/EntryList.h"
 #include "engine/cUnzipEvents.h"
 #include "platform/unzipengine/crvxzip10.h"
 
-#include <QHash>
 #include <QString>
-#include <QStringList>
 #include <cstdint>
-#include <vector>
+#include <string_view>
 
 class cUnzip
 {
@@ -77,10 +76,13 @@ public:
     // Stores the path and drops every entry.
     void SetZipFile(const QString& sFIle);
 
-    // Called only by the engine binding (mUnzip) from inside an engine call.
-    void AddDirectoryEntry(const QString& sName, const QString& sFolder, OleDate dDate,
+    // Called only by the engine binding (mUnzip) from inside an engine call. The texts are
+    // the engine's 8-bit texts, sFolder with "/" separators; they are kept as they are and
+    // converted when a property reads them, so that a listing converts nothing it does not
+    // show. An empty name (a folder member) adds no entry.
+    void AddDirectoryEntry(std::string_view sName, std::string_view sFolder, OleDate dDate,
                            int64_t lSize, int64_t lPackedSize, int32_t lCRC, bool bEncrypted,
-                           int32_t iRatio, const QString& sMethod);
+                           int32_t iRatio, std::string_view sMethod);
     void RaiseOverwritePrompt(const QString& sFIle, int32_t& eResponse);
     void RaiseProgress(const QString& sMsg);
     void RaiseCancel(const QString& sMsg, bool& bCancel);
@@ -95,26 +97,10 @@ public:
     };
 
 private:
-    // One entry in 48 bytes: texts live in shared pools, so 100,000 entries need no
-    // per-entry string objects.
-    struct Entry {
-        int64_t lSize;
-        int64_t lPackedSize;
-        OleDate dDate;
-        uint32_t lNameStart;  // in m_sNames
-        uint32_t lNameLength;
-        uint32_t lFolder;     // index in m_vFolders
-        uint32_t lMethod;     // index in m_vMethods
-        uint32_t lCRC;
-        int16_t iRatio;
-        bool bEncrypted;
-        bool bSelected;
-    };
+    using Entry = EntryList::Entry;
 
     const Entry& EntryAt(int32_t lIndex) const;
     Entry& EntryAt(int32_t lIndex);
-    static uint32_t Intern(const QString& sText, QStringList& vPool, QHash<QString, uint32_t>& hIndex,
-                           uint32_t& lLast);
     void DropEntries();
     QString ArchivePathOf(const QString& sFolder, const QString& sName) const;
 
@@ -123,12 +109,5 @@ private:
     OptionBlock m_tOptions;
     cUnzipEvents* m_pEvents = nullptr;
 
-    std::vector<Entry> m_vEntries;
-    QString m_sNames;
-    QStringList m_vFolders;
-    QHash<QString, uint32_t> m_hFolders;
-    uint32_t m_lLastFolder = 0;
-    QStringList m_vMethods;
-    QHash<QString, uint32_t> m_hMethods;
-    uint32_t m_lLastMethod = 0;
+    EntryList m_tEntries;
 };

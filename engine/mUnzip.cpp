@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string.h>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 // Fields the engine header does not check itself: together with its own checks every field
@@ -168,6 +170,31 @@ int32_t ServiceCallback(const char* sName, uint64_t /*lSize*/) noexcept
 
 int32_t Low16(int32_t lValue) { return static_cast<int16_t>(static_cast<uint16_t>(lValue & 0xFFFF)); }
 
+// The date of a member report: the calendar date at midnight (0 when the parts form none)
+// plus the time of day. Members of one archive mostly share their times, so the last one
+// is kept.
+OleDate EntryDate(int32_t iYear, int32_t iMonth, int32_t iDay, int32_t iHour, int32_t iMinute)
+{
+    struct Parts {
+        int32_t iYear, iMonth, iDay, iHour, iMinute;
+        bool operator==(const Parts&) const = default;
+    };
+    static Parts tLast{0, 0, 0, 0, 0};
+    static OleDate dLast = 0;
+    const Parts tParts{iYear, iMonth, iDay, iHour, iMinute};
+    if (tParts == tLast)
+        return dLast;
+    OleDate dDate = 0;
+    if (!OleDateFromYmd(iYear, iMonth, iDay, dDate))
+        dDate = 0;
+    dLast = OleDateAddTime(dDate, OleTimeFraction(iHour, iMinute, 0));
+    tLast = tParts;
+    return dLast;
+}
+
+// A zero-terminated text of the engine, read whole; a null address reads as empty.
+std::string_view EngineText(const char* p) { return p ? std::string_view(p) : std::string_view(); }
+
 void DirectoryEntryCallback(uint64_t lUncompressed, uint64_t lCompressed, int32_t iRatio,
                             int32_t iMonth, int32_t iDay, int32_t iYear, int32_t iHour,
                             int32_t iMinute, int32_t /*cFlag*/, const char* sPath,
@@ -175,22 +202,21 @@ void DirectoryEntryCallback(uint64_t lUncompressed, uint64_t lCompressed, int32_
 {
     try {
         // Path and method are read whole: a cut name would list a member that cannot be
-        // extracted by that name.
-        QString sName = FromAnsiZ(sPath);
-        QString sFolder;
-        mUnzip::SplitFolderAndFile(sName, sFolder);
+        // extracted by that name. The split is SplitFolderAndFile's, made on the engine's
+        // bytes ("/" is one byte in the 8-bit encoding); the entry converts what is read.
+        const std::string_view sWhole = EngineText(sPath);
+        const auto* pSlash = static_cast<const char*>(memrchr(sWhole.data(), '/', sWhole.size()));
+        const size_t lFolder = pSlash ? static_cast<size_t>(pSlash - sWhole.data()) : 0;
+        const std::string_view sName = pSlash ? sWhole.substr(lFolder + 1) : sWhole;
+        const std::string_view sFolder = sWhole.substr(0, lFolder);
 
-        OleDate dDate = 0;
-        if (!OleDateFromYmd(Low16(iYear), Low16(iMonth), Low16(iDay), dDate))
-            dDate = 0;
-        dDate = OleDateAddTime(dDate, OleTimeFraction(Low16(iHour), Low16(iMinute), 0));
+        const OleDate dDate = EntryDate(Low16(iYear), Low16(iMonth), Low16(iDay), Low16(iHour), Low16(iMinute));
 
-        const QString sMethodName = FromAnsiZ(sMethod);
         const bool bEncrypted = (cEncrypted & 0xFF & 64) == 64;
         if (m_cCurrentUnzip)
             m_cCurrentUnzip->AddDirectoryEntry(sName, sFolder, dDate, static_cast<int64_t>(lUncompressed),
                                                static_cast<int64_t>(lCompressed), static_cast<int32_t>(lCRC),
-                                               bEncrypted, Low16(iRatio), sMethodName);
+                                               bEncrypted, Low16(iRatio), EngineText(sMethod));
     } catch (...) {
         // The member is not listed.
     }

@@ -4,18 +4,10 @@
 #include "engine/cUnzip.h"
 #include "engine/mUnzip.h"
 #include "tests/engine/FakeEngine.h"
+#include "tests/engine/MockEvents.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-class MockEvents : public cUnzipEvents
-{
-public:
-    MOCK_METHOD(void, Cancel, (const QString& sMsg, bool& bCancel), (override));
-    MOCK_METHOD(void, OverWritePrompt, (const QString& sFIle, int32_t& eResponse), (override));
-    MOCK_METHOD(void, PasswordRequest, (QString& sPassword, bool& bCancel), (override));
-    MOCK_METHOD(void, Progress, (int32_t lCount, const QString& sMsg), (override));
-};
 
 class FakeEngineTest : public ::testing::Test
 {
