@@ -313,3 +313,72 @@ INSTANTIATE_TEST_SUITE_P(ExtractPassword, ExtractPasswordTest,
                          });
 
 } // namespace
+
+namespace {
+
+TEST_F(ExtractTest, ErrorDuringExtractionIsShownAndTheProgramStaysUsable)
+{
+    // More names than the engine's list holds, but not all of them, cannot be handed over.
+    testzip::Archive zip;
+    for (int i = 1; i <= 1100; ++i)
+        zip.Add(testzip::File("m" + std::to_string(i) + ".txt", "x"));
+    frmUnzip& w = Window();
+    w.OpenArchive(WriteArchive(QStringLiteral("many.zip"), zip));
+    ASSERT_EQ(w.ListModel().Count(), 1100);
+    w.lvwZip->selectionModel()->select(
+        QItemSelection(w.ListModel().index(0, 0), w.ListModel().index(1049, 0)),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    auto error = guitest::AnswerNextModal(guitest::ClickButton(QStringLiteral("OK")));
+    Extract(w, PickAndExtract(sTarget));
+    ASSERT_TRUE(error->bRan);
+    EXPECT_TRUE(error->sWindowTitle.isEmpty());
+    EXPECT_TRUE(error->sText.contains(QStringLiteral(".Corvex"))) << error->sText.toStdString();
+    EXPECT_TRUE(FilesIn(sTarget).isEmpty());
+    EXPECT_FALSE(w.Busy());
+
+    // Still usable: a smaller selection extracts.
+    SelectRows(w, {0, 1099});
+    Extract(w, PickAndExtract(sTarget));
+    EXPECT_EQ(FilesIn(sTarget), (QStringList{QStringLiteral("m1.txt"), QStringLiteral("m1100.txt")}));
+}
+
+TEST_F(ExtractTest, NoCommandStartsWhileTheEngineAsks)
+{
+    testzip::Archive zip;
+    zip.Add(testzip::File("a.txt", "new"));
+    frmUnzip& w = Window();
+    const QString sArchive = WriteArchive(QStringLiteral("a.zip"), zip);
+    w.OpenArchive(sArchive);
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    testzip::WriteBytes(std::filesystem::path(QFile::encodeName(sTarget + QStringLiteral("/a.txt")).toStdString()),
+                        "old");
+
+    bool bBusyInside = false;
+    bool bOtherWindow = false;
+    PromptScript prompts({[&](QWidget* pPrompt) {
+        bBusyInside = w.Busy();
+        // Each of these would open a window or close the main window if it started.
+        auto other = guitest::AnswerNextModal([](QWidget* m) { m->close(); }, 300);
+        w.cmdOpen_Click();
+        w.mnuFile_Click(0);
+        w.mnuFile_Click(3);
+        w.mnuHelp_Click(0);
+        w.cmdExtract_Click();
+        w.mnuFile_Click(8);
+        QTest::qWait(400);
+        bOtherWindow = other->bRan;
+        PromptScript::Overwrite(QStringLiteral("Yes"))(pPrompt);
+    }});
+    ExtractAnswer answer = PickAndExtract(sTarget);
+    answer.bOverwritePrompt = true;
+    Extract(w, answer);
+    EXPECT_EQ(prompts.Count(), 1);
+    EXPECT_TRUE(bBusyInside);
+    EXPECT_FALSE(bOtherWindow);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(ReadFile(sTarget + QStringLiteral("/a.txt")), QByteArray("new"));
+    EXPECT_FALSE(w.Busy());
+}
+
+} // namespace

@@ -7,6 +7,8 @@
 #include "engine/mUnzip.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -189,6 +191,72 @@ TEST(ListDateFormatTest, ShortDateAndTwentyFourHourTime)
                         {QLocale(QLocale::Finnish, QLocale::Finland), "4.3.2021 15.04"}};
     for (const auto& c : vCases)
         EXPECT_EQ(ListDateFormat(c.locale).Text(dDate), QString::fromUtf8(c.sExpected)) << c.locale.name().toStdString();
+}
+
+// Answers the open dialog with sPath, or cancels it when sPath is empty; records what it showed.
+struct OpenDialogSeen {
+    QString sTitle;
+    QStringList vFilters;
+    bool bExistingFile = false;
+};
+
+std::shared_ptr<guitest::ModalAnswer> AnswerOpenDialog(const QString& sPath, OpenDialogSeen& seen)
+{
+    return guitest::AnswerNextModal([sPath, &seen](QWidget* m) {
+        auto* d = qobject_cast<QFileDialog*>(m);
+        if (!d) {
+            m->close();
+            return;
+        }
+        seen.sTitle = d->windowTitle();
+        seen.vFilters = d->nameFilters();
+        seen.bExistingFile = d->fileMode() == QFileDialog::ExistingFile;
+        if (sPath.isEmpty()) {
+            d->reject();
+            return;
+        }
+        if (auto* pEdit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            pEdit->setText(sPath);
+            QTest::keyClick(pEdit, Qt::Key_Return);
+        } else {
+            d->reject();
+        }
+    });
+}
+
+TEST_F(MainWindowTest, OpenCommandListsTheChosenArchiveAndCancelChangesNothing)
+{
+    frmUnzip& w = Window();
+    const QString sArchive = TwelveEntryArchive();
+    OpenDialogSeen seen;
+    auto answer = AnswerOpenDialog(sArchive, seen);
+    w.cmdOpen_Click();
+    ASSERT_TRUE(answer->bRan);
+    EXPECT_EQ(seen.sTitle, QStringLiteral("Choose Zip FIle to Open"));
+    ASSERT_EQ(seen.vFilters.size(), 2);
+    EXPECT_TRUE(seen.vFilters[0].startsWith(QStringLiteral("Zip Files (*.ZIP)"))) << seen.vFilters[0].toStdString();
+    EXPECT_TRUE(seen.bExistingFile);
+    EXPECT_EQ(w.ArchiveObject().ZipFile(), sArchive);
+    ASSERT_EQ(w.ListModel().Count(), 12);
+    EXPECT_EQ(w.FileOpenMRU().Item(1), sArchive);
+
+    // Cancelling, through the button and through Ctrl+O's menu entry, keeps the listing and
+    // its selection.
+    w.lvwZip->selectionModel()->select(w.ListModel().index(3, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    for (int iWay = 0; iWay < 2; ++iWay) {
+        OpenDialogSeen cancelled;
+        auto cancel = AnswerOpenDialog(QString(), cancelled);
+        if (iWay == 0)
+            w.cmdOpen_Click();
+        else
+            w.mnuFile_Click(0);
+        ASSERT_TRUE(cancel->bRan);
+        EXPECT_EQ(w.ListModel().Count(), 12);
+        EXPECT_EQ(w.ArchiveObject().FileCount(), 12);
+        EXPECT_TRUE(w.lvwZip->selectionModel()->isRowSelected(3, QModelIndex()));
+        ExpectEntryCommands(w, true);
+    }
 }
 
 TEST_F(MainWindowTest, ThreeStatesOfTheEntryCommands)
