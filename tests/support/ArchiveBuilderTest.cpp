@@ -268,6 +268,28 @@ TEST(ArchiveBuilder, ClaimsAreWrittenAsGiven)
     EXPECT_EQ(st.size, 1ull << 40);
 }
 
+TEST(ArchiveBuilder, EndRecordLiesAndRawNamesAreWritten)
+{
+    ScratchDir dir("builder");
+    Archive zip;
+    zip.Add(File(std::string("nul\0inside", 10), "a"));
+    zip.Add(File("b", "b"));
+    const std::string bytes = zip.Bytes();
+    size_t copies = 0;
+    for (size_t at = 0; (at = bytes.find(std::string("nul\0inside", 10), at)) != std::string::npos; ++at)
+        ++copies;
+    EXPECT_EQ(copies, 2u) << "the name, NUL and all, in the local and the central header";
+
+    int err = 0;
+    for (const EndClaims& lie : {EndClaims{.entryCount = 3}, EndClaims{.centralOffset = 5},
+                                 EndClaims{.centralSize = 1}}) {
+        zip.end = lie;
+        zip.WriteTo(dir / "lie.zip");
+        ZipPtr za(zip_open((dir / "lie.zip").c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err));
+        EXPECT_FALSE(za) << "libzip opened an archive whose end record lies";
+    }
+}
+
 // More members than the classic end record counts: libzip's scratch archive, and ours,
 // need the ZIP64 end records.
 TEST(ArchiveBuilder, ManyMembersReadBack)
