@@ -327,20 +327,21 @@ void frmUnzip::EnableCommands()
 
 void frmUnzip::SelectAll()
 {
-    if (m_pListModel->Count() == 0)
-        return;
-    const QItemSelection all(m_pListModel->index(0, 0),
-                             m_pListModel->index(m_pListModel->Count() - 1, ZipListModel::kColumnCount - 1));
-    lvwZip->selectionModel()->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ApplyToEveryItem(QItemSelectionModel::Select);
 }
 
 void frmUnzip::Invert()
+{
+    ApplyToEveryItem(QItemSelectionModel::Toggle);
+}
+
+void frmUnzip::ApplyToEveryItem(QItemSelectionModel::SelectionFlag eHow)
 {
     if (m_pListModel->Count() == 0)
         return;
     const QItemSelection all(m_pListModel->index(0, 0),
                              m_pListModel->index(m_pListModel->Count() - 1, ZipListModel::kColumnCount - 1));
-    lvwZip->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+    lvwZip->selectionModel()->select(all, eHow | QItemSelectionModel::Rows);
 }
 
 void frmUnzip::Extract()

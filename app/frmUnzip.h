@@ -8,6 +8,7 @@
 #include "settings/cMRU.h"
 #include "shell/cImageList.h"
 
+#include <QItemSelectionModel>
 #include <QMainWindow>
 #include <QString>
 #include <array>
@@ -100,6 +101,8 @@ private:
     void OpenCommand();
     void SelectAll();
     void Invert();
+    // Selects (Select) or reverses (Toggle) every item, in one step for a long list.
+    void ApplyToEveryItem(QItemSelectionModel::SelectionFlag eHow);
     void Extract();
     void About();
 

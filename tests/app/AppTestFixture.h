@@ -10,11 +10,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -76,6 +78,30 @@ protected:
     {
         QFile f(sPath);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    // Runs fnAnswer on the next modal window when it is a TDialog; closes any other one.
+    template <class TDialog>
+    static std::shared_ptr<guitest::ModalAnswer> AnswerDialog(std::function<void(TDialog*)> fnAnswer)
+    {
+        return guitest::AnswerNextModal([fnAnswer](QWidget* w) {
+            if (auto* pDialog = qobject_cast<TDialog*>(w))
+                fnAnswer(pDialog);
+            else
+                w->close();
+        });
+    }
+
+    // Answers the next message box with OK, noting its icon and saving a screenshot.
+    static std::shared_ptr<guitest::ModalAnswer> AnswerMessageBox(QMessageBox::Icon& eIcon,
+                                                                  const QString& sScreenshot)
+    {
+        return guitest::AnswerNextModal([&eIcon, sScreenshot](QWidget* m) {
+            if (auto* mb = qobject_cast<QMessageBox*>(m))
+                eIcon = mb->icon();
+            guitest::SaveScreenshot(m, sScreenshot);
+            guitest::ClickButton(QStringLiteral("OK"))(m);
+        });
     }
 
     guitest::Watchdog m_watchdog{10000};

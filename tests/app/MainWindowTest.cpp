@@ -367,14 +367,8 @@ TEST_F(MainWindowTest, MissingEngineIsReportedAndTheProgramStaysUsable)
     ASSERT_EQ(w.ListModel().Count(), 1);
 
     mUnzip::SetEngineLibraryPath(WorkPath(QStringLiteral("missing/libcrvxzip10.so")));
-    QString sIconText;
     QMessageBox::Icon eIcon = QMessageBox::NoIcon;
-    auto answer = guitest::AnswerNextModal([&](QWidget* m) {
-        if (auto* mb = qobject_cast<QMessageBox*>(m))
-            eIcon = mb->icon();
-        guitest::SaveScreenshot(m, QStringLiteral("frmUnzip-error"));
-        guitest::ClickButton(QStringLiteral("OK"))(m);
-    });
+    auto answer = AnswerMessageBox(eIcon, QStringLiteral("frmUnzip-error"));
     w.mnuFile_Click(3); // reopen through the recent entry
     mUnzip::SetEngineLibraryPath(QString());
     ASSERT_TRUE(answer->bRan);
@@ -396,12 +390,7 @@ TEST_F(MainWindowTest, AboutShowsProgramAndEngineVersions)
 {
     frmUnzip& w = Window();
     QMessageBox::Icon eIcon = QMessageBox::NoIcon;
-    auto answer = guitest::AnswerNextModal([&](QWidget* m) {
-        if (auto* mb = qobject_cast<QMessageBox*>(m))
-            eIcon = mb->icon();
-        guitest::SaveScreenshot(m, QStringLiteral("frmUnzip-about"));
-        guitest::ClickButton(QStringLiteral("OK"))(m);
-    });
+    auto answer = AnswerMessageBox(eIcon, QStringLiteral("frmUnzip-about"));
     w.mnuHelp_Click(0);
     ASSERT_TRUE(answer->bRan);
     EXPECT_TRUE(answer->sWindowTitle.isEmpty());

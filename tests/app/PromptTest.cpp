@@ -45,13 +45,8 @@ TEST_P(OverwriteAnswerTest, MapsTheClosingButtonAndTheCheckBox)
     const OverwriteCase c = GetParam();
     QString sQuestion;
     bool bWasDialog = false;
-    auto answer = guitest::AnswerNextModal([&](QWidget* w) {
-        auto* pDlg = qobject_cast<frmOverwrite*>(w);
-        bWasDialog = pDlg != nullptr;
-        if (!pDlg) {
-            w->close();
-            return;
-        }
+    auto answer = AnswerDialog<frmOverwrite>([&](frmOverwrite* pDlg) {
+        bWasDialog = true;
         sQuestion = pDlg->lblCaption->text();
         pDlg->chkAllFiles->setChecked(c.bAllFiles);
         CloseOverwrite(pDlg, c.eClose);
@@ -154,12 +149,7 @@ class PasswordAnswerTest : public AppTest, public ::testing::WithParamInterface<
 TEST_P(PasswordAnswerTest, HandsOnTheTrimmedPassword)
 {
     const PasswordCase c = GetParam();
-    auto answer = guitest::AnswerNextModal([&](QWidget* w) {
-        auto* pDlg = qobject_cast<frmPassword*>(w);
-        if (!pDlg) {
-            w->close();
-            return;
-        }
+    auto answer = AnswerDialog<frmPassword>([&](frmPassword* pDlg) {
         pDlg->txtPassword->insert(QString::fromUtf8(c.sTyped));
         QTest::keyClick(pDlg->txtPassword, Qt::Key_Return); // Enter is OK
     });
@@ -189,23 +179,12 @@ TEST_F(PromptTest, BlankPasswordIsRefusedUntilCancelled)
     bool bStillOpen = false;
     QString sTextAfter;
     bool bFocusBack = false;
-    auto answer = guitest::AnswerNextModal([&](QWidget* w) {
-        auto* pDlg = qobject_cast<frmPassword*>(w);
-        if (!pDlg) {
-            w->close();
-            return;
-        }
+    auto answer = AnswerDialog<frmPassword>([&](frmPassword* pDlg) {
         QTest::keyClicks(pDlg->txtPassword, QStringLiteral("   "));
-        auto hint = guitest::AnswerNextModal([&](QWidget* m) {
-            if (auto* mb = qobject_cast<QMessageBox*>(m)) {
-                sHint = mb->text();
-                sHintTitle = mb->windowTitle();
-                eHintIcon = mb->icon();
-                guitest::SaveScreenshot(mb, QStringLiteral("frmPassword-blank"));
-            }
-            guitest::ClickButton(QStringLiteral("OK"))(m);
-        });
+        auto hint = AnswerMessageBox(eHintIcon, QStringLiteral("frmPassword-blank"));
         pDlg->cmdOK->click();
+        sHint = hint->sText;
+        sHintTitle = hint->sWindowTitle;
         bStillOpen = pDlg->isVisible() && hint->bRan;
         sTextAfter = pDlg->txtPassword->text();
         bFocusBack = pDlg->focusWidget() == pDlg->txtPassword;
@@ -228,12 +207,7 @@ TEST_F(PromptTest, BlankPasswordIsRefusedUntilCancelled)
 TEST_F(PromptTest, PasswordCancelAndCloseBoxLeaveThePassword)
 {
     for (const bool bCloseBox : {false, true}) {
-        auto answer = guitest::AnswerNextModal([&](QWidget* w) {
-            auto* pDlg = qobject_cast<frmPassword*>(w);
-            if (!pDlg) {
-                w->close();
-                return;
-            }
+        auto answer = AnswerDialog<frmPassword>([&](frmPassword* pDlg) {
             QTest::keyClicks(pDlg->txtPassword, QStringLiteral("typed"));
             if (bCloseBox)
                 pDlg->close();
