@@ -467,33 +467,28 @@ bool frmUnzip::LoadSettings(HKEY hRoot)
     cRegistry cR;
     cR.SetClassKey(hRoot);
     cR.SetSectionKey(m_sSectionKey);
-    bool bExists = false;
-    attempt([&] { bExists = cR.KeyExists(); });
-    if (!bExists)
+    if (!cR.KeyExists())
         return false;
-    attempt([&] { cR.SetValueType(REG_DWORD); });
-    attempt([&] {
-        cR.SetValueKey(QStringLiteral("UseFolderNames"));
-        m_cUnzip->SetUseFolderNames(cR.Value().ToInt32() != 0);
-    });
-    attempt([&] {
-        cR.SetValueKey(QStringLiteral("OverwritePrompt"));
-        m_cUnzip->SetPromptToOverwrite(cR.Value().ToInt32() != 0);
-    });
+    cR.SetValueType(REG_DWORD);
+    const auto loadOption = [&](const QString& sName, void (cUnzip::*pfnSet)(bool)) {
+        attempt([&] {
+            cR.SetValueKey(sName);
+            (m_cUnzip.get()->*pfnSet)(cR.Value().ToInt32() != 0);
+        });
+    };
+    loadOption(QStringLiteral("UseFolderNames"), &cUnzip::SetUseFolderNames);
+    loadOption(QStringLiteral("OverwritePrompt"), &cUnzip::SetPromptToOverwrite);
 
-    cR.SetSectionKey(m_sSectionKey + QStringLiteral("\\ExtractToMRU"));
-    bExists = false;
-    attempt([&] { bExists = cR.KeyExists(); });
-    if (!bExists)
+    const auto loadList = [&](const QString& sSubKey, cMRU& cList) {
+        cR.SetSectionKey(m_sSectionKey + sSubKey);
+        if (!cR.KeyExists())
+            return false;
+        attempt([&] { cList.DeSerialise(cR); });
+        return true;
+    };
+    if (!loadList(QStringLiteral("\\ExtractToMRU"), m_cExtractToMRU)
+        || !loadList(QStringLiteral("\\FileOpenMRU"), m_cFileOpenMRU))
         return false;
-    attempt([&] { m_cExtractToMRU.DeSerialise(cR); });
-
-    cR.SetSectionKey(m_sSectionKey + QStringLiteral("\\FileOpenMRU"));
-    bExists = false;
-    attempt([&] { bExists = cR.KeyExists(); });
-    if (!bExists)
-        return false;
-    attempt([&] { m_cFileOpenMRU.DeSerialise(cR); });
 
     attempt([&] { ShowFileMRU(); });
     return true;
