@@ -30,8 +30,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -123,20 +121,12 @@ const Deviation kDeviations[] = {
      "a backslash in a name is a folder separator, as above"},
 };
 
-std::vector<const Deviation*> DeviationsFor(std::string_view file, std::string_view member,
-                                            Decision d)
-{
-    std::vector<const Deviation*> out;
-    for (const Deviation& x : kDeviations)
-        if (x.file == file && x.member == member && x.decision == d)
-            out.push_back(&x);
-    return out;
-}
-
 const Deviation* DeviationFor(std::string_view file, std::string_view member, Decision d)
 {
-    auto all = DeviationsFor(file, member, d);
-    return all.empty() ? nullptr : all.front();
+    for (const Deviation& x : kDeviations)
+        if (x.file == file && x.member == member && x.decision == d)
+            return &x;
+    return nullptr;
 }
 
 // ---- The private folder and its safety checks --------------------------------------------
@@ -208,7 +198,6 @@ public:
         }
     }
 
-    const fs::path& Root() const { return m_root.Path(); }
     fs::path ArchivePath() const { return m_root / "in.zip"; }
 
     static bool Inside(const fs::path& p, const fs::path& folder)
@@ -250,8 +239,7 @@ private:
     std::map<fs::path, fs::file_type> m_watched;
 };
 
-// Lists and extracts one archive in a fresh sandbox. The archive lies at its own path or is
-// written into the sandbox first (bytes given).
+// What one listing and one extraction of an archive gave.
 struct Outcome {
     int32_t listResult = -1;
     int32_t extractResult = -1;
@@ -272,6 +260,9 @@ void ExpectNoPasswordInMessages(const enginetest::EngineRun& call, const std::st
 
 constexpr size_t kMaxPasswordAnswers = 2000;
 
+// Lists the archive, then extracts it into the sandbox's folder, and checks what every
+// archive owes us whatever it holds: documented results, nothing outside the folder, no
+// password in a message.
 Outcome ListAndExtract(Sandbox& box, const fs::path& archive, const std::string& password,
                        const std::vector<std::string>& knownNames = {})
 {
