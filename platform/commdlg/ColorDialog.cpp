@@ -3,7 +3,7 @@
 #include "platform/commdlg/CommDlgPrivate.h"
 
 #include <QColorDialog>
-#include <QLayout>
+#include <QBoxLayout>
 #include <QPushButton>
 
 namespace commdlg {
@@ -72,8 +72,11 @@ BOOL ShowColorDialog(CHOOSECOLORA& cc, DWORD& dwError)
                 w->show();
             pDefine->setEnabled(false);
         });
-        if (QLayout* pLayout = dlg.layout())
-            pLayout->addWidget(pDefine);
+        // Above the OK and Cancel buttons, which close the dialog's layout.
+        if (auto* pLayout = qobject_cast<QBoxLayout*>(dlg.layout()))
+            pLayout->insertWidget(pLayout->count() - 1, pDefine);
+        else if (dlg.layout())
+            dlg.layout()->addWidget(pDefine);
     }
 
     if (dlg.exec() != QDialog::Accepted)

@@ -15,7 +15,14 @@ namespace commdlg {
 
 namespace {
 struct NameFilters {
-    QStringList asQt; // "description (patterns)", shown without the patterns part
+    QStringList asQt;    // "description (patterns)", shown without the patterns part
+    QStringList asShown; // the descriptions, as the dialog names the selected one
+
+    qsizetype IndexOf(const QString& sSelected) const
+    {
+        const qsizetype i = asQt.indexOf(sSelected);
+        return i >= 0 ? i : asShown.indexOf(sSelected);
+    }
 };
 
 // Pairs of description and pattern up to the empty description that ends the list.
@@ -34,6 +41,7 @@ NameFilters ReadFilters(LPCSTR pFilter)
         p += std::strlen(p) + 1;
         sPatterns.replace(QLatin1Char(';'), QLatin1Char(' '));
         f.asQt.append(sDescription + QStringLiteral(" (") + sPatterns.simplified() + QLatin1Char(')'));
+        f.asShown.append(sDescription.trimmed());
     }
     return f;
 }
@@ -156,7 +164,7 @@ BOOL ShowFileDialog(OPENFILENAMEA& ofn, DWORD& dwError, bool bSave)
     ofn.nFileOffset = nFileOffset;
     ofn.nFileExtension = nFileExtension;
 
-    const qsizetype lFilter = filters.asQt.indexOf(dlg.selectedNameFilter());
+    const qsizetype lFilter = filters.IndexOf(dlg.selectedNameFilter());
     if (lFilter >= 0)
         ofn.nFilterIndex = static_cast<DWORD>(lFilter + 1);
     if (pReadOnly) {

@@ -39,6 +39,12 @@ void ReplaceHandles(HGLOBAL& hDevMode, HGLOBAL& hDevNames, const DEVMODEA& dm, c
     hDevNames = NewDevNamesHandle(printer);
 }
 
+QMarginsF AtLeast(const QMarginsF& m, const QMarginsF& minimum)
+{
+    return QMarginsF(std::max(m.left(), minimum.left()), std::max(m.top(), minimum.top()),
+                     std::max(m.right(), minimum.right()), std::max(m.bottom(), minimum.bottom()));
+}
+
 void EnableChildren(QWidget& dlg, std::initializer_list<const char*> names, bool bEnable)
 {
     for (const char* pszName : names)
@@ -169,8 +175,9 @@ BOOL ShowPageSetupDialog(PAGESETUPDLGA& psd, DWORD& dwError)
     layout.setUnits(eUnit);
     if (psd.Flags & PSD_MINMARGINS)
         layout.setMinimumMargins(toMargins(psd.rtMinMargin));
+    // A layout refuses margins below its minimum as a whole; raise only the sides that are.
     if (psd.Flags & PSD_MARGINS)
-        layout.setMargins(toMargins(psd.rtMargin));
+        layout.setMargins(AtLeast(toMargins(psd.rtMargin), layout.minimumMargins()));
     pPrinter->setPageLayout(layout);
 
     if (!(psd.Flags & PSD_RETURNDEFAULT)) {
@@ -194,9 +201,7 @@ BOOL ShowPageSetupDialog(PAGESETUPDLGA& psd, DWORD& dwError)
         inUnits.setUnits(eUnit);
         minimum = inUnits.minimumMargins();
     }
-    // No margin ends up below its minimum.
-    margins = QMarginsF(std::max(margins.left(), minimum.left()), std::max(margins.top(), minimum.top()),
-                        std::max(margins.right(), minimum.right()), std::max(margins.bottom(), minimum.bottom()));
+    margins = AtLeast(margins, minimum);
     psd.rtMargin = {toRecord(margins.left()), toRecord(margins.top()), toRecord(margins.right()),
                     toRecord(margins.bottom())};
     if (!(psd.Flags & PSD_MINMARGINS))

@@ -4,5 +4,5 @@ corvex_add_test(commondialog_text_tests SOURCES GCommonDialogTextTest.cpp
   LIBS corvex_commondialog)
 corvex_add_test(commondialog_tests GUI TIMEOUT 60
   SOURCES GCommonDialogFileTest.cpp GCommonDialogColorFontTest.cpp GCommonDialogPrintTest.cpp
-          GCommonDialogHookTest.cpp
+          GCommonDialogHookTest.cpp GCommonDialogRealDialogTest.cpp
   LIBS corvex_commondialog)
