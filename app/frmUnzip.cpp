@@ -74,6 +74,7 @@ void frmUnzip::CreateControls()
 {
     auto* pClient = new QWidget(this);
     setCentralWidget(pClient);
+    pClient->installEventFilter(this);
 
     const auto button = [pClient](const QString& sCaption, int iLeft, bool bEnabled) {
         auto* b = new QPushButton(sCaption, pClient);
@@ -417,10 +418,13 @@ void frmUnzip::About()
 
 // ---- layout and closing ------------------------------------------------------------------
 
-void frmUnzip::resizeEvent(QResizeEvent* pEvent)
+bool frmUnzip::eventFilter(QObject* pObject, QEvent* pEvent)
 {
-    QMainWindow::resizeEvent(pEvent);
-    Layout();
+    // The client area gets its size from the window's own layout, after the window's resize
+    // and again at the first showing: the list follows it.
+    if (pObject == centralWidget() && pEvent->type() == QEvent::Resize)
+        Layout();
+    return QMainWindow::eventFilter(pObject, pEvent);
 }
 
 void frmUnzip::Layout()
@@ -430,7 +434,7 @@ void frmUnzip::Layout()
     if (!pClient || isMinimized())
         return;
     const int iClientWidth = pClient->width();
-    const int iClientHeight = pClient->height() + (sbrMain->isVisible() ? sbrMain->height() : 0);
+    const int iClientHeight = pClient->height() + (sbrMain->isHidden() ? 0 : sbrMain->height());
     const int iLeft = TwipsToPixelsX(kListLeft);
     const int iTop = TwipsToPixelsY(kListTop);
     const int iWidth = iClientWidth - 2 * iLeft;

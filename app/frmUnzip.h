@@ -89,7 +89,7 @@ public:
     static constexpr int kListTop = 420;  // twips
 
 protected:
-    void resizeEvent(QResizeEvent* pEvent) override;
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;
 
 private:

@@ -321,15 +321,22 @@ TEST_F(MainWindowTest, RecentArchiveMenu)
 TEST_F(MainWindowTest, LayoutFollowsTheWindowAndSurvivesMinimising)
 {
     frmUnzip& w = Window();
-    w.resize(700, 500);
-    QApplication::processEvents();
     const int iLeft = TwipsToPixelsX(60);
     const int iTop = TwipsToPixelsY(420);
+    // The client area below the menu bar ends where the status bar begins.
+    const auto expectFilled = [&](const char* sWhen) {
+        const QRect rList = w.lvwZip->geometry();
+        EXPECT_EQ(rList.left(), iLeft) << sWhen;
+        EXPECT_EQ(rList.top(), iTop) << sWhen;
+        EXPECT_EQ(rList.right() + 1 + iLeft, w.width()) << sWhen;
+        EXPECT_EQ(w.lvwZip->mapTo(&w, QPoint(0, rList.height())).y() + 4, w.sbrMain->geometry().top()) << sWhen;
+    };
+    QApplication::processEvents();
+    expectFilled("first showing");
+    w.resize(700, 500);
+    QApplication::processEvents();
+    expectFilled("resized");
     const QRect rList = w.lvwZip->geometry();
-    EXPECT_EQ(rList.left(), iLeft);
-    EXPECT_EQ(rList.top(), iTop);
-    EXPECT_EQ(rList.width(), w.centralWidget()->width() - 2 * iLeft);
-    EXPECT_EQ(rList.height(), w.centralWidget()->height() - iTop - 4);
 
     // Too small for the list: it keeps its size, nothing fails.
     w.resize(20, 20);
