@@ -103,7 +103,12 @@ TEST_F(ExtractTest, NothingSelectedExtractsEverything)
     w.OpenArchive(SevenFiles());
     const QString sTarget = NewFolder(QStringLiteral("out"));
     w.lvwZip->clearSelection();
-    Extract(w, PickAndExtract(sTarget));
+    // F5 is Extract's shortcut.
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto pSeen = AnswerExtractDialog(PickAndExtract(sTarget));
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_TRUE(pSeen->bShown);
     EXPECT_EQ(FilesIn(sTarget).size(), 7);
 }
 
@@ -122,6 +127,13 @@ TEST_F(ExtractTest, SelectAllThenInvert)
     EXPECT_EQ(SelectedRows(w), (std::vector<int>{1, 2, 3, 4, 5}));
     w.lvwZip->clearSelection();
     w.mnuEdit_Click(0);
+    EXPECT_EQ(SelectedRows(w).size(), 7u);
+
+    // Ctrl+A is Select All's shortcut.
+    w.lvwZip->clearSelection();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(SelectedRows(w).size(), 7u);
 }
 
