@@ -88,6 +88,66 @@ bool ReadDevMode(HGLOBAL hDevMode, DEVMODEA& dm)
     return true;
 }
 
+// The file-name record of the open and save dialogs, with the 8-bit texts and buffers it
+// points into. The filter is checked before the buffers, so an over-long filter is reported
+// first.
+class FileNameRecord
+{
+public:
+    FileNameRecord(DWORD dwFlags, int32_t lMoreFlags, int32_t lOwner, const QString& sFilter, int32_t lFilterIndex,
+                   const QString& sInitDir, const QString& sTitle, const QString& sDefExt, const QString& sFile,
+                   const QString& sFileTitle)
+        : m_sInitDir(ToAnsi(sInitDir)), m_sTitle(ToAnsi(sTitle)), m_sDefExt(ToAnsi(sDefExt)),
+          m_sFilter(ConvertFilter(sFilter)), m_sFilterAnsi(ToAnsi(m_sFilter)), m_sFile(FileBuffer(sFile)),
+          m_sFileTitle(FileBuffer(sFileTitle))
+    {
+        ofn.lStructSize = sizeof ofn;
+        // No hook or template is ever installed.
+        ofn.Flags = dwFlags | (static_cast<DWORD>(lMoreFlags) & ~(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE));
+        if (lOwner != -1)
+            ofn.hwndOwner = ToHwnd(lOwner);
+        ofn.lpstrInitialDir = m_sInitDir.constData();
+        ofn.lpstrTitle = m_sTitle.constData();
+        ofn.lpstrDefExt = m_sDefExt.constData();
+        ofn.lpstrFilter = m_sFilterAnsi.constData();
+        ofn.nFilterIndex = static_cast<DWORD>(lFilterIndex);
+        ofn.lpstrFile = m_sFile.data();
+        ofn.nMaxFile = kFileBufferChars;
+        ofn.lpstrFileTitle = m_sFileTitle.data();
+        ofn.nMaxFileTitle = kFileBufferChars;
+    }
+    FileNameRecord(const FileNameRecord&) = delete;
+    FileNameRecord& operator=(const FileNameRecord&) = delete;
+
+    void WriteBack(QString& sFile, QString& sFileTitle, QString& sFilter, int32_t& lFilterIndex,
+                   int32_t& lFlags) const
+    {
+        sFile = StrZ(FromAnsi(m_sFile));
+        sFileTitle = StrZ(FromAnsi(m_sFileTitle));
+        lFlags = static_cast<int32_t>(ofn.Flags);
+        lFilterIndex = static_cast<int32_t>(ofn.nFilterIndex);
+        sFilter = FilterPart(m_sFilter, lFilterIndex);
+    }
+
+    static void Clear(QString& sFile, QString& sFileTitle, QString& sFilter, int32_t& lFilterIndex,
+                      int32_t lNoIndex, int32_t& lFlags)
+    {
+        sFile.clear();
+        sFileTitle.clear();
+        sFilter.clear();
+        lFilterIndex = lNoIndex;
+        lFlags = 0;
+    }
+
+    OPENFILENAMEA ofn{};
+
+private:
+    const QByteArray m_sInitDir, m_sTitle, m_sDefExt;
+    const QString m_sFilter;
+    const QByteArray m_sFilterAnsi;
+    QByteArray m_sFile, m_sFileTitle;
+};
+
 template <class Fn>
 void IgnoringFailure(Fn fn)
 {
@@ -124,49 +184,22 @@ bool GCommonDialog::DlgGetOpenFileName(QString& Filename, QString& FileTitle, bo
     m_lApiReturn = 0;
     m_lExtendedError = 0;
 
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.Flags = (FileMustExist ? OFN_FILEMUSTEXIST : 0) | (MultiSelect ? OFN_ALLOWMULTISELECT : 0)
-                | (ReadOnly ? OFN_READONLY : 0) | (HideReadOnly ? OFN_HIDEREADONLY : 0)
-                | (static_cast<DWORD>(flags) & ~(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE));
-    if (Owner != -1)
-        ofn.hwndOwner = ToHwnd(Owner);
-    const QByteArray sInitDir = ToAnsi(InitDir), sDefExt = ToAnsi(DefaultExt), sTitle = ToAnsi(DlgTitle);
-    ofn.lpstrInitialDir = sInitDir.constData();
-    ofn.lpstrDefExt = sDefExt.constData();
-    ofn.lpstrTitle = sTitle.constData();
-
-    const QString sFilter = ConvertFilter(Filter);
-    const QByteArray sFilterAnsi = ToAnsi(sFilter);
-    ofn.lpstrFilter = sFilterAnsi.constData();
-    ofn.nFilterIndex = static_cast<DWORD>(FilterIndex);
-
-    QByteArray sFile = FileBuffer(Filename), sFileTitle = FileBuffer(FileTitle);
-    ofn.lpstrFile = sFile.data();
-    ofn.nMaxFile = kFileBufferChars;
-    ofn.lpstrFileTitle = sFileTitle.data();
-    ofn.nMaxFileTitle = kFileBufferChars;
-
-    m_lApiReturn = GetOpenFileNameA(&ofn);
+    const DWORD dwFlags = (FileMustExist ? OFN_FILEMUSTEXIST : 0) | (MultiSelect ? OFN_ALLOWMULTISELECT : 0)
+                          | (ReadOnly ? OFN_READONLY : 0) | (HideReadOnly ? OFN_HIDEREADONLY : 0);
+    FileNameRecord record(dwFlags, flags, Owner, Filter, FilterIndex, InitDir, DlgTitle, DefaultExt, Filename,
+                          FileTitle);
+    m_lApiReturn = GetOpenFileNameA(&record.ofn);
     m_pEventSink = nullptr;
 
     bool bResult = false;
     if (m_lApiReturn == 1) {
-        Filename = StrZ(FromAnsi(sFile));
-        FileTitle = StrZ(FromAnsi(sFileTitle));
-        flags = static_cast<int32_t>(ofn.Flags);
-        FilterIndex = static_cast<int32_t>(ofn.nFilterIndex);
-        Filter = FilterPart(sFilter, FilterIndex);
-        if (ofn.Flags & OFN_READONLY)
+        record.WriteBack(Filename, FileTitle, Filter, FilterIndex, flags);
+        if (record.ofn.Flags & OFN_READONLY)
             ReadOnly = true;
         bResult = true;
     } else {
         m_lExtendedError = static_cast<int32_t>(CommDlgExtendedError());
-        Filename.clear();
-        FileTitle.clear();
-        flags = 0;
-        FilterIndex = -1;
-        Filter.clear();
+        FileNameRecord::Clear(Filename, FileTitle, Filter, FilterIndex, -1, flags);
     }
     m_pEventSink = nullptr;
     return bResult;
@@ -180,45 +213,18 @@ bool GCommonDialog::DlgGetSaveFileName(QString& Filename, QString& FileTitle, bo
     m_lApiReturn = 0;
     m_lExtendedError = 0;
 
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.Flags = (OverwritePrompt ? OFN_OVERWRITEPROMPT : 0) | OFN_HIDEREADONLY
-                | (static_cast<DWORD>(flags) & ~(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE));
-    if (Owner != -1)
-        ofn.hwndOwner = ToHwnd(Owner);
-    const QByteArray sInitDir = ToAnsi(InitDir), sDefExt = ToAnsi(DefaultExt), sTitle = ToAnsi(DlgTitle);
-    ofn.lpstrInitialDir = sInitDir.constData();
-    ofn.lpstrDefExt = sDefExt.constData();
-    ofn.lpstrTitle = sTitle.constData();
-
-    const QString sFilter = ConvertFilter(Filter);
-    const QByteArray sFilterAnsi = ToAnsi(sFilter);
-    ofn.lpstrFilter = sFilterAnsi.constData();
-    ofn.nFilterIndex = static_cast<DWORD>(FilterIndex);
-
-    QByteArray sFile = FileBuffer(Filename), sFileTitle = FileBuffer(FileTitle);
-    ofn.lpstrFile = sFile.data();
-    ofn.nMaxFile = kFileBufferChars;
-    ofn.lpstrFileTitle = sFileTitle.data();
-    ofn.nMaxFileTitle = kFileBufferChars;
-
-    m_lApiReturn = GetSaveFileNameA(&ofn);
+    const DWORD dwFlags = (OverwritePrompt ? OFN_OVERWRITEPROMPT : 0) | OFN_HIDEREADONLY;
+    FileNameRecord record(dwFlags, flags, Owner, Filter, FilterIndex, InitDir, DlgTitle, DefaultExt, Filename,
+                          FileTitle);
+    m_lApiReturn = GetSaveFileNameA(&record.ofn);
     m_pEventSink = nullptr;
 
     if (m_lApiReturn == 1) {
-        Filename = StrZ(FromAnsi(sFile));
-        FileTitle = StrZ(FromAnsi(sFileTitle));
-        flags = static_cast<int32_t>(ofn.Flags);
-        FilterIndex = static_cast<int32_t>(ofn.nFilterIndex);
-        Filter = FilterPart(sFilter, FilterIndex);
+        record.WriteBack(Filename, FileTitle, Filter, FilterIndex, flags);
         return true;
     }
     m_lExtendedError = static_cast<int32_t>(CommDlgExtendedError());
-    Filename.clear();
-    FileTitle.clear();
-    flags = 0;
-    FilterIndex = 0;
-    Filter.clear();
+    FileNameRecord::Clear(Filename, FileTitle, Filter, FilterIndex, 0, flags);
     return false;
 }
 

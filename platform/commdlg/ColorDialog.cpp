@@ -37,14 +37,8 @@ QList<QWidget*> DefiningPart(QColorDialog& dlg)
 
 BOOL ShowColorDialog(CHOOSECOLORA& cc, DWORD& dwError)
 {
-    if (cc.Flags & CC_ENABLEHOOK) {
-        dwError = CDERR_NOHOOK;
+    if (RefusesHookOrTemplate(cc.Flags, CC_ENABLEHOOK, CC_ENABLETEMPLATE, dwError))
         return 0;
-    }
-    if (cc.Flags & CC_ENABLETEMPLATE) {
-        dwError = CDERR_NOTEMPLATE;
-        return 0;
-    }
     if (!cc.lpCustColors) {
         dwError = CDERR_INITIALIZATION;
         return 0;

@@ -37,6 +37,19 @@ BOOL RunDialog(const Answer<Record>& fnAnswer, Record* pRecord, Show fnShow)
     return bResult;
 }
 
+// These dialogs install no hook procedure and load no template: a record asking for one is
+// refused with the matching error.
+inline bool RefusesHookOrTemplate(DWORD dwFlags, DWORD dwHookBits, DWORD dwTemplateBits, DWORD& dwError)
+{
+    if (dwFlags & dwHookBits)
+        dwError = CDERR_NOHOOK;
+    else if (dwFlags & dwTemplateBits)
+        dwError = CDERR_NOTEMPLATE;
+    else
+        return false;
+    return true;
+}
+
 // The widget behind a window handle; null for 0, -1 and handles of no widget.
 QWidget* WidgetFromHandle(HWND hWnd);
 

@@ -65,14 +65,8 @@ bool WriteBuffer(LPSTR pBuffer, DWORD lMax, const QByteArray& sBytes, int iTermi
 
 BOOL ShowFileDialog(OPENFILENAMEA& ofn, DWORD& dwError, bool bSave)
 {
-    if (ofn.Flags & OFN_ENABLEHOOK) {
-        dwError = CDERR_NOHOOK;
+    if (RefusesHookOrTemplate(ofn.Flags, OFN_ENABLEHOOK, OFN_ENABLETEMPLATE | OFN_ENABLETEMPLATEHANDLE, dwError))
         return 0;
-    }
-    if (ofn.Flags & (OFN_ENABLETEMPLATE | OFN_ENABLETEMPLATEHANDLE)) {
-        dwError = CDERR_NOTEMPLATE;
-        return 0;
-    }
     if (!ofn.lpstrFile || ofn.nMaxFile == 0) {
         dwError = CDERR_INITIALIZATION;
         return 0;

@@ -110,14 +110,8 @@ QFont FontFromLogFont(const LOGFONTA& lf)
 
 BOOL ShowFontDialog(CHOOSEFONTA& cf, DWORD& dwError)
 {
-    if (cf.Flags & CF_ENABLEHOOK) {
-        dwError = CDERR_NOHOOK;
+    if (RefusesHookOrTemplate(cf.Flags, CF_ENABLEHOOK, CF_ENABLETEMPLATE, dwError))
         return 0;
-    }
-    if (cf.Flags & CF_ENABLETEMPLATE) {
-        dwError = CDERR_NOTEMPLATE;
-        return 0;
-    }
     if (!cf.lpLogFont) {
         dwError = CDERR_INITIALIZATION;
         return 0;

@@ -14,7 +14,6 @@
 namespace commdlg {
 
 namespace {
-constexpr DWORD PD_CURRENTPAGE = 0x00400000;
 
 std::unique_ptr<QPrinter> PrinterFor(HGLOBAL hDevNames, HGLOBAL hDevMode)
 {
@@ -54,16 +53,11 @@ void EnableChildren(QWidget& dlg, std::initializer_list<const char*> names, bool
 
 BOOL ShowPrintDialog(PRINTDLGA& pd, DWORD& dwError)
 {
-    if (pd.Flags & (PD_ENABLEPRINTHOOK | PD_ENABLESETUPHOOK)) {
-        dwError = CDERR_NOHOOK;
+    if (RefusesHookOrTemplate(pd.Flags, PD_ENABLEPRINTHOOK | PD_ENABLESETUPHOOK,
+                              PD_ENABLEPRINTTEMPLATE | PD_ENABLESETUPTEMPLATE, dwError))
         return 0;
-    }
-    if (pd.Flags & (PD_ENABLEPRINTTEMPLATE | PD_ENABLESETUPTEMPLATE)) {
-        dwError = CDERR_NOTEMPLATE;
-        return 0;
-    }
     if ((pd.Flags & PD_RETURNDEFAULT) && (pd.hDevMode || pd.hDevNames)) {
-        dwError = 0x1003; // PDERR_RETDEFFAILURE
+        dwError = PDERR_RETDEFFAILURE;
         return 0;
     }
     const bool bPageNums = pd.Flags & PD_PAGENUMS;
@@ -147,14 +141,9 @@ BOOL ShowPrintDialog(PRINTDLGA& pd, DWORD& dwError)
 
 BOOL ShowPageSetupDialog(PAGESETUPDLGA& psd, DWORD& dwError)
 {
-    if (psd.Flags & (PSD_ENABLEPAGESETUPHOOK | PSD_ENABLEPAGEPAINTHOOK)) {
-        dwError = CDERR_NOHOOK;
+    if (RefusesHookOrTemplate(psd.Flags, PSD_ENABLEPAGESETUPHOOK | PSD_ENABLEPAGEPAINTHOOK,
+                              PSD_ENABLEPAGESETUPTEMPLATE, dwError))
         return 0;
-    }
-    if (psd.Flags & PSD_ENABLEPAGESETUPTEMPLATE) {
-        dwError = CDERR_NOTEMPLATE;
-        return 0;
-    }
     if ((psd.Flags & PSD_INTHOUSANDTHSOFINCHES) && (psd.Flags & PSD_INHUNDREDTHSOFMILLIMETERS)) {
         dwError = CDERR_INITIALIZATION;
         return 0;
