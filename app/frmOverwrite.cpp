@@ -1,7 +1,7 @@
 #include "app/frmOverwrite.h"
 
-#include "dialogs/DialogFonts.h"
 #include "common/Twips.h"
+#include "dialogs/DialogFonts.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #include "app/frmPassword.h"
 
-#include "dialogs/DialogFonts.h"
 #include "app/AppResources.h"
 #include "common/Twips.h"
+#include "dialogs/DialogFonts.h"
 
 #include <QFrame>
 #include <QLabel>
