@@ -85,7 +85,7 @@ TEST_F(ExtractTest, SelectedEntriesTwoAndFiveAreExactlyWhatIsExtracted)
     const QString sTarget = NewFolder(QStringLiteral("out"));
     SelectRows(w, {1, 4});
     ExtractAnswer answer = PickAndExtract(sTarget);
-    answer.sScreenshot = QStringLiteral("frmExtractTo");
+    answer.sScreenshot = QStringLiteral("frmUnzip-extract-to");
     const auto seen = Extract(w, answer);
     EXPECT_TRUE(seen.bOwnerDisabled);
     EXPECT_EQ(seen.sSelectedAfterPick, sTarget);
