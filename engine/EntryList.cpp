@@ -2,34 +2,35 @@
 
 #include "common/AnsiText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 
-QString EntryList::Name(const Entry& e) const
+QString EntryList::Path(const Entry& e) const
 {
-    return FromAnsi(e.pName, static_cast<qsizetype>(e.lNameLength));
+    return FromAnsi(e.pPath, static_cast<qsizetype>(e.lPathLength));
 }
 
-const char* EntryList::StoreName(std::string_view sName)
+const char* EntryList::StorePath(std::string_view sPath)
 {
-    if (sName.size() > m_lNameRoom) {
-        const size_t lChunk = std::max(kNameChunk, sName.size());
-        m_vNameChunks.push_back(std::make_unique_for_overwrite<char[]>(lChunk));
-        m_pNameFree = m_vNameChunks.back().get();
-        m_lNameRoom = lChunk;
+    if (sPath.size() > m_lPathRoom) {
+        const size_t lChunk = std::max(kPathChunk, sPath.size());
+        m_vPathChunks.push_back(std::make_unique_for_overwrite<char[]>(lChunk));
+        m_pPathFree = m_vPathChunks.back().get();
+        m_lPathRoom = lChunk;
     }
-    char* p = m_pNameFree;
-    std::memcpy(p, sName.data(), sName.size());
-    m_pNameFree += sName.size();
-    m_lNameRoom -= sName.size();
+    char* p = m_pPathFree;
+    std::memcpy(p, sPath.data(), sPath.size());
+    m_pPathFree += sPath.size();
+    m_lPathRoom -= sPath.size();
     return p;
 }
 
-EntryList::Entry& EntryList::Append(std::string_view sName, std::string_view sFolder, std::string_view sMethod)
+EntryList::Entry& EntryList::Append(std::string_view sPath, std::string_view sMethod)
 {
     if (m_lCount >= static_cast<size_t>(std::numeric_limits<int32_t>::max())
-        || sName.size() > std::numeric_limits<uint32_t>::max())
+        || sPath.size() > std::numeric_limits<uint32_t>::max())
         throw std::length_error("too many directory entries");
     const uint32_t lMethod = m_tMethods.Index(sMethod);
     if (lMethod > std::numeric_limits<uint16_t>::max())
@@ -37,13 +38,16 @@ EntryList::Entry& EntryList::Append(std::string_view sName, std::string_view sFo
     if ((m_lCount & kBlockMask) == 0 && (m_lCount >> kBlockBits) == m_vBlocks.size())
         m_vBlocks.push_back(std::make_unique_for_overwrite<Entry[]>(kBlockSize));
 
-    const uint32_t lFolder = m_tFolders.Index(sFolder);
-    const char* pName = StoreName(sName);
-    Entry& e = At(m_lCount++);
-    e.lFolder = lFolder;
+    const char* pPath = StorePath(sPath);
+    Entry& e = At(m_lCount);
+    // Records are written once, in order, into cold memory: ask for a later one early so
+    // the listing does not wait on each store.
+    if (((m_lCount + kPrefetchAhead) & kBlockMask) >= kPrefetchAhead)
+        __builtin_prefetch(&e + kPrefetchAhead, 1);
+    ++m_lCount;
+    e.pPath = pPath;
+    e.lPathLength = static_cast<uint32_t>(sPath.size());
     e.lMethod = static_cast<uint16_t>(lMethod);
-    e.pName = pName;
-    e.lNameLength = static_cast<uint32_t>(sName.size());
     return e;
 }
 
@@ -51,9 +55,8 @@ void EntryList::Clear()
 {
     m_vBlocks = decltype(m_vBlocks)();
     m_lCount = 0;
-    m_vNameChunks = decltype(m_vNameChunks)();
-    m_pNameFree = nullptr;
-    m_lNameRoom = 0;
-    m_tFolders.Clear();
+    m_vPathChunks = decltype(m_vPathChunks)();
+    m_pPathFree = nullptr;
+    m_lPathRoom = 0;
     m_tMethods.Clear();
 }

@@ -1,7 +1,6 @@
 #include "engine/SharedTexts.h"
 
 #include "common/AnsiText.h"
-#include "engine/mUnzip.h"
 
 #include <limits>
 #include <stdexcept>
@@ -12,10 +11,7 @@ uint32_t SharedTexts::Lookup(std::string_view sRaw)
     if (it == m_hIndex.end()) {
         if (m_vTexts.size() >= std::numeric_limits<uint32_t>::max())
             throw std::length_error("too many distinct texts");
-        QString sText = FromAnsi(sRaw.data(), static_cast<qsizetype>(sRaw.size()));
-        if (m_bBackslashes)
-            mUnzip::ToBackslashes(sText);
-        m_vTexts.push_back(std::move(sText));
+        m_vTexts.push_back(FromAnsi(sRaw.data(), static_cast<qsizetype>(sRaw.size())));
         it = m_hIndex.emplace(std::string(sRaw), static_cast<uint32_t>(m_vTexts.size() - 1)).first;
     }
     m_sLastRaw = it->first;

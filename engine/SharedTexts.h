@@ -1,8 +1,7 @@
 #pragma once
-// Texts that many entries share, such as folders and method names, kept once each: in the
-// engine's 8-bit form, to find them again without converting, and converted, as the entry
-// properties hand them out. Neighbouring members mostly share their folder, so the last text
-// found is checked first.
+// Texts that many entries share, such as method names, kept once each: in the engine's 8-bit
+// form, to find them again without converting, and converted, as the entry properties hand
+// them out. Neighbouring members mostly share them, so the last text found is checked first.
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -13,9 +12,6 @@
 class SharedTexts
 {
 public:
-    // bBackslashes: "/" separators become "\" in the converted text.
-    explicit SharedTexts(bool bBackslashes) : m_bBackslashes(bBackslashes) {}
-
     // The number of sRaw, adding it when it is new.
     uint32_t Index(std::string_view sRaw)
     {
@@ -34,7 +30,6 @@ private:
         size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
     };
 
-    bool m_bBackslashes;
     std::vector<QString> m_vTexts;
     std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> m_hIndex;
     std::string_view m_sLastRaw; // a key of m_hIndex; node keys do not move

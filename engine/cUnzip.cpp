@@ -61,12 +61,26 @@ cUnzip::Entry& cUnzip::EntryAt(int32_t lIndex)
     return const_cast<Entry&>(static_cast<const cUnzip*>(this)->EntryAt(lIndex));
 }
 
-QString cUnzip::Filename(int32_t lIndex) const
+void cUnzip::NameAndFolder(int32_t lIndex, QString& sName, QString& sFolder) const
 {
-    return m_tEntries.Name(EntryAt(lIndex));
+    sName = m_tEntries.Path(EntryAt(lIndex));
+    sFolder.clear();
+    mUnzip::SplitFolderAndFile(sName, sFolder);
 }
 
-QString cUnzip::FileDirectory(int32_t lIndex) const { return m_tEntries.Folder(EntryAt(lIndex)); }
+QString cUnzip::Filename(int32_t lIndex) const
+{
+    QString sName, sFolder;
+    NameAndFolder(lIndex, sName, sFolder);
+    return sName;
+}
+
+QString cUnzip::FileDirectory(int32_t lIndex) const
+{
+    QString sName, sFolder;
+    NameAndFolder(lIndex, sName, sFolder);
+    return sFolder;
+}
 int64_t cUnzip::FileSize(int32_t lIndex) const { return EntryAt(lIndex).lSize; }
 int64_t cUnzip::FilePackedSize(int32_t lIndex) const { return EntryAt(lIndex).lPackedSize; }
 int32_t cUnzip::FileCompressionRatio(int32_t lIndex) const { return EntryAt(lIndex).iRatio; }
@@ -91,9 +105,12 @@ bool cUnzip::Unzip()
         return false;
 
     QStringList vInclude;
+    QString sName, sFolder;
     for (int32_t i = 1; i <= FileCount(); ++i) {
-        if (FileSelected(i))
-            vInclude.append(ArchivePathOf(FileDirectory(i), Filename(i)));
+        if (FileSelected(i)) {
+            NameAndFolder(i, sName, sFolder);
+            vInclude.append(ArchivePathOf(sFolder, sName));
+        }
     }
     // Every entry selected: the engine gets no names, which it takes as "every member".
     if (vInclude.size() == FileCount())
@@ -140,15 +157,13 @@ void cUnzip::DropEntries()
     m_tEntries.Clear();
 }
 
-void cUnzip::AddDirectoryEntry(std::string_view sName, std::string_view sFolder, OleDate dDate,
-                               int64_t lSize, int64_t lPackedSize, int32_t lCRC, bool bEncrypted,
-                               int32_t iRatio, std::string_view sMethod)
+void cUnzip::AddDirectoryEntry(std::string_view sPath, OleDate dDate, int64_t lSize, int64_t lPackedSize,
+                               int32_t lCRC, bool bEncrypted, int32_t iRatio, std::string_view sMethod)
 {
-    // A text of one NUL character counts as empty.
-    sName = sName.substr(0, sName.find('\0'));
-    if (sName.empty())
+    // The name part is what follows the last "/": empty for "" and for a path ending in "/".
+    if (sPath.empty() || sPath.back() == '/')
         return;
-    Entry& e = m_tEntries.Append(sName, sFolder, sMethod);
+    Entry& e = m_tEntries.Append(sPath, sMethod);
     e.lSize = lSize;
     e.lPackedSize = lPackedSize;
     e.dDate = dDate;

@@ -76,13 +76,14 @@ public:
     // Stores the path and drops every entry.
     void SetZipFile(const QString& sFIle);
 
-    // Called only by the engine binding (mUnzip) from inside an engine call. The texts are
-    // the engine's 8-bit texts, sFolder with "/" separators; they are kept as they are and
-    // converted when a property reads them, so that a listing converts nothing it does not
-    // show. An empty name (a folder member) adds no entry.
-    void AddDirectoryEntry(std::string_view sName, std::string_view sFolder, OleDate dDate,
-                           int64_t lSize, int64_t lPackedSize, int32_t lCRC, bool bEncrypted,
-                           int32_t iRatio, std::string_view sMethod);
+    // Called only by the engine binding (mUnzip) from inside an engine call, once per member
+    // report. sPath is the member's whole path and sMethod the method name, as the engine's
+    // 8-bit texts without their terminators. They are kept as they are; the name and folder
+    // properties convert the path and split it (SplitFolderAndFile) when they are read, so a
+    // listing converts nothing it does not show. A path whose name part is empty (a folder
+    // member, "dir/") adds no entry.
+    void AddDirectoryEntry(std::string_view sPath, OleDate dDate, int64_t lSize, int64_t lPackedSize,
+                           int32_t lCRC, bool bEncrypted, int32_t iRatio, std::string_view sMethod);
     void RaiseOverwritePrompt(const QString& sFIle, int32_t& eResponse);
     void RaiseProgress(const QString& sMsg);
     void RaiseCancel(const QString& sMsg, bool& bCancel);
@@ -100,6 +101,8 @@ private:
     using Entry = EntryList::Entry;
 
     const Entry& EntryAt(int32_t lIndex) const;
+    // The entry's name and folder, "\" separators in the folder.
+    void NameAndFolder(int32_t lIndex, QString& sName, QString& sFolder) const;
     Entry& EntryAt(int32_t lIndex);
     void DropEntries();
     QString ArchivePathOf(const QString& sFolder, const QString& sName) const;

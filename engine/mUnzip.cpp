@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <string.h>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -202,19 +201,14 @@ void DirectoryEntryCallback(uint64_t lUncompressed, uint64_t lCompressed, int32_
 {
     try {
         // Path and method are read whole: a cut name would list a member that cannot be
-        // extracted by that name. The split is SplitFolderAndFile's, made on the engine's
-        // bytes ("/" is one byte in the 8-bit encoding); the entry converts what is read.
+        // extracted by that name. The entry keeps the path and splits it when it is read.
         const std::string_view sWhole = EngineText(sPath);
-        const auto* pSlash = static_cast<const char*>(memrchr(sWhole.data(), '/', sWhole.size()));
-        const size_t lFolder = pSlash ? static_cast<size_t>(pSlash - sWhole.data()) : 0;
-        const std::string_view sName = pSlash ? sWhole.substr(lFolder + 1) : sWhole;
-        const std::string_view sFolder = sWhole.substr(0, lFolder);
 
         const OleDate dDate = EntryDate(Low16(iYear), Low16(iMonth), Low16(iDay), Low16(iHour), Low16(iMinute));
 
         const bool bEncrypted = (cEncrypted & 0xFF & 64) == 64;
         if (m_cCurrentUnzip)
-            m_cCurrentUnzip->AddDirectoryEntry(sName, sFolder, dDate, static_cast<int64_t>(lUncompressed),
+            m_cCurrentUnzip->AddDirectoryEntry(sWhole, dDate, static_cast<int64_t>(lUncompressed),
                                                static_cast<int64_t>(lCompressed), static_cast<int32_t>(lCRC),
                                                bEncrypted, Low16(iRatio), EngineText(sMethod));
     } catch (...) {

@@ -96,6 +96,8 @@ void BM_cUnzipDirectory(benchmark::State& state)
     int32_t lCount = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(lCount = BindingListing(cArchive, g_sArchive));
+    if (lCount != kMembers)
+        state.SkipWithError("wrong entry count");
     state.counters["members"] = lCount;
 }
 
