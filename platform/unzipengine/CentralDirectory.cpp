@@ -126,6 +126,13 @@ bool CentralDirectory::ReadAt(uint64_t offset, void* pBuffer, size_t size) const
     return true;
 }
 
+std::string_view CentralDirectory::RawRecord(const Member& m) const
+{
+    size_t at = m.rawNameOffset - kCentralSize;
+    const char* p = m_directory.data() + at;
+    return std::string_view(p, kCentralSize + Get16(p + 28) + Get16(p + 30) + Get16(p + 32));
+}
+
 bool CentralDirectory::IsFolder(const Member& m) const
 {
     std::string_view name = Name(m);

@@ -71,6 +71,8 @@ public:
     {
         return std::string_view(m_directory.data() + m.rawNameOffset, m.rawNameLength);
     }
+    // The member's whole central directory record, as stored.
+    std::string_view RawRecord(const Member& m) const;
     bool IsFolder(const Member& m) const;
 
     // Where member data must end: the next member's local header or the directory. Needs

@@ -50,7 +50,7 @@ int32_t Run(int32_t lIncludeCount, NameList* pInclude, int32_t lExcludeCount, Na
         crvx::RunListing(cd, callbacks, reporter);
     } else {
         cd.BuildLayout();
-        crvx::RunExtraction(cd, path, options, callbacks, include, exclude, reporter);
+        crvx::RunExtraction(cd, options, callbacks, include, exclude, reporter);
     }
     return reporter.Result();
 }

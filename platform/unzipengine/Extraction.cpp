@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "MemberPath.h"
 #include "MemberReader.h"
@@ -29,7 +30,7 @@ namespace {
 
 constexpr int kPasswordAttempts = 3;
 constexpr size_t kMaxLinkTarget = 4096;
-constexpr size_t kMaxWorkers = 8;
+constexpr size_t kMaxWorkers = 16;
 constexpr size_t kJobsPerWorker = 16;
 
 enum class Kind { File, Link, Folder, Refused };
@@ -39,19 +40,25 @@ struct Plan {
     size_t index = 0;
     Kind kind = Kind::File;
     std::string target;  // relative path below the extract folder
+    std::string dirPath; // its folder part ("" for the extract folder itself)
+    std::string fileName;
     std::string refusal;
 };
 
 // The work on one member that may run on a worker thread: decode, check, write to a
-// staging file. It never touches the member's final place.
+// temporary file beside the target. It never touches the member's final name.
 struct Job {
     size_t plan = 0;
     std::shared_ptr<const std::vector<std::string>> passwords;
     uint64_t passwordsVersion = 0;
+    UniqueFd dir;             // the target's folder, for files being extracted
+    std::string dirProblem;   // why that folder could not be made
+    bool started = false;     // a worker took it (guarded by the extraction's mutex)
+    bool queued = false;      // handed to the workers
     // results
     bool done = false;
     ReadOutcome outcome;
-    std::string stagingName;  // the checked file, when outcome is Ok
+    std::string tempName;     // the checked file, when outcome is Ok, until committed
     std::string linkTarget;
     int writeError = 0;       // errno of a failed write
 };
@@ -110,10 +117,10 @@ std::string FoldCase(std::string_view s)
 
 class Extraction {
 public:
-    Extraction(const CentralDirectory& cd, const std::string& sArchivePath,
-               const UnzipOptions& options, EngineCallbacks& callbacks, Reporter& reporter)
-        : m_cd(cd), m_archivePath(sArchivePath), m_options(options), m_callbacks(callbacks),
-          m_reporter(reporter), m_mainReader(cd, sArchivePath), m_umask(CurrentUmask())
+    Extraction(const CentralDirectory& cd, const UnzipOptions& options, EngineCallbacks& callbacks,
+               Reporter& reporter)
+        : m_cd(cd), m_options(options), m_callbacks(callbacks), m_reporter(reporter), m_mainReader(cd),
+          m_umask(CurrentUmask())
     {
         m_known = std::make_shared<const std::vector<std::string>>();
     }
@@ -126,20 +133,21 @@ private:
     void MakePlans();
     void StartWorkers();
     void StopWorkers();
+    void Prepare(Job& job);
+    void RetryWithKnownPasswords(size_t from);
     void DispatchUpTo(size_t end);
     void WorkerLoop();
-    void RunJob(MemberReader& reader, Job& job, int tempFolder);
+    void RunJob(MemberReader& reader, Job& job);
     Job& WaitFor(size_t plan);
+    void Settle(size_t plan);
     bool Retire(size_t plan);
     bool RetireFolder(const Plan& p);
     void RetireFileOrLink(const Plan& p, const Member& m);
     bool ObtainPassword(const Plan& p, Job& job);
-    bool Commit(const Plan& p, const Member& m, Job& job, int dirFd, const std::string& name,
-                bool bReplace);
+    bool Commit(const Plan& p, const Member& m, Job& job, bool bReplace);
     void Summarize();
 
     const CentralDirectory& m_cd;
-    const std::string& m_archivePath;
     const UnzipOptions& m_options;
     EngineCallbacks& m_callbacks;
     Reporter& m_reporter;
@@ -162,6 +170,7 @@ private:
     std::condition_variable m_jobReady;
     std::condition_variable m_jobDone;
     std::deque<Job*> m_queue;
+    std::unordered_multiset<std::string> m_pendingTargets;  // of members queued, not yet retired
     std::vector<std::thread> m_workers;
     bool m_shutdown = false;
     size_t m_dispatched = 0;
@@ -219,6 +228,9 @@ void Extraction::MakePlans()
                             p.refusal) &&
             !m_testOnly)
             p.kind = Kind::Refused;
+        size_t slash = p.target.rfind('/');
+        p.dirPath = slash == std::string::npos ? std::string() : p.target.substr(0, slash);
+        p.fileName = slash == std::string::npos ? p.target : p.target.substr(slash + 1);
         if (p.kind == Kind::File || p.kind == Kind::Link) {
             m_jobs[i] = std::make_unique<Job>();
             m_jobs[i]->plan = i;
@@ -249,7 +261,7 @@ void Extraction::StopWorkers()
 
 void Extraction::WorkerLoop()
 {
-    MemberReader reader(m_cd, m_archivePath);
+    MemberReader reader(m_cd);
     for (;;) {
         Job* job;
         {
@@ -259,14 +271,61 @@ void Extraction::WorkerLoop()
                 return;
             job = m_queue.front();
             m_queue.pop_front();
+            job->started = true;
         }
-        RunJob(reader, *job, m_folder.Staging());
+        RunJob(reader, *job);
         {
             std::lock_guard lock(m_mutex);
             job->done = true;
         }
-        m_jobDone.notify_all();
+        m_jobDone.notify_one();
     }
+}
+
+// Prepares a job on the caller's thread: its folder is made here, so workers never walk
+// paths.
+void Extraction::Prepare(Job& job)
+{
+    const Plan& p = m_plans[job.plan];
+    const Member& m = m_cd.Members()[p.index];
+    if (m.IsEncrypted()) {
+        job.passwords = m_known;
+        job.passwordsVersion = m_knownVersion;
+    }
+    if (m_testOnly || p.kind != Kind::File || job.dir.Get() >= 0 || !job.dirProblem.empty())
+        return;
+    if (MemberReader::Check(m).status != ReadStatus::Ok)
+        return;  // refused anyway; no folder for it
+    int fd = m_folder.Folder(p.dirPath, true, job.dirProblem);
+    if (fd >= 0)
+        job.dir.Reset(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (job.dir.Get() < 0 && job.dirProblem.empty())
+        job.dirProblem = std::strerror(errno);
+}
+
+// A password was learned: encrypted members already handed to the workers get it too,
+// those still waiting before they start, those that found no password again.
+void Extraction::RetryWithKnownPasswords(size_t from)
+{
+    if (m_workers.empty())
+        return;
+    std::lock_guard lock(m_mutex);
+    for (size_t i = from; i < m_dispatched; ++i) {
+        Job* job = m_jobs[i].get();
+        if (!job || !m_cd.Members()[m_plans[i].index].IsEncrypted() || !job->dirProblem.empty())
+            continue;
+        bool waiting = !job->started;
+        bool refused = job->done && job->outcome.status == ReadStatus::NeedPassword;
+        if (!waiting && !refused)
+            continue;
+        job->passwords = m_known;
+        job->passwordsVersion = m_knownVersion;
+        if (refused) {
+            job->done = job->started = false;
+            m_queue.push_back(job);
+        }
+    }
+    m_jobReady.notify_all();
 }
 
 // Queues the jobs of the plans before `end` that are not queued yet.
@@ -275,34 +334,64 @@ void Extraction::DispatchUpTo(size_t end)
     if (m_workers.empty())
         return;
     end = std::min(end, m_plans.size());
-    {
-        std::lock_guard lock(m_mutex);
-        for (; m_dispatched < end; ++m_dispatched) {
-            Job* job = m_jobs[m_dispatched].get();
-            if (!job)
-                continue;
-            const Member& m = m_cd.Members()[m_plans[m_dispatched].index];
-            if (m.IsEncrypted()) {
-                job->passwords = m_known;
-                job->passwordsVersion = m_knownVersion;
-            }
-            m_queue.push_back(job);
+    size_t queued = 0;
+    for (; m_dispatched < end; ++m_dispatched) {
+        Job* job = m_jobs[m_dispatched].get();
+        if (!job)
+            continue;
+        const Plan& p = m_plans[m_dispatched];
+        // A folder must not be made where an earlier member, not yet written, puts a file
+        // or a link: that member would then fail where it should succeed.
+        bool clash = false;
+        for (size_t at = 0; !clash && at != std::string::npos && !p.dirPath.empty();) {
+            at = p.dirPath.find('/', at + 1);
+            clash = m_pendingTargets.count(p.dirPath.substr(0, at)) > 0;
         }
+        m_pendingTargets.insert(p.target);
+        if (clash)
+            continue;  // runs on this thread when its turn comes
+        Prepare(*job);
+        if (!job->dirProblem.empty()) {
+            job->done = true;
+            continue;
+        }
+        std::lock_guard lock(m_mutex);
+        job->queued = true;
+        m_queue.push_back(job);
+        ++queued;
     }
-    m_jobReady.notify_all();
+    if (queued == 1)
+        m_jobReady.notify_one();
+    else if (queued > 1)
+        m_jobReady.notify_all();
+}
+
+// After a member is retired: waits for work still running on it, removes what it left and
+// closes its folder.
+void Extraction::Settle(size_t plan)
+{
+    Job& job = *m_jobs[plan];
+    if (job.queued) {
+        std::unique_lock lock(m_mutex);
+        m_jobDone.wait(lock, [&] { return job.done; });
+    }
+    job.done = true;
+    if (!job.tempName.empty()) {
+        unlinkat(job.dir.Get(), job.tempName.c_str(), 0);
+        job.tempName.clear();
+    }
+    job.dir.Reset();
+    job.passwords.reset();
 }
 
 Job& Extraction::WaitFor(size_t plan)
 {
     Job& job = *m_jobs[plan];
-    if (m_workers.empty() || plan >= m_dispatched) {
+    if (!job.queued) {
         if (!job.done) {
-            const Member& m = m_cd.Members()[m_plans[plan].index];
-            if (m.IsEncrypted()) {
-                job.passwords = m_known;
-                job.passwordsVersion = m_knownVersion;
-            }
-            RunJob(m_mainReader, job, m_folder.Staging());
+            Prepare(job);
+            if (job.dirProblem.empty())
+                RunJob(m_mainReader, job);
             job.done = true;
         }
         return job;
@@ -312,13 +401,17 @@ Job& Extraction::WaitFor(size_t plan)
     return job;
 }
 
-void Extraction::RunJob(MemberReader& reader, Job& job, int tempFolder)
+void Extraction::RunJob(MemberReader& reader, Job& job)
 {
     const Plan& p = m_plans[job.plan];
     const Member& m = m_cd.Members()[p.index];
     static const std::vector<std::string> kNoPasswords;
     const auto& passwords = job.passwords ? *job.passwords : kNoPasswords;
-    job.stagingName.clear();
+    if (!job.tempName.empty()) {
+        unlinkat(job.dir.Get(), job.tempName.c_str(), 0);
+        job.tempName.clear();
+    }
+    job.writeError = 0;
     if (m_stop.load()) {
         job.outcome = {ReadStatus::SinkStopped, {}, -1};
         return;
@@ -342,15 +435,21 @@ void Extraction::RunJob(MemberReader& reader, Job& job, int tempFolder)
     }
     if (m.uncompressedSize > 65536) {
         struct statvfs fs {};
-        if (fstatvfs(tempFolder, &fs) == 0 &&
+        if (fstatvfs(job.dir.Get(), &fs) == 0 &&
             m.uncompressedSize / fs.f_frsize >= static_cast<uint64_t>(fs.f_bavail)) {
             job.outcome = {ReadStatus::SinkStopped, {}, -1};
             job.writeError = ENOSPC;
             return;
         }
     }
-    std::string name = m_folder.NewStagingName();
-    UniqueFd fd(openat(tempFolder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    std::string name;
+    UniqueFd fd;
+    for (int attempt = 0; attempt < 8 && fd.Get() < 0; ++attempt) {
+        name = m_folder.NewTempName();
+        fd.Reset(openat(job.dir.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.Get() < 0 && errno != EEXIST)
+            break;
+    }
     if (fd.Get() < 0) {
         job.outcome = {ReadStatus::SinkStopped, {}, -1};
         job.writeError = errno;
@@ -369,12 +468,12 @@ void Extraction::RunJob(MemberReader& reader, Job& job, int tempFolder)
             job.outcome = {ReadStatus::SinkStopped, {}, -1};
             job.writeError = errno;
         } else {
-            job.stagingName = name;
+            job.tempName = name;
             return;
         }
     }
     fd.Reset();
-    unlinkat(tempFolder, name.c_str(), 0);
+    unlinkat(job.dir.Get(), name.c_str(), 0);
 }
 
 void Extraction::Run(const std::vector<std::string_view>& include,
@@ -389,7 +488,7 @@ void Extraction::Run(const std::vector<std::string_view>& include,
     if (!m_testOnly) {
         std::string why;
         const char* folder = m_options.ExtractFolder ? m_options.ExtractFolder : "";
-        if (!m_folder.Open(folder, why) || !m_folder.OpenStaging(why)) {
+        if (!m_folder.Open(folder, why)) {
             m_reporter.Problem(why, EngineWriteFailed);
             return;
         }
@@ -397,12 +496,16 @@ void Extraction::Run(const std::vector<std::string_view>& include,
     StartWorkers();
     const size_t window = std::max<size_t>(1, m_workers.size() * kJobsPerWorker);
     for (size_t i = 0; i < m_plans.size(); ++i) {
-        DispatchUpTo(i + window);
+        if (m_dispatched < i + window / 2 + 1)
+            DispatchUpTo(i + window);
         if (!Retire(i))
             break;
     }
     m_stop = true;
     StopWorkers();
+    for (auto& job : m_jobs)
+        if (job && !job->tempName.empty())
+            unlinkat(job->dir.Get(), job->tempName.c_str(), 0);
     if (!m_testOnly)
         m_folder.Finish();
     Summarize();
@@ -427,6 +530,9 @@ bool Extraction::Retire(size_t plan)
     case Kind::File:
     case Kind::Link:
         RetireFileOrLink(p, m);
+        Settle(plan);
+        if (auto it = m_pendingTargets.find(p.target); it != m_pendingTargets.end())
+            m_pendingTargets.erase(it);
         return !m_stop.load();
     }
     return true;
@@ -443,6 +549,7 @@ bool Extraction::RetireFolder(const Plan& p)
         return true;
     }
     const Member& m = m_cd.Members()[p.index];
+    m_folder.MarkUsed(p.target);
     m_folder.NoteFolderMember(p.target, m.UnixMode(), m.HasUnixMode(), MemberTime(m));
     m_reporter.Info("   creating: " + p.target);
     return true;
@@ -455,7 +562,7 @@ bool Extraction::ObtainPassword(const Plan& p, Job& job)
     if (job.passwordsVersion != m_knownVersion && !m_known->empty()) {
         job.passwords = m_known;
         job.passwordsVersion = m_knownVersion;
-        RunJob(m_mainReader, job, m_folder.Staging());
+        RunJob(m_mainReader, job);
         if (job.outcome.status != ReadStatus::NeedPassword)
             return true;
     }
@@ -469,7 +576,7 @@ bool Extraction::ObtainPassword(const Plan& p, Job& job)
         }
         std::string password(buffer, strnlen(buffer, sizeof buffer));
         job.passwords = std::make_shared<const std::vector<std::string>>(1, password);
-        RunJob(m_mainReader, job, m_folder.Staging());
+        RunJob(m_mainReader, job);
         if (job.outcome.status != ReadStatus::NeedPassword) {
             if (job.outcome.status == ReadStatus::Ok) {
                 auto known = std::make_shared<std::vector<std::string>>(*m_known);
@@ -477,6 +584,7 @@ bool Extraction::ObtainPassword(const Plan& p, Job& job)
                 known->insert(known->begin(), password);
                 m_known = std::move(known);
                 ++m_knownVersion;
+                RetryWithKnownPasswords(static_cast<size_t>(&p - m_plans.data()) + 1);
             }
             return true;
         }
@@ -490,17 +598,29 @@ bool Extraction::ObtainPassword(const Plan& p, Job& job)
 void Extraction::RetireFileOrLink(const Plan& p, const Member& m)
 {
     const char* name = m_cd.NameZ(m);
-    std::string dirPath, fileName;
+    Job* early = nullptr;
+    if (p.kind == Kind::Link && !m_testOnly) {
+        // A link's target decides first whether it may be made at all.
+        early = &WaitFor(&p - m_plans.data());
+        if (early->outcome.status == ReadStatus::NeedPassword && !ObtainPassword(p, *early)) {
+            ++m_skipped;
+            m_reporter.Problem(std::string("skipped ") + name + ": " + early->outcome.message, EnginePassword);
+            return;
+        }
+        if (early->outcome.status == ReadStatus::Ok && !LinkStaysInside(p.target, early->linkTarget)) {
+            ++m_skipped;
+            m_reporter.Problem(std::string("skipped the link ") + name + ": its target " + early->linkTarget +
+                                   " leads out of the folder",
+                               EngineWarning);
+            return;
+        }
+    }
     bool replace = false;
-    int dirFd = -1;
     if (!m_testOnly) {
-        size_t slash = p.target.rfind('/');
-        dirPath = slash == std::string::npos ? std::string() : p.target.substr(0, slash);
-        fileName = slash == std::string::npos ? p.target : p.target.substr(slash + 1);
         std::string why;
-        dirFd = m_folder.Folder(dirPath, false, why);
+        int dirFd = m_folder.Folder(p.dirPath, false, why);
         struct stat st {};
-        bool exists = dirFd >= 0 && fstatat(dirFd, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        bool exists = dirFd >= 0 && fstatat(dirFd, p.fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
         if (dirFd < 0 && why.find("does not exist") == std::string::npos) {
             ++m_failed;
             m_reporter.Problem(std::string("cannot write ") + name + ": " + why, EngineWriteFailed);
@@ -582,34 +702,30 @@ void Extraction::RetireFileOrLink(const Plan& p, const Member& m)
         m_reporter.Info(std::string("    testing: ") + name + "  OK");
         return;
     }
-    std::string why;
-    dirFd = m_folder.Folder(dirPath, true, why);
-    if (dirFd < 0) {
+    if (p.kind == Kind::Link && job.dir.Get() < 0) {
+        int fd = m_folder.Folder(p.dirPath, true, job.dirProblem);
+        if (fd >= 0)
+            job.dir.Reset(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    }
+    if (job.dir.Get() < 0) {
         ++m_failed;
-        if (!job.stagingName.empty())
-            unlinkat(m_folder.Staging(), job.stagingName.c_str(), 0);
-        m_reporter.Problem(std::string("cannot write ") + name + ": " + why, EngineWriteFailed);
+        m_reporter.Problem(std::string("cannot write ") + name + ": " + job.dirProblem, EngineWriteFailed);
         return;
     }
-    if (Commit(p, m, job, dirFd, fileName, replace))
+    if (Commit(p, m, job, replace)) {
         ++m_done;
+        m_folder.MarkUsed(p.dirPath);
+    }
 }
 
-bool Extraction::Commit(const Plan& p, const Member& m, Job& job, int dirFd,
-                        const std::string& fileName, bool bReplace)
+bool Extraction::Commit(const Plan& p, const Member& m, Job& job, bool bReplace)
 {
     const char* name = m_cd.NameZ(m);
-    int staging = m_folder.Staging();
+    const int dirFd = job.dir.Get();
     if (p.kind == Kind::Link) {
-        if (!LinkStaysInside(p.target, job.linkTarget)) {
-            ++m_skipped;
-            m_reporter.Problem(std::string("skipped the link ") + name + ": its target " + job.linkTarget +
-                                   " leads out of the folder",
-                               EngineWarning);
-            return false;
-        }
-        job.stagingName = m_folder.NewStagingName();
-        if (symlinkat(job.linkTarget.c_str(), staging, job.stagingName.c_str()) != 0) {
+        job.tempName = m_folder.NewTempName();
+        if (symlinkat(job.linkTarget.c_str(), dirFd, job.tempName.c_str()) != 0) {
+            job.tempName.clear();
             ++m_failed;
             m_reporter.Problem(std::string("cannot create the link ") + name + ": " + std::strerror(errno),
                                EngineWriteFailed);
@@ -619,30 +735,20 @@ bool Extraction::Commit(const Plan& p, const Member& m, Job& job, int dirFd,
     // Without consent the rename must not replace anything, even a file that appeared
     // since the check.
     unsigned flags = bReplace ? 0 : RENAME_NOREPLACE;
-    if (renameat2(staging, job.stagingName.c_str(), dirFd, fileName.c_str(), flags) != 0) {
+    if (renameat2(dirFd, job.tempName.c_str(), dirFd, p.fileName.c_str(), flags) != 0) {
         int error = errno;
-        unlinkat(staging, job.stagingName.c_str(), 0);
+        unlinkat(dirFd, job.tempName.c_str(), 0);
+        job.tempName.clear();
         if (error == EEXIST) {
             ++m_skipped;
             m_reporter.Problem(std::string("kept the existing file ") + m_folder.FullPath(p.target), EngineWarning);
-            return false;
+        } else {
+            ++m_failed;
+            m_reporter.Problem(std::string("cannot write ") + name + ": " + std::strerror(error), EngineWriteFailed);
         }
-        if (error == EXDEV && p.kind == Kind::File) {
-            // The member's folder is on another file system: write beside it instead.
-            RunJob(m_mainReader, job, dirFd);
-            if (job.outcome.status == ReadStatus::Ok &&
-                renameat2(dirFd, job.stagingName.c_str(), dirFd, fileName.c_str(), flags) == 0) {
-                m_reporter.Info(std::string(" extracting: ") + name);
-                return true;
-            }
-            error = job.writeError ? job.writeError : errno;
-            if (!job.stagingName.empty())
-                unlinkat(dirFd, job.stagingName.c_str(), 0);
-        }
-        ++m_failed;
-        m_reporter.Problem(std::string("cannot write ") + name + ": " + std::strerror(error), EngineWriteFailed);
         return false;
     }
+    job.tempName.clear();
     m_reporter.Info(std::string(p.kind == Kind::Link ? "    linking: " : " extracting: ") + name);
     return true;
 }
@@ -668,12 +774,11 @@ void Extraction::Summarize()
 
 }  // namespace
 
-void RunExtraction(const CentralDirectory& cd, const std::string& sArchivePath,
-                   const UnzipOptions& options, EngineCallbacks& callbacks,
+void RunExtraction(const CentralDirectory& cd, const UnzipOptions& options, EngineCallbacks& callbacks,
                    const std::vector<std::string_view>& include,
                    const std::vector<std::string_view>& exclude, Reporter& reporter)
 {
-    Extraction(cd, sArchivePath, options, callbacks, reporter).Run(include, exclude);
+    Extraction(cd, options, callbacks, reporter).Run(include, exclude);
 }
 
 }  // namespace crvx

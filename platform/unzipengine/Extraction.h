@@ -11,8 +11,7 @@
 
 namespace crvx {
 
-void RunExtraction(const CentralDirectory& cd, const std::string& sArchivePath,
-                   const UnzipOptions& options, EngineCallbacks& callbacks,
+void RunExtraction(const CentralDirectory& cd, const UnzipOptions& options, EngineCallbacks& callbacks,
                    const std::vector<std::string_view>& include,
                    const std::vector<std::string_view>& exclude, Reporter& reporter);
 

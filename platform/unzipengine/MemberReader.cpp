@@ -1,6 +1,6 @@
 #include "MemberReader.h"
 
-#include "PatchedArchive.h"
+#include "SingleMemberArchive.h"
 
 #include <unistd.h>
 #include <zip.h>
@@ -103,37 +103,11 @@ private:
 
 }  // namespace
 
-MemberReader::MemberReader(const CentralDirectory& cd, std::string sArchivePath)
-    : m_cd(cd), m_archivePath(std::move(sArchivePath))
+MemberReader::MemberReader(const CentralDirectory& cd) : m_cd(cd)
 {
 }
 
-MemberReader::~MemberReader()
-{
-    if (m_zip)
-        zip_discard(m_zip);
-}
-
-zip* MemberReader::Zip(std::string& sWhy)
-{
-    if (!m_zip && !m_zipFailed) {
-        int error = 0;
-        m_zip = zip_open(m_archivePath.c_str(), ZIP_RDONLY, &error);
-        if (!m_zip) {
-            zip_error_t e;
-            zip_error_init_with_code(&e, error);
-            m_zipProblem = std::string("libzip cannot read the archive: ") + zip_error_strerror(&e);
-            zip_error_fini(&e);
-        } else if (static_cast<size_t>(zip_get_num_entries(m_zip, 0)) != m_cd.Members().size()) {
-            m_zipProblem = "libzip reads a different member list; the archive is inconsistent";
-            zip_discard(m_zip);
-            m_zip = nullptr;
-        }
-        m_zipFailed = !m_zip;
-    }
-    sWhy = m_zipProblem;
-    return m_zip;
-}
+MemberReader::~MemberReader() = default;
 
 ReadOutcome MemberReader::Locate(const Member& m, uint64_t& dataOffset, size_t& prefetched)
 {
@@ -199,27 +173,23 @@ ReadOutcome MemberReader::ReadPlain(const Member& m, uint64_t dataOffset, size_t
     return DecodeFrom(m, in, sink);
 }
 
-ReadOutcome MemberReader::ReadEncrypted(size_t index, const Member& m,
-                                        const std::vector<std::string>& passwords,
-                                        MemberSink& sink)
+ReadOutcome MemberReader::ReadEncrypted(const Member& m, uint64_t dataEnd,
+                                        const std::vector<std::string>& passwords, MemberSink& sink)
 {
     std::string why;
-    zip_t* za = Zip(why);
+    std::unique_ptr<zip_t, void (*)(zip_t*)> za(OpenSingleMember(m_cd, m, dataEnd, std::nullopt, why),
+                                               zip_discard);
     if (!za)
         return Fail(ReadStatus::Damaged, why);
-    const char* libName = zip_get_name(za, index, ZIP_FL_ENC_RAW);
-    if (!libName || m_cd.RawName(m) != libName)
-        return Fail(ReadStatus::Damaged, "libzip sees a different member here; the archive is inconsistent");
     bool anyOpened = false;
     for (size_t i = 0; i < passwords.size(); ++i) {
         // Compressed form: libzip decrypts (and checks the AES authentication code), the
         // engine decodes; this also covers AE-2, where libzip's own CRC check would fail.
-        zip_file_t* file = zip_fopen_index_encrypted(za, index, ZIP_FL_COMPRESSED,
-                                                     passwords[i].c_str());
+        zip_file_t* file = zip_fopen_index_encrypted(za.get(), 0, ZIP_FL_COMPRESSED, passwords[i].c_str());
         if (!file) {
-            int code = zip_error_code_zip(zip_get_error(za));
-            std::string text = zip_error_strerror(zip_get_error(za));
-            zip_error_clear(za);
+            int code = zip_error_code_zip(zip_get_error(za.get()));
+            std::string text = zip_error_strerror(zip_get_error(za.get()));
+            zip_error_clear(za.get());
             if (code == ZIP_ER_WRONGPASSWD)
                 continue;
             if (code == ZIP_ER_ENCRNOTSUPP)
@@ -235,8 +205,12 @@ ReadOutcome MemberReader::ReadEncrypted(size_t index, const Member& m,
         }
         if (r.status != ReadStatus::Damaged)
             return r;
-        if (m.aesVersion == 2 && m.method == MethodStored && in.ErrorCode() == ZIP_ER_CRC && m_lastComplete)
-            return ConfirmAe2Stored(index, m, passwords[i]);
+        if (m.aesVersion == 2 && m.method == MethodStored && in.ErrorCode() == ZIP_ER_CRC && m_lastComplete) {
+            r = ConfirmAe2Stored(m, dataEnd, passwords[i]);
+            if (r.status == ReadStatus::Ok)
+                r.passwordIndex = static_cast<int>(i);
+            return r;
+        }
         if (m.aesVersion != 0)
             return Fail(ReadStatus::Damaged,
                         in.ErrorCode() == ZIP_ER_CRC
@@ -249,6 +223,27 @@ ReadOutcome MemberReader::ReadEncrypted(size_t index, const Member& m,
     }
     return Fail(ReadStatus::NeedPassword,
                 anyOpened ? "wrong password, or the data is damaged" : "wrong password");
+}
+
+// libzip 1.7.3 checks a stored member against its CRC even in compressed form, and AE-2
+// sets that CRC to 0; it reports this false alarm with the same code as a failed
+// authentication. All data arrived: read it again with its true CRC in the record, so that
+// only the authentication code decides.
+ReadOutcome MemberReader::ConfirmAe2Stored(const Member& m, uint64_t dataEnd, const std::string& password)
+{
+    ReadOutcome bad = Fail(ReadStatus::Damaged, "its authentication code does not match: the data is damaged or altered");
+    std::string why;
+    std::unique_ptr<zip_t, void (*)(zip_t*)> za(OpenSingleMember(m_cd, m, dataEnd, m_lastCrc, why), zip_discard);
+    if (!za)
+        return bad;
+    zip_file_t* file = zip_fopen_index_encrypted(za.get(), 0, ZIP_FL_COMPRESSED, password.c_str());
+    if (!file)
+        return bad;
+    ZipFileInput in(file);
+    long got;
+    while ((got = in.Read(m_buffers.out.data(), m_buffers.out.size())) > 0) {
+    }
+    return got == 0 ? ReadOutcome{} : bad;
 }
 
 ReadOutcome MemberReader::Check(const Member& m)
@@ -268,26 +263,6 @@ ReadOutcome MemberReader::Check(const Member& m)
     return {};
 }
 
-// All data arrived but libzip compared it with the CRC of 0; read it again with the true
-// CRC in place, so that only the authentication code decides.
-ReadOutcome MemberReader::ConfirmAe2Stored(size_t index, const Member& m, const std::string& password)
-{
-    uint64_t crcAt = m_cd.DirectoryOffset() + m.rawNameOffset - 46 + 16;
-    std::unique_ptr<zip_t, void (*)(zip_t*)> za(OpenPatchedArchive(m_archivePath, crcAt, m_lastCrc),
-                                               zip_discard);
-    ReadOutcome bad = Fail(ReadStatus::Damaged, "its authentication code does not match: the data is damaged or altered");
-    if (!za)
-        return bad;
-    zip_file_t* file = zip_fopen_index_encrypted(za.get(), index, ZIP_FL_COMPRESSED, password.c_str());
-    if (!file)
-        return bad;
-    ZipFileInput in(file);
-    zip_int64_t got;
-    while ((got = in.Read(m_buffers.out.data(), m_buffers.out.size())) > 0) {
-    }
-    return got == 0 ? ReadOutcome{} : bad;
-}
-
 ReadOutcome MemberReader::Read(size_t index, const std::vector<std::string>& passwords,
                                MemberSink& sink)
 {
@@ -303,7 +278,7 @@ ReadOutcome MemberReader::Read(size_t index, const std::vector<std::string>& pas
     if (m.IsEncrypted()) {
         if (passwords.empty())
             return Fail(ReadStatus::NeedPassword, {});
-        return ReadEncrypted(index, m, passwords, sink);
+        return ReadEncrypted(m, dataOffset + m.compressedSize, passwords, sink);
     }
     return ReadPlain(m, dataOffset, prefetched, sink);
 }

@@ -1,7 +1,7 @@
 // Reads one member: finds its data, checks that it stays in its own place in the file,
 // decrypts it (through libzip) when needed, decodes it and checks its CRC.
 //
-// One reader per thread: it owns its buffers and its own libzip handle.
+// One reader per thread: it owns its buffers.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,6 @@
 
 #include "CentralDirectory.h"
 #include "Decoder.h"
-
-struct zip;
 
 namespace crvx {
 
@@ -34,7 +32,7 @@ struct ReadOutcome {
 
 class MemberReader {
 public:
-    MemberReader(const CentralDirectory& cd, std::string sArchivePath);
+    explicit MemberReader(const CentralDirectory& cd);
     ~MemberReader();
     MemberReader(const MemberReader&) = delete;
     MemberReader& operator=(const MemberReader&) = delete;
@@ -51,21 +49,16 @@ private:
     ReadOutcome Locate(const Member& m, uint64_t& dataOffset, size_t& prefetched);
     ReadOutcome ReadPlain(const Member& m, uint64_t dataOffset, size_t prefetched,
                           MemberSink& sink);
-    ReadOutcome ReadEncrypted(size_t index, const Member& m,
+    ReadOutcome ReadEncrypted(const Member& m, uint64_t dataEnd,
                               const std::vector<std::string>& passwords, MemberSink& sink);
     ReadOutcome DecodeFrom(const Member& m, RawInput& in, MemberSink& sink);
-    ReadOutcome ConfirmAe2Stored(size_t index, const Member& m, const std::string& password);
-    zip* Zip(std::string& sWhy);
+    ReadOutcome ConfirmAe2Stored(const Member& m, uint64_t dataEnd, const std::string& password);
 
     const CentralDirectory& m_cd;
-    std::string m_archivePath;
     DecodeBuffers m_buffers;
     std::vector<uint8_t> m_prefetch = std::vector<uint8_t>(64 * 1024);
-    zip* m_zip = nullptr;
-    bool m_zipFailed = false;
     uint32_t m_lastCrc = 0;        // of the data DecodeFrom last produced
     bool m_lastComplete = false;   // whether it produced every declared byte
-    std::string m_zipProblem;
 };
 
 }  // namespace crvx

@@ -1,13 +1,11 @@
 #include "TargetFolder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 namespace crvx {
 
@@ -23,7 +21,7 @@ void UniqueFd::Reset(int fd)
     m_fd = fd;
 }
 
-TargetFolder::~TargetFolder() { RemoveStaging(); }
+TargetFolder::~TargetFolder() = default;
 
 bool TargetFolder::Open(const std::string& sFolder, std::string& sWhy)
 {
@@ -38,6 +36,7 @@ bool TargetFolder::Open(const std::string& sFolder, std::string& sWhy)
             }
         }
     }
+    m_tempPrefix = ".crvxzip-" + std::to_string(getpid()) + "-";
     m_root.Reset(open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (m_root.Get() < 0) {
         sWhy = "cannot open the folder " + m_path + ": " + std::strerror(errno);
@@ -77,8 +76,10 @@ int TargetFolder::FolderPart(std::string_view sRelative, bool bCreate, std::stri
         return -1;
     int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT && bCreate) {
-        if (mkdirat(parent, name.c_str(), 0777) == 0)
+        if (mkdirat(parent, name.c_str(), 0777) == 0) {
             m_created.insert(std::string(sRelative));
+            m_createdInOrder.emplace_back(sRelative);
+        }
         else if (errno != EEXIST) {
             sWhy = "cannot create the folder " + FullPath(sRelative) + ": " + std::strerror(errno);
             return -1;
@@ -97,29 +98,17 @@ int TargetFolder::FolderPart(std::string_view sRelative, bool bCreate, std::stri
     return m_folders.emplace(std::string(sRelative), UniqueFd(fd)).first->second.Get();
 }
 
-bool TargetFolder::OpenStaging(std::string& sWhy)
+std::string TargetFolder::NewTempName()
 {
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char name[40];
-        snprintf(name, sizeof name, ".crvxzip-%d-%08x", static_cast<int>(getpid()), random());
-        if (mkdirat(m_root.Get(), name, 0700) == 0) {
-            m_stagingName = name;
-            m_staging.Reset(openat(m_root.Get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (m_staging.Get() < 0)
-                break;
-            return true;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    sWhy = "cannot write into the folder " + m_path + ": " + std::strerror(errno);
-    return false;
+    return m_tempPrefix + std::to_string(m_nextName.fetch_add(1)) + ".tmp";
 }
 
-std::string TargetFolder::NewStagingName()
+void TargetFolder::MarkUsed(std::string_view sRelative)
 {
-    return "t" + std::to_string(m_nextName.fetch_add(1));
+    while (!sRelative.empty() && m_used.emplace(sRelative).second) {
+        size_t slash = sRelative.rfind('/');
+        sRelative = slash == std::string_view::npos ? std::string_view() : sRelative.substr(0, slash);
+    }
 }
 
 void TargetFolder::NoteFolderMember(const std::string& sRelative, mode_t mode, bool bHasMode,
@@ -131,6 +120,19 @@ void TargetFolder::NoteFolderMember(const std::string& sRelative, mode_t mode, b
 
 void TargetFolder::Finish()
 {
+    // Deepest (latest made) first; a folder that is not empty stays.
+    for (auto it = m_createdInOrder.rbegin(); it != m_createdInOrder.rend(); ++it) {
+        if (m_used.count(*it))
+            continue;
+        size_t slash = it->rfind('/');
+        std::string parentPath = slash == std::string::npos ? std::string() : it->substr(0, slash);
+        std::string name = slash == std::string::npos ? *it : it->substr(slash + 1);
+        std::string why;
+        m_folders.erase(*it);
+        int parent = Folder(parentPath, false, why);
+        if (parent >= 0)
+            unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    }
     // Deepest first, so setting a folder's time is not undone by work inside it.
     std::sort(m_folderMeta.begin(), m_folderMeta.end(), [](const FolderMeta& a, const FolderMeta& b) {
         return std::count(a.path.begin(), a.path.end(), '/') > std::count(b.path.begin(), b.path.end(), '/');
@@ -146,22 +148,7 @@ void TargetFolder::Finish()
             fchmod(fd, meta.mode & 0777);
     }
     m_folderMeta.clear();
-    RemoveStaging();
     m_folders.clear();
-}
-
-void TargetFolder::RemoveStaging()
-{
-    if (m_staging.Get() < 0)
-        return;
-    if (DIR* dir = fdopendir(dup(m_staging.Get()))) {
-        while (struct dirent* e = readdir(dir))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, ".."))
-                unlinkat(m_staging.Get(), e->d_name, 0);
-        closedir(dir);
-    }
-    m_staging.Reset();
-    unlinkat(m_root.Get(), m_stagingName.c_str(), AT_REMOVEDIR);
 }
 
 }  // namespace crvx

@@ -1,9 +1,6 @@
 // The extract folder, reached only through directory descriptors: every folder below it is
 // opened part by part without following links, so nothing the archive names (and no link
 // that is already there) can lead outside it.
-//
-// Files are written into a private staging folder inside it first and renamed into place
-// only once they are complete and checked.
 #pragma once
 
 #include <sys/stat.h>
@@ -60,29 +57,32 @@ public:
     // a link or a file, or cannot be created). Owned by this object.
     int Folder(std::string_view sRelative, bool bCreate, std::string& sWhy);
 
-    bool OpenStaging(std::string& sWhy);
-    int Staging() const { return m_staging.Get(); }
-    // A fresh file name inside the staging folder; safe from any thread.
-    std::string NewStagingName();
+    // A fresh name for a temporary file beside a target; safe from any thread.
+    std::string NewTempName();
+
+    // Folders are made ahead of the members that need them; one that ends up holding
+    // nothing of this call is removed again (see Finish).
+    void MarkUsed(std::string_view sRelative);
 
     // A folder member's mode and time, applied at the end (files are still to be written
     // into it) and only to folders this call created.
     void NoteFolderMember(const std::string& sRelative, mode_t mode, bool bHasMode,
                           const struct timespec& mtime);
-    // Applies the folder members' times and modes and removes the staging folder.
+    // Removes the folders this call made but did not use (when still empty), then applies
+    // the folder members' times and modes.
     void Finish();
 
 private:
     int FolderPart(std::string_view sRelative, bool bCreate, std::string& sWhy);
-    void RemoveStaging();
 
     std::string m_path;
     UniqueFd m_root;
-    UniqueFd m_staging;
-    std::string m_stagingName;
+    std::string m_tempPrefix;
     std::atomic<uint64_t> m_nextName{0};
     std::unordered_map<std::string, UniqueFd> m_folders;
     std::unordered_set<std::string> m_created;
+    std::vector<std::string> m_createdInOrder;
+    std::unordered_set<std::string> m_used;
     struct FolderMeta {
         std::string path;
         mode_t mode;

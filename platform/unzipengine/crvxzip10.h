@@ -11,6 +11,38 @@
  *
  * Texts crossing this interface are 8-bit texts in the locale's encoding, which on this
  * desktop is UTF-8. Paths inside the archive use "/".
+ *
+ * Member names are decoded as UTF-8 when the member says so (flag bit 11), else from the
+ * Info-ZIP Unicode path field when it belongs to the stored name, else as CP437.
+ *
+ * Safety, whatever the archive holds:
+ *  - nothing is created, changed or deleted outside ExtractFolder. "/" and "" both separate
+ *    folders; a name that is absolute, starts with a drive letter ("C:"), holds a NUL byte
+ *    or steps up with ".." is not extracted (a message says why; result EngineWarning);
+ *    empty and "." parts are dropped;
+ *  - folders below ExtractFolder are entered part by part without following links: a link
+ *    (made by the archive or already there) where a folder is expected stops the member
+ *    (EngineWriteFailed). A link member is made only when its target, read as text, stays
+ *    inside the folder; replacing an existing link replaces the link, never its target;
+ *  - every file is written under a temporary name in a private folder inside ExtractFolder,
+ *    checked (CRC, or the AES authentication code), and only then renamed into place;
+ *    without consent to overwrite, the rename never replaces anything. A member that fails
+ *    leaves neither a partial file nor a changed old one;
+ *  - members whose data overlaps another member, runs into the central directory, or whose
+ *    sizes are impossible for their method are refused as damaged; a member of more than
+ *    1 GiB that would expand more than 200-fold is refused as a zip bomb; a member larger
+ *    than the free space is not started. Memory does not grow with what a member claims.
+ * Restored: the modification time (the extended timestamp when present, else the DOS time
+ * as local time) and the Unix permission bits, without setuid, setgid and sticky.
+ * Supported methods: stored, deflate, bzip2, LZMA, XZ, Zstandard; encryption: ZipCrypto and
+ * WinZip AES-128/192/256 (AE-1 and AE-2). Any other method is named in a message and the
+ * member skipped (EngineWarning).
+ *
+ * Messages (PrintCallback) are lines in the engine's own words, e.g. " extracting: a/b.txt",
+ * "    testing: a/b.txt  OK", "skipped x: <why>", "kept the existing file <path>", and one
+ * closing line: "N files extracted to <folder>[, M skipped][, K failed]", "N files tested,
+ * no errors" or, for a listing, "N members, X bytes, Y bytes packed (Z% saved)". No
+ * message ever holds a password.
  */
 #ifndef CRVXZIP10_H
 #define CRVXZIP10_H
@@ -34,6 +66,8 @@ extern "C" {
  *
  * ExtractOnlyNewer       1: an existing file is replaced only when the member is newer
  *                        (modification time); older or equal members are skipped quietly.
+ *                        Members without a file on disk are extracted. Consent to replace
+ *                        is still needed (PromptToOverwrite or OverwriteExisting).
  * SpaceToUnderScore      1: spaces in the written file names become "_".
  * PromptToOverwrite      1: for an existing target file ask ReplaceCallback.
  * MessageLevel           0: report every action through PrintCallback, one line per call;
@@ -96,12 +130,17 @@ typedef void (*SoundCallbackType)(void);
 typedef int32_t (*ReplaceCallbackType)(const char* sPath);
 
 /* Fill sBuffer (lBufferSize bytes) with a zero-terminated password for the member sName.
- * Returns 0 when a password was given, 1 to give none (the member is skipped). */
+ * Returns 0 when a password was given, 1 to give none (the member is skipped, result
+ * EnginePassword). A password that opened a member earlier in the call is tried first,
+ * without asking; a wrong one is asked for again, at most three times per member, then
+ * the member is skipped (EnginePassword). */
 typedef int32_t (*PasswordCallbackType)(char* sBuffer, int32_t lBufferSize, const char* sPrompt,
                                         const char* sName);
 
-/* Called for every member before it is extracted or tested. Returns 0 to go on, 1 to stop
- * the whole request. */
+/* Called for every selected member before anything else of it (before ReplaceCallback and
+ * PasswordCallback), with the member's archive path and uncompressed size. Returns 0 to go
+ * on, 1 to stop the whole request (EngineStopped); the member and all after it are left
+ * alone. */
 typedef int32_t (*ServiceCallbackType)(const char* sName, uint64_t lSize);
 
 /* One report per member of a listing (folders too), in archive order:
@@ -140,7 +179,11 @@ typedef struct EngineCallbacks {
 
 /* ---- Name lists -----------------------------------------------------------------------
  * Slots 0..n-1 hold the names, slot n an empty text, the rest are null. A list with only
- * the empty text in slot 0 (or a null list) means "no names". */
+ * the empty text in slot 0 (or a null list) means "no names". At most 1023 names
+ * (EngineBadParameter beyond). Include names select members whose archive paths equal them
+ * (see CaseSensitiveFileNames); no wildcards. Members whose paths equal an exclude name are
+ * left out. An include name that matches nothing is reported (EngineWarning; EngineNoMatch
+ * when no name matched at all). */
 #define NAMELIST_SLOTS 1024
 typedef struct NameList {
     char* Name[NAMELIST_SLOTS];

@@ -107,6 +107,25 @@ TEST(EngineExtract, ManyMembersKeepArchiveOrderInEveryCallback)
     EXPECT_EQ(run.results.MembersDone, 300u);
 }
 
+// Work runs ahead of the callbacks; a later member must still not claim a name an earlier
+// one writes as a file.
+TEST(EngineExtract, EarlierMemberKeepsItsNameAgainstALaterFolder)
+{
+    ScratchDir dir("claim");
+    Archive zip;
+    zip.Add(File("x", "file x"));
+    for (int i = 0; i < 40; ++i)
+        zip.Add(File("fill/" + std::to_string(i), Text(3000, i)));
+    zip.Add(File("x/y", "below x"));
+    zip.WriteTo(dir / "t.zip");
+    EngineRun run;
+    run.options.UseFolderNames = 1;
+    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineWriteFailed) << run.AllPrints();
+    EXPECT_EQ(ReadFile(dir / "out/x"), "file x");
+    EXPECT_TRUE(run.Printed("cannot write x/y"));
+    EXPECT_EQ(run.results.MembersDone, 41u);
+}
+
 TEST(EngineExtract, IncludeListSelectsMembersWithOrWithoutCase)
 {
     ScratchDir dir("include");

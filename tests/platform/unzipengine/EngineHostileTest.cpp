@@ -57,7 +57,7 @@ const std::vector<HostileCase>& Cases()
              a.Add(File("link/evil", "x"));
              return a;
          },
-         EngineWarning, {}, {}, EngineWriteFailed},
+         EngineWarning, {}},
         {"LinkAbsolute",
          [](const fs::path& o) {
              Archive a;
@@ -65,7 +65,7 @@ const std::vector<HostileCase>& Cases()
              a.Add(File("abs/evil", "x"));
              return a;
          },
-         EngineWarning, {}, {}, EngineWriteFailed},
+         EngineWarning, {}},
         {"WriteThroughPlantedLink", [](const fs::path&) { return One(File("escape/evil", "x")); }, EngineWriteFailed,
          {}},
         {"PlantedLinkAsTarget", [](const fs::path&) { return One(File("planted", "x")); }, EngineWarning, {}, {},
