@@ -83,6 +83,8 @@ struct PrintFlagsCase {
     DWORD dwExpected;
 };
 
+void PrintTo(const PrintFlagsCase& c, std::ostream* os) { *os << c.pszName; }
+
 class PrintFlagsTest : public PrintTest, public ::testing::WithParamInterface<PrintFlagsCase> {};
 
 TEST_P(PrintFlagsTest, FlagsReachingTheDialog)

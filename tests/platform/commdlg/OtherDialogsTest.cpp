@@ -104,6 +104,29 @@ TEST_F(DialogTest, FullOpenShowsThePicker)
     EXPECT_EQ(cc.rgbResult, 0x001E140Au);
 }
 
+TEST_F(DialogTest, DefineCustomColorsOpensThePicker)
+{
+    COLORREF aCustom[16] = {};
+    CHOOSECOLORA cc{};
+    cc.lStructSize = sizeof cc;
+    cc.lpCustColors = aCustom;
+    bool bBefore = true, bAfter = false;
+    guitest::AnswerNextModal([&](QWidget* w) {
+        QWidget* pPicker = nullptr;
+        for (QWidget* c : w->findChildren<QWidget*>())
+            if (QByteArray(c->metaObject()->className()).endsWith("QColorPicker"))
+                pPicker = c;
+        ASSERT_NE(pPicker, nullptr);
+        bBefore = pPicker->isVisible();
+        guitest::ClickButton(QStringLiteral("Define Custom Colors >>"))(w);
+        bAfter = pPicker->isVisible();
+        guitest::ClickButton(QStringLiteral("Cancel"))(w);
+    });
+    EXPECT_EQ(ChooseColorA(&cc), 0);
+    EXPECT_FALSE(bBefore);
+    EXPECT_TRUE(bAfter);
+}
+
 // ---- Font -----------------------------------------------------------------------------------
 
 struct FontRun {
@@ -409,6 +432,8 @@ struct CancelCase {
     const char* pszKind;
     std::function<BOOL()> fnRun;
 };
+
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.pszKind; }
 
 class CancelTest : public DialogTest, public ::testing::WithParamInterface<CancelCase> {};
 

@@ -18,6 +18,8 @@ struct RefusalCase {
     DWORD dwError;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.pszKind; }
+
 class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusalTest, FailsWithTheErrorAndShowsNoDialog)
