@@ -21,7 +21,7 @@ namespace {
 // Message and input boxes carry no title of their own: the application's title stands there.
 QString ApplicationTitle()
 {
-    return QGuiApplication::applicationDisplayName();
+    return QGuiApplication::applicationName();
 }
 
 template <class T> T* Place(QWidget* pParent, const char* pName, int iLeft, int iTop, int iWidth, int iHeight)

@@ -29,7 +29,7 @@ protected:
         ASSERT_TRUE(m_work.isValid());
         qputenv("CRVX_HIVE_DIR", QFile::encodeName(m_hives.path()));
         crvxreg::ResetHives();
-        QApplication::setApplicationDisplayName(QStringLiteral("Corvex"));
+        QApplication::setApplicationName(QStringLiteral("Corvex"));
     }
 
     void TearDown() override

@@ -62,7 +62,7 @@ class ExtractToTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QApplication::setApplicationDisplayName(QStringLiteral("Corvex"));
+        QApplication::setApplicationName(QStringLiteral("Corvex"));
         ASSERT_TRUE(m_oDir.isValid());
         m_sRoot = QDir::cleanPath(m_oDir.path());
         for (const char* p : {"one", "two/inner", "three"})
