@@ -1,5 +1,6 @@
 #include "MemberReader.h"
 
+#include "BackgroundWriter.h"
 #include "SingleMemberArchive.h"
 
 #include <unistd.h>
@@ -23,6 +24,8 @@ constexpr uint64_t kDeflateMaxRatio = 1032;
 // of that size compresses so well, and writing it would fill the disk.
 constexpr uint64_t kBombMinSize = 1ull << 30;
 constexpr uint64_t kBombRatio = 200;
+// From this size on, checksumming and writing run beside decoding.
+constexpr uint64_t kBackgroundWriteSize = 16ull << 20;
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Get32(const uint8_t* p)
@@ -140,12 +143,25 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
 {
     uLong crc = crc32(0, nullptr, 0);
     uint64_t total = 0;
-    OutputSink out = [&](const uint8_t* p, size_t n) {
-        crc = crc32(crc, p, static_cast<uInt>(n));
-        total += n;
-        return sink.Write(p, n);
-    };
-    DecodeResult r = Decode(m.method, in, m.uncompressedSize, m_buffers, out);
+    DecodeResult r;
+    if (m.uncompressedSize >= kBackgroundWriteSize) {
+        BackgroundWriter writer(sink);
+        OutputSink out = [&](const uint8_t* p, size_t n) {
+            total += n;
+            return writer.Write(p, n);
+        };
+        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out);
+        if (!writer.Finish() && r.status == DecodeStatus::Ok)
+            r.status = DecodeStatus::SinkStopped;
+        crc = writer.Crc();
+    } else {
+        OutputSink out = [&](const uint8_t* p, size_t n) {
+            crc = crc32(crc, p, static_cast<uInt>(n));
+            total += n;
+            return sink.Write(p, n);
+        };
+        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out);
+    }
     m_lastCrc = static_cast<uint32_t>(crc);
     m_lastComplete = total == m.uncompressedSize;
     switch (r.status) {
