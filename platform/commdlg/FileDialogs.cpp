@@ -37,10 +37,15 @@ NameFilters ReadFilters(LPCSTR pFilter)
         p += std::strlen(p) + 1;
         if (!*p)
             break; // a description without a pattern ends the list
-        QString sPatterns = FromText8(p);
+        QStringList asPatterns = FromText8(p).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         p += std::strlen(p) + 1;
-        sPatterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        f.asQt.append(sDescription + QStringLiteral(" (") + sPatterns.simplified() + QLatin1Char(')'));
+        // "*.*" means every file, also one without an extension.
+        for (QString& sPattern : asPatterns) {
+            sPattern = sPattern.trimmed();
+            if (sPattern == QLatin1String("*.*"))
+                sPattern = QStringLiteral("*");
+        }
+        f.asQt.append(sDescription + QStringLiteral(" (") + asPatterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
         f.asShown.append(sDescription.trimmed());
     }
     return f;

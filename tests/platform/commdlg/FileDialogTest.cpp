@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,6 +106,57 @@ TEST_F(FileDialogTest, ChoosingUnderTheSecondFilter)
     EXPECT_EQ(ofn.nFileOffset, sPath.size() - 9);
     EXPECT_EQ(ofn.nFileExtension, sPath.size() - 3);
 }
+
+// The names the dialog lists, once its folder has been read.
+QStringList ListedNames(QFileDialog* d)
+{
+    auto* pView = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!pView)
+        return {};
+    const auto rows = [pView] { return pView->model()->rowCount(pView->rootIndex()); };
+    if (!QTest::qWaitFor([&] { return rows() > 0; }, 3000))
+        return {};
+    QTest::qWait(100); // the folder is read in steps
+    QStringList asNames;
+    for (int i = 0; i < rows(); ++i)
+        asNames.append(pView->model()->index(i, 0, pView->rootIndex()).data().toString());
+    asNames.sort();
+    return asNames;
+}
+
+struct ListingCase {
+    DWORD nFilterIndex;
+    QStringList asExpected;
+};
+
+class FilterListingTest : public FileDialogTest, public ::testing::WithParamInterface<ListingCase> {};
+
+TEST_P(FilterListingTest, PatternsMatchAsTheyDoOnWindows)
+{
+    QFile readme(dir.filePath(QStringLiteral("README")));
+    ASSERT_TRUE(readme.open(QIODevice::WriteOnly));
+    readme.close();
+    const QByteArray sFilter = BL("Zip Files (*.ZIP)\0*.ZIP\0All Files (*.*)\0*.*\0\0");
+    ofn.lpstrFilter = sFilter.constData();
+    ofn.nFilterIndex = GetParam().nFilterIndex;
+    ofn.Flags = OFN_HIDEREADONLY;
+    QStringList asListed;
+    guitest::AnswerNextModal([&](QWidget* w) {
+        if (QFileDialog* d = Dialog(w)) {
+            asListed = ListedNames(d);
+            d->reject();
+        }
+    });
+    EXPECT_EQ(GetOpenFileNameA(&ofn), 0);
+    EXPECT_EQ(asListed, GetParam().asExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, FilterListingTest,
+    ::testing::Values(
+        // Upper-case patterns match lower-case names.
+        ListingCase{1, {QStringLiteral("a.zip"), QStringLiteral("b.zip")}},
+        ListingCase{2, {QStringLiteral("README"), QStringLiteral("a.zip"), QStringLiteral("b.zip"), QStringLiteral("notes.txt")}}));
 
 TEST_F(FileDialogTest, MultiSelectGivesFolderAndNamesSeparatedByNuls)
 {
