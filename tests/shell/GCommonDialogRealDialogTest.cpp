@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,6 +41,10 @@ TEST(GCommonDialogRealDialog, OpenUnderTheSecondFilter)
         bReadOnlyBox = d->findChild<QCheckBox*>() != nullptr;
         d->setDirectory(dir.path());
         QTest::keyClick(d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")), Qt::Key_Down);
+        // Both files are listed under "All Files" once the folder has been read.
+        auto* pView = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(pView, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([pView] { return pView->model()->rowCount(pView->rootIndex()) == 2; }, 3000));
         d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("readme.txt"));
         guitest::SaveScreenshot(d, QStringLiteral("commondialog-open"));
         guitest::ClickButton(QStringLiteral("Open"))(d);
