@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,28 @@ public:
     const QString& Method(const Entry& e) const { return m_tMethods.Text(e.lMethod); }
 
     // Appends an entry with its path and method name and hands it back for its other
-    // fields, which are written in place.
-    Entry& Append(std::string_view sPath, std::string_view sMethod);
+    // fields, which are written in place. Inline: it runs once per listed member.
+    Entry& Append(std::string_view sPath, std::string_view sMethod)
+    {
+        if (m_lCount >= kMaxCount || sPath.size() > m_lPathRoom || (m_lCount & kBlockMask) == 0)
+            MakeRoom(sPath.size());
+        const uint32_t lMethod = m_tMethods.Index(sMethod);
+        if (lMethod > UINT16_MAX)
+            ThrowTooMany();
+        Entry& e = At(m_lCount);
+        // Records are written once, in order, into cold memory: ask for a later one early
+        // so the listing does not wait on each store.
+        if (((m_lCount + kPrefetchAhead) & kBlockMask) >= kPrefetchAhead)
+            __builtin_prefetch(&e + kPrefetchAhead, 1);
+        ++m_lCount;
+        e.pPath = m_pPathFree;
+        e.lPathLength = static_cast<uint32_t>(sPath.size());
+        e.lMethod = static_cast<uint16_t>(lMethod);
+        std::memcpy(m_pPathFree, sPath.data(), sPath.size());
+        m_pPathFree += sPath.size();
+        m_lPathRoom -= sPath.size();
+        return e;
+    }
     void Clear();
 
 private:
@@ -47,7 +68,11 @@ private:
     static constexpr size_t kPathChunk = 256 * 1024;
     static constexpr size_t kPrefetchAhead = 8;
 
-    const char* StorePath(std::string_view sPath);
+    static constexpr size_t kMaxCount = INT32_MAX;
+
+    // Room for one more record and a path of lPathLength bytes; throws beyond the limits.
+    void MakeRoom(size_t lPathLength);
+    [[noreturn]] static void ThrowTooMany();
 
     std::vector<std::unique_ptr<Entry[]>> m_vBlocks;
     size_t m_lCount = 0;

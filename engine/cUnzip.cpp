@@ -5,8 +5,6 @@
 #include "engine/mUnzip.h"
 
 #include <cstring>
-#include <limits>
-#include <stdexcept>
 
 namespace {
 
@@ -155,22 +153,6 @@ void cUnzip::SetZipFile(const QString& sFIle)
 void cUnzip::DropEntries()
 {
     m_tEntries.Clear();
-}
-
-void cUnzip::AddDirectoryEntry(std::string_view sPath, OleDate dDate, int64_t lSize, int64_t lPackedSize,
-                               int32_t lCRC, bool bEncrypted, int32_t iRatio, std::string_view sMethod)
-{
-    // The name part is what follows the last "/": empty for "" and for a path ending in "/".
-    if (sPath.empty() || sPath.back() == '/')
-        return;
-    Entry& e = m_tEntries.Append(sPath, sMethod);
-    e.lSize = lSize;
-    e.lPackedSize = lPackedSize;
-    e.dDate = dDate;
-    e.lCRC = static_cast<uint32_t>(lCRC);
-    e.iRatio = static_cast<int16_t>(iRatio);
-    e.bEncrypted = bEncrypted;
-    e.bSelected = true;
 }
 
 void cUnzip::RaiseOverwritePrompt(const QString& sFIle, int32_t& eResponse)

@@ -16,6 +16,8 @@
 
 class cUnzip
 {
+    using Entry = EntryList::Entry;
+
 public:
     cUnzip();
     cUnzip(const cUnzip&) = delete;
@@ -82,8 +84,22 @@ public:
     // properties convert the path and split it (SplitFolderAndFile) when they are read, so a
     // listing converts nothing it does not show. A path whose name part is empty (a folder
     // member, "dir/") adds no entry.
+    // Inline: it runs once per listed member.
     void AddDirectoryEntry(std::string_view sPath, OleDate dDate, int64_t lSize, int64_t lPackedSize,
-                           int32_t lCRC, bool bEncrypted, int32_t iRatio, std::string_view sMethod);
+                           int32_t lCRC, bool bEncrypted, int32_t iRatio, std::string_view sMethod)
+    {
+        // The name part is what follows the last "/": empty for "" and for a path ending in "/".
+        if (sPath.empty() || sPath.back() == '/')
+            return;
+        Entry& e = m_tEntries.Append(sPath, sMethod);
+        e.lSize = lSize;
+        e.lPackedSize = lPackedSize;
+        e.dDate = dDate;
+        e.lCRC = static_cast<uint32_t>(lCRC);
+        e.iRatio = static_cast<int16_t>(iRatio);
+        e.bEncrypted = bEncrypted;
+        e.bSelected = true;
+    }
     void RaiseOverwritePrompt(const QString& sFIle, int32_t& eResponse);
     void RaiseProgress(const QString& sMsg);
     void RaiseCancel(const QString& sMsg, bool& bCancel);
@@ -98,12 +114,10 @@ public:
     };
 
 private:
-    using Entry = EntryList::Entry;
-
     const Entry& EntryAt(int32_t lIndex) const;
+    Entry& EntryAt(int32_t lIndex);
     // The entry's name and folder, "\" separators in the folder.
     void NameAndFolder(int32_t lIndex, QString& sName, QString& sFolder) const;
-    Entry& EntryAt(int32_t lIndex);
     void DropEntries();
     QString ArchivePathOf(const QString& sFolder, const QString& sName) const;
 

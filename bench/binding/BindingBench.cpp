@@ -10,17 +10,20 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kMembers = 100000;
 std::string g_sArchive;
+double g_dMedianRatio = 0;
 
 void MakeArchive(const std::string& sPath)
 {
@@ -101,9 +104,38 @@ void BM_cUnzipDirectory(benchmark::State& state)
     state.counters["members"] = lCount;
 }
 
+// Each pair lists the archive once each way back to back, so that load from other programs
+// on a shared machine falls on both alike; the median of the pairs' ratios is reported.
+void BM_PairedRatio(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    cUnzip cArchive;
+    std::vector<double> vRatios;
+    bool bEngineFirst = true;
+    for (auto _ : state) {
+        // Which way goes first alternates, so neither gains from running second.
+        double dEngine = 0, dBinding = 0;
+        for (int iStep = 0; iStep < 2; ++iStep) {
+            const bool bEngine = (iStep == 0) == bEngineFirst;
+            const auto t0 = Clock::now();
+            if (bEngine)
+                benchmark::DoNotOptimize(EngineListing(g_sArchive));
+            else
+                benchmark::DoNotOptimize(BindingListing(cArchive, g_sArchive));
+            (bEngine ? dEngine : dBinding) = std::chrono::duration<double>(Clock::now() - t0).count();
+        }
+        bEngineFirst = !bEngineFirst;
+        vRatios.push_back(dBinding / dEngine);
+    }
+    std::nth_element(vRatios.begin(), vRatios.begin() + static_cast<ptrdiff_t>(vRatios.size() / 2), vRatios.end());
+    g_dMedianRatio = vRatios[vRatios.size() / 2];
+    state.counters["median_ratio"] = g_dMedianRatio;
+}
+
 // Repeated, and compared by the fastest repetition of each: the machine may be shared.
 BENCHMARK(BM_EngineListing)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
 BENCHMARK(BM_cUnzipDirectory)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
+BENCHMARK(BM_PairedRatio)->Unit(benchmark::kMillisecond)->Iterations(101);
 
 // Keeps each benchmark's fastest repetition so the ratio can be printed after both ran.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -178,8 +210,12 @@ int main(int argc, char** argv)
     const double dEngine = tReporter.Time("BM_EngineListing");
     const double dBinding = tReporter.Time("BM_cUnzipDirectory");
     if (dEngine > 0 && dBinding > 0)
-        std::printf("cUnzip Directory / engine listing: %.3f (binding adds %.1f %%; goal at most 30 %%)\n",
+        std::printf("cUnzip Directory / engine listing, fastest repetitions: %.3f (binding adds %.1f %%)\n",
                     dBinding / dEngine, (dBinding / dEngine - 1) * 100);
+    if (g_dMedianRatio > 0)
+        std::printf("cUnzip Directory / engine listing, median of back-to-back pairs: %.3f "
+                    "(binding adds %.1f %%; goal at most 30 %%)\n",
+                    g_dMedianRatio, (g_dMedianRatio - 1) * 100);
     const std::string sSelf = std::filesystem::read_symlink("/proc/self/exe").string();
     std::printf("peak memory, engine listing alone: %.2f MiB\n", PeakMiB(sSelf, "engine"));
     std::printf("peak memory, cUnzip Directory:     %.2f MiB (goal under 64 MiB)\n", PeakMiB(sSelf, "binding"));
