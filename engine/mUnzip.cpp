@@ -14,7 +14,7 @@
 #include <vector>
 
 // Fields the engine header does not check itself: together with its own checks every field
-// offset of the four records is held.
+// offset of every record that crosses to the engine is held.
 static_assert(offsetof(UnzipOptions, ExtractOnlyNewer) == 0);
 static_assert(offsetof(UnzipOptions, SpaceToUnderScore) == 4);
 static_assert(offsetof(UnzipOptions, MessageLevel) == 12);
@@ -32,7 +32,12 @@ static_assert(offsetof(EngineVersion, StructureSize) == 0);
 static_assert(offsetof(EngineVersion, SecondWord) == 4);
 static_assert(offsetof(EngineVersion, Group2) == 52);
 static_assert(offsetof(EngineVersion, Group3) == 56);
-static_assert(sizeof(EngineResults) == 20 && offsetof(EngineResults, Reserved) == 16);
+static_assert(offsetof(EngineResults, MembersSeen) == 0);
+static_assert(offsetof(EngineResults, MembersDone) == 4);
+static_assert(offsetof(EngineResults, MembersSkipped) == 8);
+static_assert(offsetof(EngineResults, MembersFailed) == 12);
+static_assert(offsetof(EngineResults, Reserved) == 16);
+static_assert(offsetof(NameList, Name) == 0);
 
 namespace {
 
