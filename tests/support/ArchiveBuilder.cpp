@@ -575,7 +575,7 @@ std::string Archive::Bytes() const
         const uint64_t csize = m.local.compressedSize.value_or(m.dataDescriptor ? 0 : e.compressedSize);
         const uint64_t usize = m.local.uncompressedSize.value_or(m.dataDescriptor ? 0 : e.size);
         const bool local64 = zip64 || csize >= kMax32 || usize >= kMax32;
-        std::string extra = e.extra;
+        std::string extra = e.extra + m.extraFields;
         if (local64) {
             Put16(extra, 0x0001);
             Put16(extra, 16);
@@ -625,7 +625,7 @@ std::string Archive::Bytes() const
             Put64(z64, csize);
         if (zip64 || offset >= kMax32)
             Put64(z64, offset);
-        std::string extra = e.extra;
+        std::string extra = e.extra + m.extraFields;
         if (!z64.empty()) {
             Put16(extra, 0x0001);
             Put16(extra, z64.size());

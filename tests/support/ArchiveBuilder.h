@@ -74,6 +74,7 @@ struct Member {
     bool dataDescriptor = false;      // sizes and CRC after the data (flag bit 3)
     bool textFlag = false;            // internal attribute bit 0: the member is text
     std::optional<Precompressed> precompressed; // use these bytes instead of compressing data
+    std::string extraFields; // further extra fields (id, length, data), raw, in both headers
 
     Claims local;   // lies of the local header
     Claims central; // lies of the central directory entry

@@ -274,11 +274,23 @@ TEST(ArchiveBuilder, EndRecordLiesAndRawNamesAreWritten)
     Archive zip;
     zip.Add(File(std::string("nul\0inside", 10), "a"));
     zip.Add(File("b", "b"));
+    zip.members.back().extraFields = std::string("\x55\x54\x05\x00\x01\x00\x00\x00\x60", 9);
     const std::string bytes = zip.Bytes();
     size_t copies = 0;
     for (size_t at = 0; (at = bytes.find(std::string("nul\0inside", 10), at)) != std::string::npos; ++at)
         ++copies;
     EXPECT_EQ(copies, 2u) << "the name, NUL and all, in the local and the central header";
+    {
+        WriteBytes(dir / "extra.zip", bytes);
+        ZipPtr za = OpenZip(dir / "extra.zip");
+        ASSERT_TRUE(za);
+        zip_uint16_t len = 0;
+        const zip_uint8_t* ut = zip_file_extra_field_get_by_id(za.get(), 1, 0x5455, 0, &len,
+                                                               ZIP_FL_CENTRAL);
+        ASSERT_TRUE(ut);
+        EXPECT_EQ(len, 5);
+        EXPECT_EQ(ut[4], 0x60) << "the extra field's data as given";
+    }
 
     int err = 0;
     for (const EndClaims& lie : {EndClaims{.entryCount = 3}, EndClaims{.centralOffset = 5},
