@@ -1,12 +1,9 @@
 // The archive object on the real engine library, found by the normal lookup beside this
 // executable, with archives built by the test.
 #include "engine/cUnzip.h"
-#include "engine/mUnzip.h"
 #include "tests/engine/MockEvents.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ScratchDir.h"
-
-#include "common/CorvexError.h"
 
 #include <QFileInfo>
 #include <dlfcn.h>

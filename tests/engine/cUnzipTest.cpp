@@ -9,7 +9,6 @@
 
 using ::testing::_;
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 
 namespace {
 

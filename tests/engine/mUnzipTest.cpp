@@ -4,7 +4,6 @@
 
 #include "common/CorvexError.h"
 
-#include <cmath>
 
 using ::testing::_;
 using ::testing::DoAll;
