@@ -2,63 +2,43 @@
 
 #include <zlib.h>
 
-#include <cstring>
-
 namespace crvx {
 
-BackgroundWriter::BackgroundWriter(MemberSink& sink)
-    : m_sink(sink), m_chunks(kChunks, std::vector<uint8_t>(kChunk)), m_lengths(kChunks, 0)
+BackgroundWriter::BackgroundWriter(MemberSink& sink, size_t bufferSize) : m_sink(sink)
 {
+    for (size_t i = 1; i < kBuffers; ++i)
+        m_free.emplace_back(bufferSize);
     m_crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
     m_thread = std::thread([this] { Run(); });
 }
 
 BackgroundWriter::~BackgroundWriter()
 {
-    if (m_thread.joinable()) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_closing = true;
-            m_failed = true;  // nothing more is written
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-}
-
-bool BackgroundWriter::Write(const uint8_t* p, size_t n)
-{
-    while (n > 0) {
-        size_t slot = m_handed % kChunks;
-        size_t room = kChunk - m_lengths[slot];
-        size_t take = n < room ? n : room;
-        std::memcpy(m_chunks[slot].data() + m_lengths[slot], p, take);
-        m_lengths[slot] += take;
-        p += take;
-        n -= take;
-        if (m_lengths[slot] == kChunk)
-            Hand();
+    if (!m_thread.joinable())
+        return;
+    {
         std::lock_guard lock(m_mutex);
-        if (m_failed)
-            return false;
+        m_failed = true;  // abandoned: nothing more is written
     }
-    return true;
+    m_changed.notify_all();
+    m_thread.join();
 }
 
-void BackgroundWriter::Hand()
+bool BackgroundWriter::Take(std::vector<uint8_t>& buffer, size_t n)
 {
     std::unique_lock lock(m_mutex);
-    ++m_handed;
+    m_changed.wait(lock, [&] { return m_failed || !m_free.empty(); });
+    if (m_failed)
+        return false;
+    m_full.emplace_back(std::move(buffer), n);
+    buffer = std::move(m_free.back());
+    m_free.pop_back();
     m_changed.notify_all();
-    // Wait for a free chunk to fill next.
-    m_changed.wait(lock, [&] { return m_failed || m_handed - m_written < kChunks; });
-    m_lengths[m_handed % kChunks] = 0;
+    return true;
 }
 
 bool BackgroundWriter::Finish()
 {
-    if (m_lengths[m_handed % kChunks] > 0)
-        Hand();
     {
         std::lock_guard lock(m_mutex);
         m_closing = true;
@@ -71,21 +51,20 @@ bool BackgroundWriter::Finish()
 void BackgroundWriter::Run()
 {
     for (;;) {
-        size_t slot;
+        std::pair<std::vector<uint8_t>, size_t> chunk;
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return m_failed || m_written < m_handed || m_closing; });
-            if (m_failed || m_written == m_handed)
+            m_changed.wait(lock, [&] { return m_failed || !m_full.empty() || m_closing; });
+            if (m_failed || m_full.empty())
                 return;
-            slot = m_written % kChunks;
+            chunk = std::move(m_full.front());
+            m_full.pop_front();
         }
-        const uint8_t* data = m_chunks[slot].data();
-        size_t length = m_lengths[slot];
-        m_crc = static_cast<uint32_t>(crc32(m_crc, data, static_cast<uInt>(length)));
-        bool ok = m_sink.Write(data, length);
+        m_crc = static_cast<uint32_t>(crc32(m_crc, chunk.first.data(), static_cast<uInt>(chunk.second)));
+        bool ok = m_sink.Write(chunk.first.data(), chunk.second);
         {
             std::lock_guard lock(m_mutex);
-            ++m_written;
+            m_free.push_back(std::move(chunk.first));
             if (!ok)
                 m_failed = true;
         }

@@ -1,11 +1,13 @@
 // Hands decoded data of a large member to a second thread that checksums and writes it, so
-// decoding never waits for either.
+// decoding never waits for either. Buffers change hands instead of being copied.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "MemberReader.h"
@@ -14,30 +16,27 @@ namespace crvx {
 
 class BackgroundWriter {
 public:
-    explicit BackgroundWriter(MemberSink& sink);
+    BackgroundWriter(MemberSink& sink, size_t bufferSize);
     ~BackgroundWriter();
     BackgroundWriter(const BackgroundWriter&) = delete;
     BackgroundWriter& operator=(const BackgroundWriter&) = delete;
 
-    // Copies the bytes; false once the sink has failed.
-    bool Write(const uint8_t* p, size_t n);
-    // Writes what is left and waits for the thread. False when the sink failed.
+    // Takes the first n bytes of buffer and puts an empty buffer of the same size in its
+    // place. False once the sink has failed.
+    bool Take(std::vector<uint8_t>& buffer, size_t n);
+    // Waits until everything is written. False when the sink failed.
     bool Finish();
     uint32_t Crc() const { return m_crc; }
 
 private:
-    void Hand();  // passes the filling buffer to the thread
     void Run();
+    void Stop();
 
-    static constexpr size_t kChunk = 1 << 20;
-    static constexpr size_t kChunks = 4;
+    static constexpr size_t kBuffers = 8;
 
     MemberSink& m_sink;
-    std::vector<std::vector<uint8_t>> m_chunks;
-    std::vector<size_t> m_lengths;
-    size_t m_filling = 0;   // chunk being filled by the decoder
-    size_t m_handed = 0;    // chunks handed over so far
-    size_t m_written = 0;   // chunks written so far
+    std::deque<std::pair<std::vector<uint8_t>, size_t>> m_full;
+    std::vector<std::vector<uint8_t>> m_free;
     bool m_closing = false;
     bool m_failed = false;
     uint32_t m_crc = 0;

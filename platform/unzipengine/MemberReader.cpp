@@ -24,7 +24,8 @@ constexpr uint64_t kDeflateMaxRatio = 1032;
 // of that size compresses so well, and writing it would fill the disk.
 constexpr uint64_t kBombMinSize = 1ull << 30;
 constexpr uint64_t kBombRatio = 200;
-// From this size on, checksumming and writing run beside decoding.
+// From this size on, checksumming and writing run beside decoding (the decoders take their
+// output buffer afresh after every piece they hand on).
 constexpr uint64_t kBackgroundWriteSize = 16ull << 20;
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -145,10 +146,15 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
     uint64_t total = 0;
     DecodeResult r;
     if (m.uncompressedSize >= kBackgroundWriteSize) {
-        BackgroundWriter writer(sink);
+        BackgroundWriter writer(sink, m_buffers.out.size());
+        std::vector<uint8_t> copy;
         OutputSink out = [&](const uint8_t* p, size_t n) {
             total += n;
-            return writer.Write(p, n);
+            // Decoders write into the output buffer, which changes hands as it is.
+            if (p == m_buffers.out.data())
+                return writer.Take(m_buffers.out, n);
+            copy.assign(p, p + n);
+            return writer.Take(copy, n);
         };
         r = Decode(m.method, in, m.uncompressedSize, m_buffers, out);
         if (!writer.Finish() && r.status == DecodeStatus::Ok)

@@ -509,3 +509,24 @@ INSTANTIATE_TEST_SUITE_P(Forms, EngineTamperedAes,
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
+
+namespace {
+
+// Large members are checksummed and written beside decoding; the result must be the same.
+TEST(EngineExtract, LargeMemberIsWholeAndABadOneLeavesNothing)
+{
+    ScratchDir dir("large");
+    const std::string data = Text(17u << 20, 5);
+    Archive zip;
+    zip.Add(File("large.txt", data));
+    Member bad = File("bad.txt", data).With(Method::Stored);
+    bad.central.crc = bad.local.crc = Crc32(data) ^ 1;
+    zip.Add(bad);
+    zip.WriteTo(dir / "t.zip");
+    EngineRun run;
+    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineDamaged) << run.AllPrints();
+    EXPECT_TRUE(ReadFile(dir / "out/large.txt") == data);
+    EXPECT_EQ(Snapshot(dir / "out").size(), 1u) << "nothing of the damaged member is left";
+}
+
+}  // namespace
