@@ -70,6 +70,13 @@ TEST_F(FakeEngineTest, ReplaceAnswersTheHandlersResponse)
     EXPECT_EQ(LastCall().vAnswers, (std::vector<int32_t>{100, 103, 100}));
 }
 
+TEST_F(FakeEngineTest, ReplaceReadsThePathUpTo32801Bytes)
+{
+    FakeEngine().vScript = {Step(FakeStep::Replace, std::string(40000, 'p'))};
+    EXPECT_CALL(m_tEvents, OverWritePrompt(QString(32801, u'p'), Eq(100)));
+    Extract();
+}
+
 // ---- ServiceCallback -------------------------------------------------------------------
 
 TEST_F(FakeEngineTest, ServiceStopsWhenTheHandlerCancels)
