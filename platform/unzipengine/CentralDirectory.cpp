@@ -1,5 +1,7 @@
 #include "CentralDirectory.h"
 
+#include "ZipFields.h"
+
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
@@ -22,18 +24,6 @@ constexpr uint32_t kCentralSignature = 0x02014b50;
 constexpr size_t kEndSize = 22;
 constexpr size_t kCentralSize = 46;
 constexpr uint32_t kMax32 = 0xFFFFFFFFu;
-
-uint16_t Get16(const char* p)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return static_cast<uint16_t>(u[0] | (u[1] << 8));
-}
-uint32_t Get32(const char* p)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<uint32_t>(u[3]) << 24);
-}
-uint64_t Get64(const char* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
 
 bool IsValidUtf8(std::string_view s)
 {
@@ -298,13 +288,9 @@ bool CentralDirectory::ParseEntries(uint64_t count)
 void CentralDirectory::ParseExtra(Member& m, std::string_view extra, bool sizeMissing,
                                   bool packedMissing, bool offsetMissing)
 {
-    size_t pos = 0;
-    while (extra.size() - pos >= 4) {
-        uint16_t id = Get16(extra.data() + pos);
-        size_t len = Get16(extra.data() + pos + 2);
-        if (extra.size() - pos - 4 < len)
-            break;
-        const char* d = extra.data() + pos + 4;
+    ForEachExtraField(extra, [&](uint16_t id, size_t, std::string_view field) {
+        const char* d = field.data();
+        const size_t len = field.size();
         if (id == 0x0001) {
             size_t at = 0;
             if (sizeMissing && len >= at + 8) {
@@ -326,8 +312,8 @@ void CentralDirectory::ParseExtra(Member& m, std::string_view extra, bool sizeMi
             if (m.method == MethodAes)
                 m.method = Get16(d + 5);
         }
-        pos += 4 + len;
-    }
+        return true;
+    });
 }
 
 void CentralDirectory::DecodeName(Member& m, std::string_view raw, std::string_view extra)
@@ -338,19 +324,14 @@ void CentralDirectory::DecodeName(Member& m, std::string_view raw, std::string_v
     } else {
         // Info-ZIP's Unicode path field, when it still belongs to this name.
         std::string_view unicode;
-        for (size_t pos = 0; extra.size() - pos >= 4;) {
-            uint16_t id = Get16(extra.data() + pos);
-            size_t len = Get16(extra.data() + pos + 2);
-            if (extra.size() - pos - 4 < len)
-                break;
-            const char* d = extra.data() + pos + 4;
-            if (id == 0x7075 && len >= 5 && d[0] == 1 &&
-                Get32(d + 1) == crc32(0, reinterpret_cast<const Bytef*>(raw.data()),
-                                      static_cast<uInt>(raw.size())) &&
-                IsValidUtf8(std::string_view(d + 5, len - 5)))
-                unicode = std::string_view(d + 5, len - 5);
-            pos += 4 + len;
-        }
+        ForEachExtraField(extra, [&](uint16_t id, size_t, std::string_view field) {
+            if (id == 0x7075 && field.size() >= 5 && field[0] == 1 &&
+                Get32(field.data() + 1) == crc32(0, reinterpret_cast<const Bytef*>(raw.data()),
+                                                  static_cast<uInt>(raw.size())) &&
+                IsValidUtf8(field.substr(5)))
+                unicode = field.substr(5);
+            return true;
+        });
         if (!unicode.empty())
             m_names.append(unicode);
         else

@@ -2,6 +2,7 @@
 
 #include "BackgroundWriter.h"
 #include "SingleMemberArchive.h"
+#include "ZipFields.h"
 
 #include <unistd.h>
 #include <zip.h>
@@ -28,11 +29,6 @@ constexpr uint64_t kBombRatio = 200;
 // output buffer afresh after every piece they hand on).
 constexpr uint64_t kBackgroundWriteSize = 16ull << 20;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 ReadOutcome Fail(ReadStatus status, std::string why) { return {status, std::move(why), -1}; }
 

@@ -1,5 +1,7 @@
 #include "SingleMemberArchive.h"
 
+#include "ZipFields.h"
+
 #include <unistd.h>
 #include <zip.h>
 
@@ -13,32 +15,6 @@ namespace {
 
 constexpr size_t kCentralSize = 46;
 constexpr uint32_t kMax32 = 0xFFFFFFFFu;
-
-void Put16(std::string& s, uint16_t v)
-{
-    s.push_back(static_cast<char>(v));
-    s.push_back(static_cast<char>(v >> 8));
-}
-void Put32(std::string& s, uint32_t v)
-{
-    Put16(s, static_cast<uint16_t>(v));
-    Put16(s, static_cast<uint16_t>(v >> 16));
-}
-void Put64(std::string& s, uint64_t v)
-{
-    Put32(s, static_cast<uint32_t>(v));
-    Put32(s, static_cast<uint32_t>(v >> 32));
-}
-void Set32(std::string& s, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        s[at + i] = static_cast<char>(v >> (8 * i));
-}
-uint16_t Get16(const std::string& s, size_t at)
-{
-    return static_cast<uint16_t>(static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8));
-}
-uint32_t Get32(const std::string& s, size_t at) { return Get16(s, at) | (static_cast<uint32_t>(Get16(s, at + 2)) << 16); }
 
 // The file range [start, start + size) followed by the bytes of tail.
 struct View {
@@ -121,24 +97,28 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
 // The member's central record, moved to offset 0 of the one-member archive.
 bool MoveRecord(std::string& record, std::string& why)
 {
-    if (Get32(record, 42) != kMax32) {
+    if (Get32(record.data() + 42) != kMax32) {
         Set32(record, 42, 0);
         return true;
     }
     // The offset lives in the ZIP64 field, after the sizes that also live there.
-    size_t nameLen = Get16(record, 28), extraLen = Get16(record, 30);
-    for (size_t x = kCentralSize + nameLen; x + 4 <= kCentralSize + nameLen + extraLen;) {
-        uint16_t id = Get16(record, x), len = Get16(record, x + 2);
-        if (id == 0x0001) {
-            size_t at = x + 4 + (Get32(record, 24) == kMax32 ? 8 : 0) + (Get32(record, 20) == kMax32 ? 8 : 0);
-            if (at + 8 > x + 4 + len)
-                break;
-            Set32(record, at, 0);
-            Set32(record, at + 4, 0);
-            return true;
-        }
-        x += 4 + len;
-    }
+    const size_t extraAt = kCentralSize + Get16(record.data() + 28);
+    bool moved = false;
+    ForEachExtraField(std::string_view(record).substr(extraAt, Get16(record.data() + 30)),
+                      [&](uint16_t id, size_t at, std::string_view field) {
+                          if (id != 0x0001)
+                              return true;
+                          size_t skip = (Get32(record.data() + 24) == kMax32 ? 8 : 0) +
+                                        (Get32(record.data() + 20) == kMax32 ? 8 : 0);
+                          if (skip + 8 <= field.size()) {
+                              Set32(record, extraAt + at + skip, 0);
+                              Set32(record, extraAt + at + skip + 4, 0);
+                              moved = true;
+                          }
+                          return false;
+                      });
+    if (moved)
+        return true;
     why = "its ZIP64 field is damaged";
     return false;
 }

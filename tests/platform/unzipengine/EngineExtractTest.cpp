@@ -530,3 +530,26 @@ TEST(EngineExtract, LargeMemberIsWholeAndABadOneLeavesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// Encrypted members are decrypted from a one-member view of the archive; its ZIP64 fields
+// and data in front of the archive must be carried over right.
+TEST(EngineExtract, EncryptedMembersOfZip64ArchiveWithPrefix)
+{
+    ScratchDir dir("zip64enc");
+    Archive zip;
+    zip.zip64 = true;
+    zip.prefix = "#!/bin/sh\nexit 0\n";
+    zip.Add(File("plain", "p"));
+    zip.Add(File("aes", Text(3000, 4)).Encrypt(Crypto::Aes192, "pw"));
+    zip.Add(File("zc", Text(3000, 6)).Encrypt(Crypto::ZipCrypto, "pw"));
+    zip.WriteTo(dir / "t.zip");
+    EngineRun run;
+    run.passwordAnswers.push_back({"pw"});
+    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineOk) << run.AllPrints();
+    EXPECT_EQ(ReadFile(dir / "out/aes"), Text(3000, 4));
+    EXPECT_EQ(ReadFile(dir / "out/zc"), Text(3000, 6));
+}
+
+}  // namespace
