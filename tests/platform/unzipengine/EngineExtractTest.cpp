@@ -449,6 +449,26 @@ TEST(EngineExtract, RestoresTimeAndPermissionsWithoutSpecialBits)
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
+TEST(EngineExtract, FolderMembersGetTheirModeAndTimeAfterTheirFiles)
+{
+    ScratchDir dir("foldermeta");
+    Archive zip;
+    zip.Add(Folder("d/").Mode(042750).At({2005, 5, 6, 7, 8, 0}));
+    zip.Add(File("d/inside", "i"));
+    zip.WriteTo(dir / "t.zip");
+    EngineRun run;
+    run.options.UseFolderNames = 1;
+    ASSERT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineOk) << run.AllPrints();
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "out/d").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    struct tm tm {};
+    localtime_r(&st.st_mtime, &tm);
+    EXPECT_EQ(tm.tm_year + 1900, 2005);
+    EXPECT_EQ(tm.tm_hour, 7);
+    EXPECT_EQ(ReadFile(dir / "out/d/inside"), "i");
+}
+
 TEST(EngineExtract, UnsupportedMethodIsNamedAndSkipped)
 {
     ScratchDir dir("unsupported");
