@@ -454,7 +454,8 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
     UniqueFd fd;
     for (int attempt = 0; attempt < 8 && fd.Get() < 0; ++attempt) {
         name = m_folder.NewTempName();
-        fd.Reset(openat(job.dir.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        // Read and write: large members are written through a mapping.
+        fd.Reset(openat(job.dir.Get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.Get() < 0 && errno != EEXIST)
             break;
     }
@@ -463,11 +464,16 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
         job.writeError = errno;
         return;
     }
-    FileSink sink(fd.Get(), m_options.ConvertCRToCRLF && (m.internalAttributes & 1), m_stop);
-    job.outcome = reader.Read(p.index, passwords, sink);
-    if (job.outcome.status == ReadStatus::Ok && !sink.Finish())
-        job.outcome = {ReadStatus::SinkStopped, {}, -1};
-    job.writeError = sink.Error();
+    const bool crlf = m_options.ConvertCRToCRLF && (m.internalAttributes & 1);
+    if (!crlf && MemberReader::FitsIntoFile(m)) {
+        job.outcome = reader.ReadIntoFile(p.index, fd.Get(), job.writeError);
+    } else {
+        FileSink sink(fd.Get(), crlf, m_stop);
+        job.outcome = reader.Read(p.index, passwords, sink);
+        if (job.outcome.status == ReadStatus::Ok && !sink.Finish())
+            job.outcome = {ReadStatus::SinkStopped, {}, -1};
+        job.writeError = sink.Error();
+    }
     if (job.outcome.status == ReadStatus::Ok) {
         struct timespec times[2] = {{0, UTIME_OMIT}, MemberTime(m)};
         futimens(fd.Get(), times);

@@ -2,6 +2,7 @@
 
 #include "BackgroundWriter.h"
 #include "SingleMemberArchive.h"
+#include "WholeInflate.h"
 #include "ZipFields.h"
 
 #include <unistd.h>
@@ -25,6 +26,10 @@ constexpr uint64_t kDeflateMaxRatio = 1032;
 // of that size compresses so well, and writing it would fill the disk.
 constexpr uint64_t kBombMinSize = 1ull << 30;
 constexpr uint64_t kBombRatio = 200;
+// Plain deflated members of this size range are decoded in one piece (WholeInflate.h); the
+// upper bound keeps the mappings within reason.
+constexpr uint64_t kWholeInflateMinSize = 32ull << 20;
+constexpr uint64_t kWholeInflateMaxSize = 4ull << 30;
 // From this size on, checksumming and writing run beside decoding (the decoders take their
 // output buffer afresh after every piece they hand on).
 constexpr uint64_t kBackgroundWriteSize = 16ull << 20;
@@ -279,6 +284,34 @@ ReadOutcome MemberReader::Check(const Member& m)
                     "refused as a zip bomb: " + std::to_string(m.compressedSize) + " bytes would expand to " +
                         std::to_string(m.uncompressedSize));
     return {};
+}
+
+bool MemberReader::FitsIntoFile(const Member& m)
+{
+    return HaveWholeInflate() && !m.IsEncrypted() && m.method == MethodDeflated &&
+           m.uncompressedSize >= kWholeInflateMinSize && m.uncompressedSize <= kWholeInflateMaxSize;
+}
+
+ReadOutcome MemberReader::ReadIntoFile(size_t index, int fd, int& writeError)
+{
+    const Member& m = m_cd.Members()[index];
+    if (ReadOutcome checked = Check(m); checked.status != ReadStatus::Ok)
+        return checked;
+    uint64_t dataOffset = 0;
+    size_t prefetched = 0;
+    if (ReadOutcome located = Locate(m, dataOffset, prefetched); located.status != ReadStatus::Ok)
+        return located;
+    WholeInflateResult r = WholeInflate(m_cd.Fd(), dataOffset, m.compressedSize, fd, m.uncompressedSize, m.crc);
+    switch (r.status) {
+    case WholeInflateStatus::Ok:
+        return {};
+    case WholeInflateStatus::Damaged:
+        return Fail(ReadStatus::Damaged, r.message);
+    case WholeInflateStatus::WriteFailed:
+        break;
+    }
+    writeError = r.error;
+    return Fail(ReadStatus::SinkStopped, {});
 }
 
 ReadOutcome MemberReader::Read(size_t index, const std::vector<std::string>& passwords,

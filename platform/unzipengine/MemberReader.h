@@ -41,6 +41,11 @@ public:
     // result is NeedPassword.
     ReadOutcome Read(size_t index, const std::vector<std::string>& passwords, MemberSink& sink);
 
+    // Large plain deflated members can be decoded in one piece straight into the file fd
+    // (see WholeInflate.h). A write failure gives SinkStopped with its errno in writeError.
+    static bool FitsIntoFile(const Member& m);
+    ReadOutcome ReadIntoFile(size_t index, int fd, int& writeError);
+
     // What can be told from the directory alone: unsupported methods, impossible sizes,
     // zip bombs. Read does it too.
     static ReadOutcome Check(const Member& m);

@@ -573,3 +573,30 @@ TEST(EngineExtract, EncryptedMembersOfZip64ArchiveWithPrefix)
 }
 
 }  // namespace
+
+namespace {
+
+// Large plain deflated members are decoded in one piece into the file; the same checks hold.
+TEST(EngineExtract, LargeDeflatedMemberDecodedWholeIsCheckedToo)
+{
+    ScratchDir dir("whole");
+    const uint64_t size = 40ull << 20;
+    Archive zip;
+    zip.Add(ZerosBomb("zeros", size));
+    Member bad = ZerosBomb("bad", size);
+    bad.central.crc = bad.local.crc = 0x1234;
+    zip.Add(bad);
+    Member longer = ZerosBomb("longer", size);
+    longer.central.uncompressedSize = longer.local.uncompressedSize = size - 1;
+    zip.Add(longer);
+    zip.WriteTo(dir / "t.zip");
+    EngineRun run;
+    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineDamaged) << run.AllPrints();
+    EXPECT_EQ(fs::file_size(dir / "out/zeros"), size);
+    EXPECT_EQ(ReadFile(dir / "out/zeros").find_first_not_of('\0'), std::string::npos);
+    EXPECT_TRUE(run.Printed("CRC"));
+    EXPECT_TRUE(run.Printed("longer than"));
+    EXPECT_EQ(Snapshot(dir / "out").size(), 1u);
+}
+
+}  // namespace
