@@ -277,7 +277,9 @@ bool CentralDirectory::ParseEntries(uint64_t count)
         std::string_view raw(p + kCentralSize, nameLen);
         std::string_view extra(p + kCentralSize + nameLen, extraLen);
         ParseExtra(m, extra, unpacked == kMax32, packed == kMax32, offset == kMax32);
-        m.localOffset = static_cast<uint64_t>(static_cast<int64_t>(m.localOffset) + m_shift);
+        // Both values come from the archive: shift modulo 2^64, so a hostile offset only
+        // lands somewhere Locate refuses.
+        m.localOffset += static_cast<uint64_t>(m_shift);
         DecodeName(m, raw, extra);
         m_members.push_back(m);
         pos += kCentralSize + nameLen + extraLen + commentLen;

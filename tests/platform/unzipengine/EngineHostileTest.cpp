@@ -143,6 +143,19 @@ const std::vector<HostileCase>& Cases()
              return a;
          },
          EngineDamaged, {}},
+        {"OffsetNearTheTopShiftedByAStub",
+         [](const fs::path&) {
+             // The end record's directory offset is wrong, so every member offset is moved by
+             // the difference; this one would pass 2^63.
+             Member m = File("shifted", "hello").With(Method::Stored);
+             m.localHeaderOffset = 0x7FFFFFFFFFFFFFF0ull;
+             Archive a;
+             a.zip64 = true;
+             a.end.centralOffset = 0;
+             a.Add(m);
+             return a;
+         },
+         EngineDamaged, {"shifted"}},
         {"UnknownMethodOverExisting", [](const fs::path&) { return One(Overwriting(File("", "x").Claim({.method = 77}))); },
          EngineWarning, {}},
     };
