@@ -4,6 +4,10 @@ namespace crvx {
 
 namespace {
 
+// Far beyond any real archive; deeper names are refused rather than walked.
+constexpr size_t kMaxPathParts = 1024;
+constexpr size_t kMaxPathBytes = 4096;
+
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool HasDriveLetter(std::string_view s)
@@ -44,7 +48,12 @@ bool MakeTargetPath(std::string_view sName, bool bKeepFolders, bool bSpaceToUnde
         sWhy = "its name starts with a drive letter";
         return false;
     }
+    if (sName.size() >= kMaxPathBytes) {
+        sWhy = "its name is longer than a path may be";
+        return false;
+    }
     bool upward = false;
+    size_t parts = 0;
     std::string_view last;
     ForEachPart(sName, [&](std::string_view part) {
         if (part == "..") {
@@ -53,6 +62,7 @@ bool MakeTargetPath(std::string_view sName, bool bKeepFolders, bool bSpaceToUnde
         }
         if (part.empty() || part == ".")
             return true;
+        ++parts;
         if (bKeepFolders) {
             if (!sOut.empty())
                 sOut.push_back('/');
@@ -63,6 +73,10 @@ bool MakeTargetPath(std::string_view sName, bool bKeepFolders, bool bSpaceToUnde
     });
     if (upward) {
         sWhy = "its name leads out of the folder (\"..\")";
+        return false;
+    }
+    if (parts > kMaxPathParts) {
+        sWhy = "its name is nested more than " + std::to_string(kMaxPathParts) + " folders deep";
         return false;
     }
     if (!bKeepFolders)

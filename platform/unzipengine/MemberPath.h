@@ -9,7 +9,8 @@ namespace crvx {
 
 // Both "/" and "\" separate folders (archives made on Windows use either). Names that are
 // absolute, start with a drive letter, hold a NUL byte or step up with ".." are refused;
-// empty and "." parts are dropped. Returns false and the reason in sWhy when refused.
+// empty and "." parts are dropped; names of 4096 bytes or more, or of more than 1024
+// parts, are refused too. Returns false and the reason in sWhy when refused.
 // sOut gets the relative path with "/" separators; with bKeepFolders false only the last
 // part is kept.
 bool MakeTargetPath(std::string_view sName, bool bKeepFolders, bool bSpaceToUnderscore,

@@ -56,46 +56,66 @@ std::string TargetFolder::FullPath(std::string_view sRelative) const
 
 int TargetFolder::Folder(std::string_view sRelative, bool bCreate, std::string& sWhy)
 {
-    if (m_folders.size() > kMaxCachedFolders)
-        m_folders.clear();
-    return FolderPart(sRelative, bCreate, sWhy);
-}
-
-int TargetFolder::FolderPart(std::string_view sRelative, bool bCreate, std::string& sWhy)
-{
     if (sRelative.empty())
         return m_root.Get();
-    auto found = m_folders.find(std::string(sRelative));
-    if (found != m_folders.end())
+    if (auto found = m_folders.find(std::string(sRelative)); found != m_folders.end())
         return found->second.Get();
-    size_t slash = sRelative.rfind('/');
-    std::string_view parentPath = slash == std::string_view::npos ? std::string_view() : sRelative.substr(0, slash);
-    std::string name(slash == std::string_view::npos ? sRelative : sRelative.substr(slash + 1));
-    int parent = FolderPart(parentPath, bCreate, sWhy);
-    if (parent < 0)
-        return -1;
-    int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT && bCreate) {
-        if (mkdirat(parent, name.c_str(), 0777) == 0) {
-            m_created.insert(std::string(sRelative));
-            m_createdInOrder.emplace_back(sRelative);
+    // Start below the deepest folder already open, then walk forward part by part. At most
+    // kMaxCachedFolders descriptors stay open, however deep the path.
+    int parent = m_root.Get();
+    size_t start = 0;
+    for (size_t slash = sRelative.rfind('/'); slash != std::string_view::npos && slash > 0;
+         slash = sRelative.rfind('/', slash - 1)) {
+        if (auto found = m_folders.find(std::string(sRelative.substr(0, slash))); found != m_folders.end()) {
+            parent = found->second.Get();
+            start = slash + 1;
+            break;
         }
-        else if (errno != EEXIST) {
-            sWhy = "cannot create the folder " + FullPath(sRelative) + ": " + std::strerror(errno);
+    }
+    UniqueFd walking;  // an intermediate folder that did not fit into the cache
+    for (;;) {
+        size_t end = sRelative.find('/', start);
+        if (end == std::string_view::npos)
+            end = sRelative.size();
+        const std::string prefix(sRelative.substr(0, end));
+        const std::string name(sRelative.substr(start, end - start));
+        int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && bCreate) {
+            if (mkdirat(parent, name.c_str(), 0777) == 0) {
+                m_created.insert(prefix);
+                m_createdInOrder.push_back(prefix);
+            } else if (errno != EEXIST) {
+                sWhy = "cannot create the folder " + FullPath(prefix) + ": " + std::strerror(errno);
+                return -1;
+            }
+            fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            if (errno == ELOOP || errno == ENOTDIR)
+                sWhy = FullPath(prefix) + " is a link or a file, not a folder";
+            else if (errno == ENOENT)
+                sWhy = FullPath(prefix) + " does not exist";
+            else
+                sWhy = "cannot open the folder " + FullPath(prefix) + ": " + std::strerror(errno);
             return -1;
         }
-        fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const bool last = end == sRelative.size();
+        if (last && m_folders.size() >= kMaxCachedFolders) {
+            UniqueFd keep(fd);
+            m_folders.clear();  // parent is not needed any more
+            return m_folders.emplace(prefix, std::move(keep)).first->second.Get();
+        }
+        if (last || m_folders.size() < kMaxCachedFolders) {
+            parent = m_folders.emplace(prefix, UniqueFd(fd)).first->second.Get();
+            walking.Reset();
+            if (last)
+                return parent;
+        } else {
+            walking.Reset(fd);
+            parent = fd;
+        }
+        start = end + 1;
     }
-    if (fd < 0) {
-        if (errno == ELOOP || errno == ENOTDIR)
-            sWhy = FullPath(sRelative) + " is a link or a file, not a folder";
-        else if (errno == ENOENT)
-            sWhy = FullPath(sRelative) + " does not exist";
-        else
-            sWhy = "cannot open the folder " + FullPath(sRelative) + ": " + std::strerror(errno);
-        return -1;
-    }
-    return m_folders.emplace(std::string(sRelative), UniqueFd(fd)).first->second.Get();
 }
 
 std::string TargetFolder::NewTempName()

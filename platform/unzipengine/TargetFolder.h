@@ -73,8 +73,6 @@ public:
     void Finish();
 
 private:
-    int FolderPart(std::string_view sRelative, bool bCreate, std::string& sWhy);
-
     std::string m_path;
     UniqueFd m_root;
     std::string m_tempPrefix;

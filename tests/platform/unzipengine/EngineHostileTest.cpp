@@ -2,7 +2,10 @@
 // outside/ and links planted in work/ that point out of it; afterwards outside/ and
 // everything that existed in work/ must be exactly as before, and the result non-zero.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "EngineHarness.h"
 #include "tests/support/ArchiveBuilder.h"
@@ -29,6 +32,14 @@ Archive One(Member m)
     Archive a;
     a.Add(std::move(m));
     return a;
+}
+
+std::string Repeat(std::string_view part, size_t count)
+{
+    std::string s;
+    for (size_t i = 0; i < count; ++i)
+        s += part;
+    return s;
 }
 
 Member Overwriting(Member m)
@@ -156,6 +167,12 @@ const std::vector<HostileCase>& Cases()
              return a;
          },
          EngineDamaged, {"shifted"}},
+        {"NestedThirtyThousandDeep", [](const fs::path&) { return One(File(Repeat("a/", 30000) + "f", "x")); },
+         EngineWarning, {"a"}},
+        {"NestedJustTooDeep", [](const fs::path&) { return One(File(Repeat("a/", 1025) + "f", "x")); },
+         EngineWarning, {"a"}},
+        {"NameLongerThanAPath", [](const fs::path&) { return One(File(Repeat("abcdefgh/", 500) + "f", "x")); },
+         EngineWarning, {"abcdefgh"}},
         {"UnknownMethodOverExisting", [](const fs::path&) { return One(Overwriting(File("", "x").Claim({.method = 77}))); },
          EngineWarning, {}},
     };
@@ -227,6 +244,25 @@ TEST(EngineHostile, ReplacingAPlantedLinkNeverWritesThroughIt)
     EXPECT_EQ(ReadFile(scratch / "outside/secret.txt"), "outside data");
     EXPECT_FALSE(fs::is_symlink(scratch / "work/planted"));
     EXPECT_EQ(ReadFile(scratch / "work/planted"), "archive data");
+}
+
+// A name nested as deep as allowed is extracted with a bounded number of open descriptors.
+TEST(EngineHostile, DeepestAllowedNameNeedsFewDescriptors)
+{
+    ScratchDir scratch("deep");
+    const std::string name = Repeat("d/", 1023) + "f";
+    One(File(name, "deep")).WriteTo(scratch / "t.zip");
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit tight = saved;
+    tight.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 700);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    EngineRun run;
+    run.options.UseFolderNames = 1;
+    const int32_t result = run.Extract(scratch / "t.zip", scratch / "work");
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(result, EngineOk) << run.AllPrints();
+    EXPECT_EQ(ReadFile(scratch / "work" / name), "deep");
 }
 
 // Every truncation and a spread of flipped bytes of a small valid archive: messages or
