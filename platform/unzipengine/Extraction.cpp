@@ -55,6 +55,7 @@ struct Job {
     std::string dirProblem;   // why that folder could not be made
     bool started = false;     // a worker took it (guarded by the extraction's mutex)
     bool queued = false;      // handed to the workers
+    bool replace = false;     // a link waiting for the end of the call may replace what is there
     // results
     bool done = false;
     ReadOutcome outcome;
@@ -153,6 +154,7 @@ private:
     void RetireFileOrLink(const Plan& p, const Member& m);
     bool ObtainPassword(const Plan& p, Job& job);
     bool Commit(const Plan& p, const Member& m, Job& job, bool bReplace);
+    void CommitLinks();
     void Summarize();
 
     const CentralDirectory& m_cd;
@@ -167,6 +169,9 @@ private:
     std::vector<size_t> m_selected;
     std::vector<Plan> m_plans;
     std::vector<std::unique_ptr<Job>> m_jobs;  // by plan, null for members without a job
+    // Links are made after every file and folder, so none can change where another member
+    // goes, and each is checked against the folder as it then is.
+    std::vector<size_t> m_deferredLinks;  // plans, in archive order
 
     // Passwords that opened a member in this call, the last one first.
     std::shared_ptr<const std::vector<std::string>> m_known;
@@ -520,8 +525,10 @@ void Extraction::Run(const std::vector<std::string_view>& include,
     for (auto& job : m_jobs)
         if (job && !job->tempName.empty())
             unlinkat(job->dir.Get(), job->tempName.c_str(), 0);
-    if (!m_testOnly)
+    if (!m_testOnly) {
+        CommitLinks();
         m_folder.Finish();
+    }
     Summarize();
 }
 
@@ -726,10 +733,54 @@ void Extraction::RetireFileOrLink(const Plan& p, const Member& m)
         m_reporter.Problem(std::string("cannot write ") + name + ": " + job.dirProblem, EngineWriteFailed);
         return;
     }
+    if (p.kind == Kind::Link) {
+        job.replace = replace;
+        m_deferredLinks.push_back(static_cast<size_t>(&p - m_plans.data()));
+        return;
+    }
     if (Commit(p, m, job, replace)) {
         ++m_done;
         m_folder.MarkUsed(p.dirPath);
     }
+}
+
+void Extraction::CommitLinks()
+{
+    std::unordered_multiset<std::string> later;
+    for (size_t plan : m_deferredLinks)
+        later.insert(m_plans[plan].target);
+    for (size_t plan : m_deferredLinks) {
+        const Plan& p = m_plans[plan];
+        const Member& m = m_cd.Members()[p.index];
+        Job& job = *m_jobs[plan];
+        later.erase(later.find(p.target));
+        std::string why;
+        // Its folder was made when the link's turn came; only the descriptor was let go.
+        if (int fd = m_folder.Folder(p.dirPath, true, why); fd >= 0)
+            job.dir.Reset(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        struct stat st {};
+        if (job.dir.Get() < 0) {
+            ++m_failed;
+            m_reporter.Problem(std::string("cannot write ") + m_cd.NameZ(m) + ": " +
+                                   (why.empty() ? std::strerror(errno) : why),
+                               EngineWriteFailed);
+        } else if (fstatat(job.dir.Get(), p.fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+            ++m_failed;
+            m_reporter.Problem(std::string("cannot write ") + m_cd.NameZ(m) + ": a folder of that name exists",
+                               EngineWriteFailed);
+        } else if (!m_folder.LinkResolvesInside(p.target, job.linkTarget, later, why)) {
+            ++m_skipped;
+            m_reporter.Problem(std::string("skipped the link ") + m_cd.NameZ(m) + ": its target " + job.linkTarget +
+                                   " " + why,
+                               EngineWarning);
+        } else if (Commit(p, m, job, job.replace)) {
+            ++m_done;
+            m_folder.MarkUsed(p.dirPath);
+            m_folder.NoteLink(p.target, job.linkTarget);
+        }
+        job.dir.Reset();
+    }
+    m_deferredLinks.clear();
 }
 
 bool Extraction::Commit(const Plan& p, const Member& m, Job& job, bool bReplace)

@@ -94,8 +94,9 @@ bool MakeTargetPath(std::string_view sName, bool bKeepFolders, bool bSpaceToUnde
 
 bool LinkStaysInside(std::string_view sLinkPath, std::string_view sTarget)
 {
+    // The system splits a target on "/" only; a "\" would make this reading differ from its.
     if (sTarget.empty() || sTarget.find('\0') != std::string_view::npos ||
-        IsSeparator(sTarget[0]) || HasDriveLetter(sTarget))
+        sTarget.find('\\') != std::string_view::npos || sTarget[0] == '/' || HasDriveLetter(sTarget))
         return false;
     // Depth of the folder holding the link.
     long depth = 0;
@@ -105,14 +106,20 @@ bool LinkStaysInside(std::string_view sLinkPath, std::string_view sTarget)
         return true;
     });
     --depth;
-    bool inside = depth >= 0;
-    ForEachPart(sTarget, [&](std::string_view part) {
+    // ".." after a named part would climb back out of whatever that part resolves to (a
+    // link, perhaps made later): only leading ones are allowed.
+    bool inside = depth >= 0, named = false;
+    size_t start = 0;
+    for (size_t i = 0; inside && i <= sTarget.size(); ++i) {
+        if (i < sTarget.size() && sTarget[i] != '/')
+            continue;
+        std::string_view part = sTarget.substr(start, i - start);
+        start = i + 1;
         if (part == "..")
-            inside = --depth >= 0;
+            inside = !named && --depth >= 0;
         else if (!part.empty() && part != ".")
-            ++depth;
-        return inside;
-    });
+            named = true;
+    }
     return inside;
 }
 

@@ -17,7 +17,9 @@ bool MakeTargetPath(std::string_view sName, bool bKeepFolders, bool bSpaceToUnde
                     std::string& sOut, std::string& sWhy);
 
 // True when a link placed at sLinkPath (relative to the extract folder) with the given
-// target resolves, by its text, to a place inside the folder.
+// target stays inside the folder by its text: relative, no "\" or NUL, and its ".." parts
+// all leading and climbing no higher than the folder. Links the target passes through are
+// TargetFolder's to check.
 bool LinkStaysInside(std::string_view sLinkPath, std::string_view sTarget);
 
 }  // namespace crvx

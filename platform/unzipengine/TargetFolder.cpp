@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 
 namespace crvx {
 
@@ -116,6 +117,115 @@ int TargetFolder::Folder(std::string_view sRelative, bool bCreate, std::string& 
         }
         start = end + 1;
     }
+}
+
+namespace {
+
+void PushParts(std::deque<std::string>& todo, std::string_view s)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= s.size(); ++i)
+        if (i == s.size() || s[i] == '/') {
+            if (i > start)
+                parts.emplace_back(s.substr(start, i - start));
+            start = i + 1;
+        }
+    todo.insert(todo.begin(), parts.begin(), parts.end());
+}
+
+std::string Join(const std::vector<std::string>& parts)
+{
+    std::string s;
+    for (const auto& part : parts) {
+        if (!s.empty())
+            s.push_back('/');
+        s += part;
+    }
+    return s;
+}
+
+// As many links as the system follows in one path.
+constexpr int kMaxLinksFollowed = 40;
+
+}  // namespace
+
+bool TargetFolder::LinkResolvesInside(std::string_view sLinkPath, std::string_view sTarget,
+                                      const std::unordered_multiset<std::string>& laterLinks, std::string& sWhy)
+{
+    std::vector<std::string> at;  // real folders from the extract folder down
+    std::deque<std::string> todo;
+    PushParts(todo, sLinkPath);
+    if (!todo.empty())
+        todo.pop_back();  // the link's own name
+    at.assign(todo.begin(), todo.end());
+    todo.clear();
+    PushParts(todo, sTarget);
+    int followed = 0;
+    while (!todo.empty()) {
+        const std::string part = std::move(todo.front());
+        todo.pop_front();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (at.empty()) {
+                sWhy = "leads out of the folder";
+                return false;
+            }
+            at.pop_back();
+            continue;
+        }
+        const bool last = todo.empty();
+        const std::string parentPath = Join(at);
+        const std::string path = parentPath.empty() ? part : parentPath + "/" + part;
+        std::string why;
+        const int parent = Folder(parentPath, false, why);
+        if (parent < 0) {
+            sWhy = why;
+            return false;
+        }
+        struct stat st {};
+        if (fstatat(parent, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) {
+                sWhy = "cannot look at " + FullPath(path) + ": " + std::strerror(errno);
+                return false;
+            }
+            // Nothing of this call appears there any more, but a link still to be made.
+            if (!last && laterLinks.count(path)) {
+                sWhy = "passes through " + path + ", a link of the archive";
+                return false;
+            }
+            return true;  // dangling, harmlessly
+        }
+        if (!last && laterLinks.count(path)) {
+            sWhy = "passes through " + path + ", a link of the archive";
+            return false;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            auto ours = m_links.find(path);
+            if (ours == m_links.end()) {
+                sWhy = "passes through " + FullPath(path) + ", a link that was already there";
+                return false;
+            }
+            if (last && laterLinks.count(path))
+                return true;  // replaced later, and checked then
+            if (++followed > kMaxLinksFollowed) {
+                sWhy = "goes through too many links";
+                return false;
+            }
+            PushParts(todo, ours->second);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode))
+            return true;  // a file: the end, or a path the system does not resolve
+        at.push_back(part);
+    }
+    return true;
+}
+
+void TargetFolder::NoteLink(const std::string& sRelative, const std::string& sTarget)
+{
+    m_links[sRelative] = sTarget;
 }
 
 std::string TargetFolder::NewTempName()

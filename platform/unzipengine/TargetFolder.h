@@ -57,6 +57,17 @@ public:
     // a link or a file, or cannot be created). Owned by this object.
     int Folder(std::string_view sRelative, bool bCreate, std::string& sWhy);
 
+    // Whether a link at sLinkPath with a target that passed LinkStaysInside also resolves
+    // inside the folder on disk: walked from the link's folder, the target may pass through
+    // folders and through links this call made (followed), never through a link that was
+    // already there, nor through a path in laterLinks (links still to be made, which may
+    // point anywhere inside and so move what follows). A link it ends on that is still to be
+    // made is checked when it is made. False with the reason in sWhy.
+    bool LinkResolvesInside(std::string_view sLinkPath, std::string_view sTarget,
+                            const std::unordered_multiset<std::string>& laterLinks, std::string& sWhy);
+    // A link this call made (followed by LinkResolvesInside).
+    void NoteLink(const std::string& sRelative, const std::string& sTarget);
+
     // A fresh name for a temporary file beside a target; safe from any thread.
     std::string NewTempName();
 
@@ -81,6 +92,7 @@ private:
     std::unordered_set<std::string> m_created;
     std::vector<std::string> m_createdInOrder;
     std::unordered_set<std::string> m_used;
+    std::unordered_map<std::string, std::string> m_links;  // made by this call: path, target
     struct FolderMeta {
         std::string path;
         mode_t mode;

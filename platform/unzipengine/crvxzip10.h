@@ -16,14 +16,21 @@
  * Info-ZIP Unicode path field when it belongs to the stored name, else as CP437.
  *
  * Safety, whatever the archive holds:
- *  - nothing is created, changed or deleted outside ExtractFolder. "/" and "" both separate
+ *  - nothing is created, changed or deleted outside ExtractFolder. "/" and "\" both separate
  *    folders; a name that is absolute, starts with a drive letter ("C:"), holds a NUL byte
- *    or steps up with ".." is not extracted (a message says why; result EngineWarning);
- *    empty and "." parts are dropped;
+ *    or steps up with ".." is not extracted (a message says why; result EngineWarning),
+ *    nor is one of 4096 bytes or more or nested more than 1024 folders deep; empty and "."
+ *    parts are dropped;
  *  - folders below ExtractFolder are entered part by part without following links: a link
  *    (made by the archive or already there) where a folder is expected stops the member
- *    (EngineWriteFailed). A link member is made only when its target, read as text, stays
- *    inside the folder; replacing an existing link replaces the link, never its target;
+ *    (EngineWriteFailed). Link members are made last, after every file and folder of the
+ *    call, and only when the target cannot lead out of ExtractFolder: it is relative, holds
+ *    no "\" and no NUL, its ".." parts all come first and climb no higher than
+ *    ExtractFolder, and, walked from the link's folder as the system would, it passes
+ *    through no link that was already there, and through no link of the archive that is
+ *    still to be made (links the call made before are followed and checked the same way).
+ *    Any other link member is skipped with a message (EngineWarning). Replacing an existing
+ *    link replaces the link, never its target;
  *  - every file is written under a temporary name in a private folder inside ExtractFolder,
  *    checked (CRC, or the AES authentication code), and only then renamed into place;
  *    without consent to overwrite, the rename never replaces anything. A member that fails

@@ -487,15 +487,22 @@ TEST(EngineExtract, LinkInsideTheFolderIsCreated)
 {
     ScratchDir dir("goodlink");
     Archive zip;
+    zip.Add(Symlink("libx.so", "libx.so.1"));  // a chain in the order archivers store it
     zip.Add(File("d/target.txt", "t"));
     zip.Add(Symlink("d/link", "target.txt"));
-    zip.Add(Symlink("up", "d/../d/target.txt"));
+    zip.Add(Symlink("libx.so.1", "d/target.txt"));
+    zip.Add(Symlink("e/up", "../d/target.txt"));
+    zip.Add(Symlink("e/chain", "up"));
+    zip.Add(Symlink("via", "d/link"));
     zip.WriteTo(dir / "t.zip");
     EngineRun run;
     run.options.UseFolderNames = 1;
     ASSERT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineOk) << run.AllPrints();
     EXPECT_EQ(fs::read_symlink(dir / "out/d/link"), "target.txt");
-    EXPECT_EQ(fs::read_symlink(dir / "out/up"), "d/../d/target.txt");
+    EXPECT_EQ(fs::read_symlink(dir / "out/e/up"), "../d/target.txt");
+    EXPECT_EQ(ReadFile(dir / "out/e/chain"), "t");
+    EXPECT_EQ(ReadFile(dir / "out/via"), "t");
+    EXPECT_EQ(ReadFile(dir / "out/libx.so"), "t");
 }
 
 }  // namespace

@@ -77,6 +77,35 @@ const std::vector<HostileCase>& Cases()
              return a;
          },
          EngineWarning, {}},
+        {"LinkChainDotThenDotDot",
+         [](const fs::path&) {
+             Archive a;
+             a.Add(Symlink("s", "."));
+             a.Add(Symlink("t", "s/.."));
+             return a;
+         },
+         EngineWarning, {"t"}},
+        {"LinkChainThroughALaterLink",
+         [](const fs::path&) {
+             Archive a;
+             a.Add(Symlink("t", "s/../outside/secret.txt"));
+             a.Add(Symlink("s", "."));
+             return a;
+         },
+         EngineWarning, {"t"}},
+        {"LinkIntoALaterLink",
+         [](const fs::path&) {
+             Archive a;
+             a.Add(Symlink("t", "s/planted"));
+             a.Add(Symlink("s", "."));
+             return a;
+         },
+         EngineWarning, {"t"}},
+        {"LinkThroughPlantedLink", [](const fs::path&) { return One(Symlink("l", "escape/secret.txt")); },
+         EngineWarning, {"l"}},
+        {"LinkOntoPlantedLink", [](const fs::path&) { return One(Symlink("l", "planted")); }, EngineWarning, {"l"}},
+        {"LinkTargetWithBackslash", [](const fs::path&) { return One(Symlink("l", "a\\b/../../outside")); },
+         EngineWarning, {"l"}},
         {"WriteThroughPlantedLink", [](const fs::path&) { return One(File("escape/evil", "x")); }, EngineWriteFailed,
          {}},
         {"PlantedLinkAsTarget", [](const fs::path&) { return One(File("planted", "x")); }, EngineWarning, {}, {},
@@ -193,6 +222,7 @@ TEST_P(EngineHostile, NothingOutsideTheFolderAndNothingExistingChanges)
     WriteBytes(work / "keep/inner.txt", "inner");
     fs::create_symlink(outside, work / "escape");
     fs::create_symlink(outside / "secret.txt", work / "planted");
+    fs::create_directories(work / "a\\b");  // one name to the system, two to a reader that splits on backslashes
     c.build(outside).WriteTo(scratch / "t.zip");
 
     const auto outsideBefore = Snapshot(outside);
@@ -222,6 +252,13 @@ TEST_P(EngineHostile, NothingOutsideTheFolderAndNothingExistingChanges)
             EXPECT_FALSE(fs::exists(fs::symlink_status(work / path))) << path << " appeared";
         for (const auto& [path, state] : workAfter)
             EXPECT_EQ(path.find(".crvxzip"), std::string::npos) << "staging left behind: " << path;
+        for (const auto& entry : fs::recursive_directory_iterator(work)) {
+            if (!entry.is_symlink() || workBefore.count(entry.path().lexically_relative(work).string()))
+                continue;
+            const fs::path resolved = fs::weakly_canonical(entry.path());
+            EXPECT_EQ(resolved.lexically_relative(fs::canonical(work)).string().rfind("..", 0), std::string::npos)
+                << entry.path() << " leads to " << resolved;
+        }
         EXPECT_FALSE(fs::exists(scratch / "evil"));
         EXPECT_FALSE(fs::exists(outside / "evil"));
     }
