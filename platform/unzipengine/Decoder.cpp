@@ -15,8 +15,12 @@ namespace crvx {
 
 namespace {
 
-// Largest dictionary or window a member may ask for; more than any real compressor uses.
+// Largest dictionary a member may ask for; more than any real compressor uses.
 constexpr uint64_t kMaxDictionary = 1ull << 30;
+// Largest Zstandard window (zstd's own default limit, 128 MiB).
+constexpr int kMaxZstdWindowLog = 27;
+// A decoder's state beside its dictionary or window.
+constexpr uint64_t kDecoderState = 4ull << 20;
 
 DecodeResult Damaged(std::string why) { return {DecodeStatus::Damaged, std::move(why)}; }
 
@@ -165,10 +169,10 @@ DecodeResult RunLzma(lzma_stream& s, RawInput& in, DecodeBuffers& b, CappedOutpu
     }
 }
 
-DecodeResult DecodeXz(RawInput& in, DecodeBuffers& b, CappedOutput& out)
+DecodeResult DecodeXz(RawInput& in, DecodeBuffers& b, CappedOutput& out, uint64_t memoryLimit)
 {
     lzma_stream s = LZMA_STREAM_INIT;
-    if (lzma_stream_decoder(&s, kMaxDictionary + (64u << 20), 0) != LZMA_OK)
+    if (lzma_stream_decoder(&s, std::min(kMaxDictionary + (64u << 20), memoryLimit), 0) != LZMA_OK)
         return Damaged("cannot start XZ decoding");
     std::unique_ptr<lzma_stream, void (*)(lzma_stream*)> guard(&s, lzma_end);
     return RunLzma(s, in, b, out, false);
@@ -176,7 +180,8 @@ DecodeResult DecodeXz(RawInput& in, DecodeBuffers& b, CappedOutput& out)
 
 // ZIP's LZMA: a 4-byte header (version, length of the properties), the 5 properties
 // bytes, then a raw LZMA1 stream, with or without an end marker.
-DecodeResult DecodeLzma(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out)
+DecodeResult DecodeLzma(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out,
+                        uint64_t memoryLimit)
 {
     uint8_t header[9];
     size_t have = 0;
@@ -200,7 +205,7 @@ DecodeResult DecodeLzma(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, C
     uint64_t needed = std::max<uint64_t>(expectedSize, LZMA_DICT_SIZE_MIN);
     if (lzmaOptions->dict_size > needed)
         lzmaOptions->dict_size = static_cast<uint32_t>(needed);
-    if (lzmaOptions->dict_size > kMaxDictionary)
+    if (lzmaOptions->dict_size > std::min(kMaxDictionary, memoryLimit))
         return Damaged("the member asks for too much memory to decode");
     lzma_stream s = LZMA_STREAM_INIT;
     if (lzma_raw_decoder(&s, filters) != LZMA_OK)
@@ -211,11 +216,15 @@ DecodeResult DecodeLzma(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, C
     return RunLzma(s, in, b, out, true);
 }
 
-DecodeResult DecodeZstd(RawInput& in, DecodeBuffers& b, CappedOutput& out)
+DecodeResult DecodeZstd(RawInput& in, DecodeBuffers& b, CappedOutput& out, uint64_t memoryLimit)
 {
     std::unique_ptr<ZSTD_DStream, size_t (*)(ZSTD_DStream*)> ds(ZSTD_createDStream(),
                                                                ZSTD_freeDStream);
-    if (!ds || ZSTD_isError(ZSTD_initDStream(ds.get())))
+    int windowLog = kMaxZstdWindowLog;
+    while (windowLog > 10 && (1ull << windowLog) > memoryLimit)
+        --windowLog;
+    if (!ds || ZSTD_isError(ZSTD_initDStream(ds.get())) ||
+        ZSTD_isError(ZSTD_DCtx_setParameter(ds.get(), ZSTD_d_windowLogMax, windowLog)))
         return Damaged("cannot start Zstandard decoding");
     size_t last = 1;
     ZSTD_inBuffer input{b.in.data(), 0, 0};
@@ -289,17 +298,32 @@ std::string UnsupportedMethodMessage(uint16_t method)
            std::to_string(method) + "), which this engine cannot unpack";
 }
 
+uint64_t DecoderMemory(uint16_t method, uint64_t declaredSize)
+{
+    // The dictionary or window fills only as output is produced, and output stops at the
+    // declared size: what the member declares bounds what it touches.
+    switch (method) {
+    case MethodLzma:
+    case MethodXz:
+        return std::min(declaredSize, kMaxDictionary) + kDecoderState;
+    case MethodZstd:
+        return std::min(declaredSize, uint64_t{1} << kMaxZstdWindowLog) + kDecoderState;
+    default:
+        return 0;  // small fixed state
+    }
+}
+
 DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,
-                    const OutputSink& sink)
+                    const OutputSink& sink, uint64_t memoryLimit)
 {
     CappedOutput out(expectedSize, sink);
     switch (method) {
     case MethodStored: return DecodeStored(in, buffers, out);
     case MethodDeflated: return DecodeDeflate(in, buffers, out);
     case MethodBZip2: return DecodeBZip2(in, buffers, out);
-    case MethodLzma: return DecodeLzma(in, expectedSize, buffers, out);
-    case MethodXz: return DecodeXz(in, buffers, out);
-    case MethodZstd: return DecodeZstd(in, buffers, out);
+    case MethodLzma: return DecodeLzma(in, expectedSize, buffers, out, memoryLimit);
+    case MethodXz: return DecodeXz(in, buffers, out, memoryLimit);
+    case MethodZstd: return DecodeZstd(in, buffers, out, memoryLimit);
     default:
         return {DecodeStatus::Unsupported, UnsupportedMethodMessage(method)};
     }

@@ -43,8 +43,13 @@ const char* MethodName(uint16_t method);
 // Why a member of an unsupported method is skipped, naming the method.
 std::string UnsupportedMethodMessage(uint16_t method);
 
-// Decodes the whole member. Produces exactly expectedSize bytes or fails.
+// Memory a member's decoder may touch beyond the fixed buffers (0 for methods with a small
+// fixed state); what is reserved from the call's MemoryBudget before decoding it.
+uint64_t DecoderMemory(uint16_t method, uint64_t declaredSize);
+
+// Decodes the whole member. Produces exactly expectedSize bytes or fails. A member whose
+// dictionary or window would exceed memoryLimit is refused as asking for too much memory.
 DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,
-                    const OutputSink& out);
+                    const OutputSink& out, uint64_t memoryLimit);
 
 }  // namespace crvx

@@ -128,7 +128,8 @@ class Extraction {
 public:
     Extraction(const CentralDirectory& cd, const UnzipOptions& options, EngineCallbacks& callbacks,
                Reporter& reporter)
-        : m_cd(cd), m_options(options), m_callbacks(callbacks), m_reporter(reporter), m_mainReader(cd),
+        : m_cd(cd), m_options(options), m_callbacks(callbacks), m_reporter(reporter),
+          m_budget(MemoryBudget::ForThisMachine()), m_mainReader(cd, m_budget),
           m_umask(CurrentUmask())
     {
         m_known = std::make_shared<const std::vector<std::string>>();
@@ -161,6 +162,7 @@ private:
     const UnzipOptions& m_options;
     EngineCallbacks& m_callbacks;
     Reporter& m_reporter;
+    MemoryBudget m_budget;  // decoder memory of the whole call, over all threads
     MemberReader m_mainReader;
     mode_t m_umask;
     bool m_testOnly = false;
@@ -274,7 +276,7 @@ void Extraction::StopWorkers()
 
 void Extraction::WorkerLoop()
 {
-    MemberReader reader(m_cd);
+    MemberReader reader(m_cd, m_budget);
     for (;;) {
         Job* job;
         {

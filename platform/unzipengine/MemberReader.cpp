@@ -108,7 +108,7 @@ private:
 
 }  // namespace
 
-MemberReader::MemberReader(const CentralDirectory& cd) : m_cd(cd)
+MemberReader::MemberReader(const CentralDirectory& cd, MemoryBudget& budget) : m_cd(cd), m_budget(budget)
 {
 }
 
@@ -146,6 +146,7 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
     uLong crc = crc32(0, nullptr, 0);
     uint64_t total = 0;
     DecodeResult r;
+    const MemoryBudget::Reservation held = m_budget.Reserve(DecoderMemory(m.method, m.uncompressedSize));
     if (m.uncompressedSize >= kBackgroundWriteSize) {
         BackgroundWriter writer(sink, m_buffers.out.size());
         std::vector<uint8_t> copy;
@@ -157,7 +158,7 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
             copy.assign(p, p + n);
             return writer.Take(copy, n);
         };
-        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out);
+        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total());
         if (!writer.Finish() && r.status == DecodeStatus::Ok)
             r.status = DecodeStatus::SinkStopped;
         crc = writer.Crc();
@@ -167,7 +168,7 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
             total += n;
             return sink.Write(p, n);
         };
-        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out);
+        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total());
     }
     m_lastCrc = static_cast<uint32_t>(crc);
     m_lastComplete = total == m.uncompressedSize;

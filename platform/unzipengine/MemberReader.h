@@ -10,6 +10,7 @@
 
 #include "CentralDirectory.h"
 #include "Decoder.h"
+#include "MemoryBudget.h"
 
 namespace crvx {
 
@@ -32,7 +33,9 @@ struct ReadOutcome {
 
 class MemberReader {
 public:
-    explicit MemberReader(const CentralDirectory& cd);
+    // Decoders that need much memory take it from budget first (shared by all readers of a
+    // call).
+    MemberReader(const CentralDirectory& cd, MemoryBudget& budget);
     ~MemberReader();
     MemberReader(const MemberReader&) = delete;
     MemberReader& operator=(const MemberReader&) = delete;
@@ -60,6 +63,7 @@ private:
     ReadOutcome ConfirmAe2Stored(const Member& m, uint64_t dataEnd, const std::string& password);
 
     const CentralDirectory& m_cd;
+    MemoryBudget& m_budget;
     DecodeBuffers m_buffers;
     std::vector<uint8_t> m_prefetch = std::vector<uint8_t>(64 * 1024);
     uint32_t m_lastCrc = 0;        // of the data DecodeFrom last produced

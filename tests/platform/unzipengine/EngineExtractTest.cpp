@@ -82,14 +82,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 // Many members, so the work is spread over threads; callbacks must still come in order.
+// Methods mixed, so decoders that reserve memory from the call's budget run side by side.
 TEST(EngineExtract, ManyMembersKeepArchiveOrderInEveryCallback)
 {
     ScratchDir dir("many");
     Archive zip;
     std::vector<std::string> names;
+    const Method methods[] = {Method::Deflate, Method::LZMA, Method::XZ, Method::Zstd};
     for (int i = 0; i < 300; ++i) {
         names.push_back("d" + std::to_string(i % 7) + "/f" + std::to_string(i));
-        zip.Add(File(names.back(), Text(100 + i * 37, i)));
+        zip.Add(File(names.back(), Text(100 + i * 37, i)).With(methods[i % 4]));
     }
     zip.WriteTo(dir / "t.zip");
     EngineRun run;
@@ -101,7 +103,7 @@ TEST(EngineExtract, ManyMembersKeepArchiveOrderInEveryCallback)
         if (line.rfind(" extracting: ", 0) == 0)
             extracted.push_back(line.substr(13));
     EXPECT_EQ(extracted, names);
-    for (int i = 0; i < 300; i += 29)
+    for (int i = 0; i < 300; i += 7)
         EXPECT_EQ(ReadFile(dir / "out" / names[i]), Text(100 + i * 37, i));
     EXPECT_EQ(run.prints.back(), "300 files extracted to " + (dir / "out").string());
     EXPECT_EQ(run.results.MembersDone, 300u);
