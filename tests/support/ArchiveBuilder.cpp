@@ -305,7 +305,8 @@ public:
     }
     uint8_t Encrypt(uint8_t plain)
     {
-        const uint16_t t = static_cast<uint16_t>((m_k2 & 0xFFFF) | 2);
+        // Unsigned: the product of two 16-bit values overflows an int.
+        const uint32_t t = (m_k2 & 0xFFFF) | 2;
         const uint8_t cipher = plain ^ static_cast<uint8_t>((t * (t ^ 1)) >> 8);
         Update(plain);
         return cipher;
