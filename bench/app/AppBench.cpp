@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -104,7 +105,18 @@ WindowRun OpenInWindow(frmUnzip& w, const QString& sArchive)
         QTest::keyClick(pEdit, Qt::Key_Return);
     };
     QTimer::singleShot(0, answer);
+    // An error box (no engine library, an unreadable archive) would wait for a click for
+    // ever: show its text and close it, so the run ends with an empty list.
+    QTimer errorBox;
+    QObject::connect(&errorBox, &QTimer::timeout, [] {
+        if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            std::fprintf(stderr, "app_bench: %s\n", qPrintable(pBox->text()));
+            pBox->reject();
+        }
+    });
+    errorBox.start(100);
     w.cmdOpen_Click();
+    errorBox.stop();
     const int lLast = w.ListModel().Count() - 1;
     w.lvwZip->scrollToBottom();
     w.lvwZip->viewport()->repaint();
