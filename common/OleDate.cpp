@@ -5,6 +5,7 @@
 namespace {
 const QDate kEpoch(1899, 12, 30);
 constexpr double kSecondsPerDay = 86400.0;
+constexpr double kLargestOleDate = 2958466.0; // 1 January 10000
 
 // "Linear" days run forward continuously from the epoch; OLE values differ from them only
 // before the epoch, where the fraction is stored with the sign of the whole part.
@@ -50,6 +51,9 @@ OleDate OleDateFromDateTime(const QDateTime& dt)
 
 QDateTime OleDateToDateTime(OleDate dDate)
 {
+    // Beyond about 8000 years either side of the epoch (or NaN) there is no date to give.
+    if (!(std::fabs(dDate) <= kLargestOleDate))
+        return QDateTime();
     const double linear = LinearFromOle(dDate);
     const double whole = std::floor(linear);
     // Round to whole milliseconds so that 13:05:00 does not come back as 13:04:59.999.

@@ -18,4 +18,5 @@ OleDate OleTimeFraction(int iHour, int iMinute, int iSecond);
 OleDate OleDateAddTime(OleDate dDate, OleDate dFraction);
 
 OleDate OleDateFromDateTime(const QDateTime& dt);
+// An invalid QDateTime for values beyond 2958466 days either way, or NaN.
 QDateTime OleDateToDateTime(OleDate dDate);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 struct DateCase {
@@ -38,6 +40,14 @@ TEST(OleDate, RejectsImpossibleDays)
     EXPECT_FALSE(OleDateFromYmd(1999, 0, 1, date));
     EXPECT_FALSE(OleDateFromYmd(1999, 13, 1, date));
     EXPECT_EQ(date, 42);
+}
+
+TEST(OleDate, ValuesBeyondAnyCalendarGiveNoDate)
+{
+    EXPECT_FALSE(OleDateToDateTime(std::nan("")).isValid());
+    EXPECT_FALSE(OleDateToDateTime(1e300).isValid());
+    EXPECT_FALSE(OleDateToDateTime(-1e300).isValid());
+    EXPECT_TRUE(OleDateToDateTime(2958465.5).isValid()); // 31 December 9999, noon
 }
 
 } // namespace
