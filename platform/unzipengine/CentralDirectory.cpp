@@ -324,7 +324,7 @@ void CentralDirectory::DecodeName(Member& m, std::string_view raw, std::string_v
     if (m.IsUtf8() || IsAscii(raw)) {
         m_names.append(raw);
     } else {
-        // Info-ZIP's Unicode path field, when it still belongs to this name.
+        // The Unicode path extra field (0x7075), when it still belongs to this name.
         std::string_view unicode;
         ForEachExtraField(extra, [&](uint16_t id, size_t, std::string_view field) {
             if (id == 0x7075 && field.size() >= 5 && field[0] == 1 &&

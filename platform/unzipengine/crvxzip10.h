@@ -13,7 +13,7 @@
  * desktop is UTF-8. Paths inside the archive use "/".
  *
  * Member names are decoded as UTF-8 when the member says so (flag bit 11), else from the
- * Info-ZIP Unicode path field when it belongs to the stored name, else as CP437.
+ * Unicode path extra field (0x7075) when it belongs to the stored name, else as CP437.
  *
  * Safety, whatever the archive holds:
  *  - nothing is created, changed or deleted outside ExtractFolder. "/" and "\" both separate
