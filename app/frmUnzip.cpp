@@ -17,14 +17,17 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeView>
 
 #include <exception>
@@ -58,6 +61,7 @@ frmUnzip::frmUnzip(QWidget* pParent) : QMainWindow(pParent)
     setFont(dialogfonts::Tahoma());
     CreateControls();
     CreateMenus();
+    setAcceptDrops(true);
     move(TwipsToPixelsX(930), TwipsToPixelsY(1095));
     resize(TwipsToPixelsX(8685), TwipsToPixelsY(5940));
     StartUp();
@@ -270,6 +274,11 @@ void frmUnzip::OpenCommand()
         OpenArchive(sFilename);
 }
 
+void frmUnzip::OpenArchiveFromPath(const QString& sPath)
+{
+    RunCommand([this, sPath] { OpenArchive(sPath); });
+}
+
 bool frmUnzip::OpenArchive(const QString& sPath)
 {
     m_pListModel->Clear();
@@ -455,6 +464,42 @@ void frmUnzip::closeEvent(QCloseEvent* pEvent)
         }
     }
     pEvent->accept();
+}
+
+// ---- drop --------------------------------------------------------------------------------
+
+namespace {
+
+// The first local file among the dropped URLs; empty when there is none.
+QString FirstLocalFile(const QMimeData* pData)
+{
+    if (pData && pData->hasUrls())
+        for (const QUrl& url : pData->urls())
+            if (url.isLocalFile())
+                return url.toLocalFile();
+    return QString();
+}
+
+} // namespace
+
+void frmUnzip::dragEnterEvent(QDragEnterEvent* pEvent)
+{
+    if (!m_bBusy && !m_bInCommand && !FirstLocalFile(pEvent->mimeData()).isEmpty())
+        pEvent->acceptProposedAction();
+    else
+        pEvent->ignore();
+}
+
+void frmUnzip::dropEvent(QDropEvent* pEvent)
+{
+    const QString sPath = FirstLocalFile(pEvent->mimeData());
+    if (m_bBusy || m_bInCommand || sPath.isEmpty()) {
+        pEvent->ignore();
+        return;
+    }
+    pEvent->acceptProposedAction();
+    // The drag source waits for the drop to end: open once it has.
+    QTimer::singleShot(0, this, [this, sPath] { OpenArchiveFromPath(sPath); });
 }
 
 // ---- settings ----------------------------------------------------------------------------

@@ -32,6 +32,8 @@ public:
 
     // Lists the archive at sPath; true when it has entries (no caller needs the answer).
     bool OpenArchive(const QString& sPath);
+    // Opens sPath as the Open command does once a file was chosen (command line, drop).
+    void OpenArchiveFromPath(const QString& sPath);
     void EnableCommands();
 
     bool LoadSettings(HKEY hRoot);
@@ -91,6 +93,8 @@ public:
 protected:
     bool eventFilter(QObject* pObject, QEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;
+    void dragEnterEvent(QDragEnterEvent* pEvent) override;
+    void dropEvent(QDropEvent* pEvent) override;
 
 private:
     void CreateControls();

@@ -1,0 +1,344 @@
+// The ways into the window besides the Open dialog: the command line (parsed, and run as the
+// real program) and a file dropped on the window.
+#include "AppTestFixture.h"
+
+#include "app/CommandLine.h"
+#include "app/ZipListModel.h"
+#include "common/OleDate.h"
+#include "engine/mUnzip.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QLabel>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+
+// ---- parsing ---------------------------------------------------------------------------
+
+struct ParseCase {
+    const char* sName;
+    QStringList vArguments;      // after the program's name
+    bool bStartWindow;
+    int iExitCode;
+    QString sArchive;            // expected absolute path; relative ones are made so here
+    QString sOutputHas;          // in the standard output
+    QString sErrorHas;           // in the standard error
+};
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.sName; }
+
+class ParseTest : public ::testing::TestWithParam<ParseCase>
+{
+};
+
+TEST_P(ParseTest, Arguments)
+{
+    const ParseCase& c = GetParam();
+    const CommandLine cLine = ParseCommandLine(QStringList{QStringLiteral("corvex")} + c.vArguments);
+    EXPECT_EQ(cLine.bStartWindow, c.bStartWindow);
+    EXPECT_EQ(cLine.iExitCode, c.iExitCode);
+    const QString sExpected = c.sArchive.isEmpty() || c.sArchive.startsWith(QLatin1Char('/'))
+                                  ? c.sArchive
+                                  : QDir::currentPath() + QLatin1Char('/') + c.sArchive;
+    EXPECT_EQ(cLine.sArchive, sExpected);
+    if (c.sOutputHas.isEmpty())
+        EXPECT_TRUE(cLine.sOutput.isEmpty()) << cLine.sOutput.toStdString();
+    else
+        EXPECT_TRUE(cLine.sOutput.contains(c.sOutputHas)) << cLine.sOutput.toStdString();
+    if (c.sErrorHas.isEmpty())
+        EXPECT_TRUE(cLine.sError.isEmpty()) << cLine.sError.toStdString();
+    else
+        EXPECT_TRUE(cLine.sError.contains(c.sErrorHas)) << cLine.sError.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ParseTest,
+    ::testing::Values(
+        ParseCase{"NoArchive", {}, true, 0, {}, {}, {}},
+        ParseCase{"AbsolutePath", {QStringLiteral("/tmp/a b.zip")}, true, 0, QStringLiteral("/tmp/a b.zip"), {}, {}},
+        ParseCase{"RelativePath", {QStringLiteral("sub/x.zip")}, true, 0, QStringLiteral("sub/x.zip"), {}, {}},
+        ParseCase{"DotsResolved", {QStringLiteral("/tmp/sub/../x.zip")}, true, 0, QStringLiteral("/tmp/x.zip"), {}, {}},
+        ParseCase{"AfterDoubleDash", {QStringLiteral("--"), QStringLiteral("/tmp/--help")}, true, 0,
+                  QStringLiteral("/tmp/--help"), {}, {}},
+        ParseCase{"Help", {QStringLiteral("--help")}, false, 0, {}, QStringLiteral("[ARCHIVE]"), {}},
+        ParseCase{"ShortHelp", {QStringLiteral("-h")}, false, 0, {}, QStringLiteral("--version"), {}},
+        ParseCase{"Version", {QStringLiteral("--version")}, false, 0, {}, QStringLiteral("Corvex " CORVEX_VERSION "\n"), {}},
+        ParseCase{"TwoArchives", {QStringLiteral("/a.zip"), QStringLiteral("/b.zip")}, false, 2, {}, {},
+                  QStringLiteral("Only one archive")},
+        ParseCase{"UnknownOption", {QStringLiteral("--frobnicate")}, false, 2, {}, {}, QStringLiteral("frobnicate")}));
+
+TEST(VersionTextTest, NamesProgramAndEngineOrTheLoadersError)
+{
+    bool bFound = false;
+    int32_t lMajor = 0, lMinor = 0, lRevision = 0;
+    OleDate dDate = 0;
+    QString sExtra;
+    cUnzip().GetVersion(lMajor, lMinor, lRevision, dDate, sExtra);
+    const QString sText = VersionText(bFound);
+    EXPECT_TRUE(bFound);
+    EXPECT_TRUE(sText.startsWith(QStringLiteral("Corvex " CORVEX_VERSION "\n"))) << sText.toStdString();
+    EXPECT_TRUE(sText.contains(QStringLiteral("Unzip engine %1.%2.%3").arg(lMajor).arg(lMinor).arg(lRevision)))
+        << sText.toStdString();
+
+    mUnzip::SetEngineLibraryPath(QStringLiteral("/nonexistent/libcrvxzip10.so"));
+    const QString sMissing = VersionText(bFound);
+    mUnzip::SetEngineLibraryPath(QString());
+    EXPECT_FALSE(bFound);
+    EXPECT_TRUE(sMissing.startsWith(QStringLiteral("Corvex " CORVEX_VERSION "\n")));
+    EXPECT_TRUE(sMissing.contains(QStringLiteral("/nonexistent/libcrvxzip10.so"))) << sMissing.toStdString();
+}
+
+// ---- the real program ------------------------------------------------------------------
+
+struct RunResult {
+    int iExitCode = -1;
+    QString sOut;
+    QString sErr;
+};
+
+RunResult RunProgram(const QStringList& vArguments)
+{
+    QProcess p;
+    p.start(QStringLiteral(CORVEX_PROGRAM), vArguments);
+    RunResult r;
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.iExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.sOut = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.sErr = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+TEST(ProgramTest, VersionHelpAndUsageErrorLeaveWithoutAWindow)
+{
+    bool bFound = false;
+    const RunResult version = RunProgram({QStringLiteral("--version")});
+    EXPECT_EQ(version.iExitCode, 0) << version.sErr.toStdString();
+    EXPECT_EQ(version.sOut, VersionText(bFound)); // the engine found beside the program
+    EXPECT_TRUE(bFound);
+
+    const RunResult help = RunProgram({QStringLiteral("--help")});
+    EXPECT_EQ(help.iExitCode, 0);
+    EXPECT_TRUE(help.sOut.contains(QStringLiteral("[ARCHIVE]"))) << help.sOut.toStdString();
+
+    const RunResult twice = RunProgram({QStringLiteral("a.zip"), QStringLiteral("b.zip")});
+    EXPECT_EQ(twice.iExitCode, 2);
+    EXPECT_TRUE(twice.sOut.isEmpty());
+    EXPECT_TRUE(twice.sErr.contains(QStringLiteral("Only one archive"))) << twice.sErr.toStdString();
+}
+
+// ---- opening through the window ----------------------------------------------------------
+
+class OpenFromPathTest : public AppTest
+{
+protected:
+    QString ThreeEntryArchive()
+    {
+        testzip::Archive zip;
+        zip.Add(testzip::File("a.txt", "alpha"));
+        zip.Add(testzip::File("docs/b.txt", "beta"));
+        zip.Add(testzip::File("c.bin", std::string(300, 'c')));
+        return WriteArchive(QStringLiteral("three.zip"), zip);
+    }
+
+    QString NotAnArchive()
+    {
+        const QString sPath = WorkPath(QStringLiteral("notes.zip"));
+        QFile f(sPath);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("This is a text file, not a ZIP archive.\n").repeated(40));
+        return sPath;
+    }
+
+    // What the window shows after an open, and any message box it raised meanwhile.
+    struct Outcome {
+        int iRows = -1;
+        QString sStatus;
+        bool bBox = false;
+        QString sBoxText;
+        int32_t lRecent = 0;
+        QString sFirstRecent;
+        bool bExtractEnabled = false;
+    };
+
+    static Outcome Observe(frmUnzip& w, const std::shared_ptr<guitest::ModalAnswer>& box)
+    {
+        Outcome o;
+        o.iRows = w.ListModel().Count();
+        o.sStatus = w.StatusText();
+        o.bBox = box->bRan;
+        o.sBoxText = box->sText;
+        o.lRecent = w.FileOpenMRU().Count();
+        o.sFirstRecent = o.lRecent > 0 ? w.FileOpenMRU().Item(1) : QString();
+        o.bExtractEnabled = w.cmdExtract->isEnabled();
+        return o;
+    }
+
+    static std::shared_ptr<guitest::ModalAnswer> CloseAnyBox()
+    {
+        return guitest::AnswerNextModal([](QWidget* m) { m->close(); }, 1500);
+    }
+
+    // The same file through the Open dialog, in a fresh window with the same settings.
+    Outcome ThroughOpenDialog(const QString& sPath)
+    {
+        frmUnzip w;
+        w.show();
+        auto answer = guitest::AnswerNextModal([sPath](QWidget* m) {
+            auto* d = qobject_cast<QFileDialog*>(m);
+            auto* pEdit = d ? d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!pEdit) {
+                m->close();
+                return;
+            }
+            pEdit->setText(sPath);
+            QTest::keyClick(pEdit, Qt::Key_Return);
+        });
+        auto box = CloseAnyBox();
+        w.cmdOpen_Click();
+        EXPECT_TRUE(answer->bRan);
+        QTest::qWait(1600); // any message box has had its chance
+        return Observe(w, box);
+    }
+
+    Outcome FromPath(frmUnzip& w, const QString& sPath)
+    {
+        auto box = CloseAnyBox();
+        w.OpenArchiveFromPath(sPath);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Busy(); }, 5000));
+        QTest::qWait(1600);
+        return Observe(w, box);
+    }
+};
+
+TEST_F(OpenFromPathTest, ArchiveIsListedRememberedAndInTheFileMenu)
+{
+    const QString sArchive = ThreeEntryArchive();
+    frmUnzip& w = Window();
+    w.OpenArchiveFromPath(sArchive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ListModel().Count() == 3; }, 5000));
+    EXPECT_EQ(w.ArchiveObject().ZipFile(), sArchive);
+    EXPECT_EQ(w.FileOpenMRU().Item(1), sArchive);
+    EXPECT_TRUE(w.mnuFile[3]->isVisible());
+    EXPECT_EQ(w.mnuFile[3]->data().toString(), sArchive);
+    EXPECT_TRUE(w.mnuFile[3]->isChecked());
+    EXPECT_TRUE(w.cmdExtract->isEnabled());
+    guitest::SaveScreenshot(&w, QStringLiteral("frmUnzip-command-line"));
+
+    // Remembered like any other: the next start offers it.
+    frmUnzip& w2 = Restart();
+    EXPECT_EQ(w2.mnuFile[3]->data().toString(), sArchive);
+}
+
+TEST_F(OpenFromPathTest, NotAnArchiveEndsAsTheOpenDialogsChoiceWouldAndTheWindowStaysUsable)
+{
+    const QString sBad = NotAnArchive();
+    const Outcome viaDialog = ThroughOpenDialog(sBad);
+    crvxreg::ResetHives();
+
+    frmUnzip& w = Window();
+    const Outcome viaPath = FromPath(w, sBad);
+    EXPECT_EQ(viaPath.iRows, 0);
+    EXPECT_FALSE(viaPath.bExtractEnabled);
+    EXPECT_EQ(viaPath.lRecent, 0);
+    EXPECT_FALSE(viaPath.sStatus.isEmpty() && !viaPath.bBox); // the user is told why
+    EXPECT_EQ(viaPath.iRows, viaDialog.iRows);
+    EXPECT_EQ(viaPath.sStatus, viaDialog.sStatus);
+    EXPECT_EQ(viaPath.bBox, viaDialog.bBox);
+    EXPECT_EQ(viaPath.sBoxText, viaDialog.sBoxText);
+    EXPECT_EQ(viaPath.lRecent, viaDialog.lRecent);
+
+    w.OpenArchiveFromPath(ThreeEntryArchive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.ListModel().Count() == 3; }, 5000));
+}
+
+TEST_F(OpenFromPathTest, MissingFileIsReportedAndChangesNothingRemembered)
+{
+    frmUnzip& w = Window();
+    const QString sArchive = ThreeEntryArchive();
+    w.OpenArchiveFromPath(sArchive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ListModel().Count() == 3; }, 5000));
+
+    const QString sMissing = WorkPath(QStringLiteral("gone.zip"));
+    const Outcome o = FromPath(w, sMissing);
+    EXPECT_EQ(o.iRows, 0);
+    EXPECT_FALSE(o.bExtractEnabled);
+    EXPECT_TRUE(o.sStatus.contains(QStringLiteral("gone.zip")) || o.sBoxText.contains(QStringLiteral("gone.zip")))
+        << o.sStatus.toStdString() << " / " << o.sBoxText.toStdString();
+    EXPECT_EQ(o.lRecent, 1);
+    EXPECT_EQ(o.sFirstRecent, sArchive);
+    EXPECT_FALSE(QFile::exists(sMissing));
+}
+
+// ---- drop ------------------------------------------------------------------------------
+
+class DropTest : public OpenFromPathTest
+{
+protected:
+    // Sends a drag entering the window and, when it was accepted, the drop; true when the
+    // window accepted the drag.
+    static bool DragAndDrop(frmUnzip& w, const QList<QUrl>& vUrls, bool bDrop = true)
+    {
+        QMimeData data;
+        data.setUrls(vUrls);
+        const QPoint pos = w.rect().center();
+        QDragEnterEvent enter(pos, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &enter);
+        if (!enter.isAccepted() || !bDrop)
+            return enter.isAccepted();
+        QDropEvent drop(QPointF(pos), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        return true;
+    }
+};
+
+TEST_F(DropTest, FirstLocalFileOpensAndOtherUrlsAreRefused)
+{
+    const QString sArchive = ThreeEntryArchive();
+    const QString sOther = WriteArchive(QStringLiteral("other.zip"), testzip::Archive{});
+    frmUnzip& w = Window();
+    EXPECT_TRUE(w.acceptDrops());
+
+    EXPECT_FALSE(DragAndDrop(w, {QUrl(QStringLiteral("https://example.org/a.zip"))}));
+    EXPECT_FALSE(DragAndDrop(w, {}));
+    QTest::qWait(50);
+    EXPECT_EQ(w.ListModel().Count(), 0);
+    EXPECT_EQ(w.FileOpenMRU().Count(), 0);
+
+    ASSERT_TRUE(DragAndDrop(w, {QUrl(QStringLiteral("https://example.org/a.zip")), QUrl::fromLocalFile(sArchive),
+                                QUrl::fromLocalFile(sOther)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.ListModel().Count() == 3; }, 5000));
+    EXPECT_EQ(w.ArchiveObject().ZipFile(), sArchive);
+    EXPECT_EQ(w.FileOpenMRU().Count(), 1);
+    EXPECT_EQ(w.FileOpenMRU().Item(1), sArchive);
+}
+
+TEST_F(DropTest, RefusedWhileACommandRuns)
+{
+    const QString sArchive = ThreeEntryArchive();
+    frmUnzip& w = Window();
+    // The Open dialog is up: the window is inside a command.
+    bool bAcceptedMeanwhile = true;
+    auto answer = guitest::AnswerNextModal([&](QWidget* m) {
+        bAcceptedMeanwhile = DragAndDrop(w, {QUrl::fromLocalFile(sArchive)}, false);
+        m->close();
+    });
+    w.cmdOpen_Click();
+    ASSERT_TRUE(answer->bRan);
+    EXPECT_FALSE(bAcceptedMeanwhile);
+    EXPECT_EQ(w.ListModel().Count(), 0);
+
+    // And accepted again once it ended.
+    EXPECT_TRUE(DragAndDrop(w, {QUrl::fromLocalFile(sArchive)}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.ListModel().Count() == 3; }, 5000));
+}
+
+} // namespace
