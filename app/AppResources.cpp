@@ -1,5 +1,6 @@
 #include "app/AppResources.h"
 
+#include <QIcon>
 #include <QtCore/qglobal.h>
 
 void InitAppResources()
@@ -9,4 +10,14 @@ void InitAppResources()
         return true;
     }();
     (void)bDone;
+}
+
+QIcon AppIcon()
+{
+    InitAppResources();
+    QIcon icon(QStringLiteral(":/corvex/corvex.svg"));
+    // Without Qt's SVG icon engine the drawing gives no sizes at all.
+    if (icon.availableSizes().isEmpty() && icon.pixmap(32, 32).isNull())
+        icon = QIcon(QStringLiteral(":/corvex/corvex32.png"));
+    return icon;
 }

@@ -57,7 +57,7 @@ frmUnzip::frmUnzip(QWidget* pParent) : QMainWindow(pParent)
 {
     InitAppResources();
     setWindowTitle(QStringLiteral("Unzip Tester"));
-    setWindowIcon(QIcon(QStringLiteral(":/corvex/corvex32.png")));
+    setWindowIcon(AppIcon());
     setFont(dialogfonts::Tahoma());
     CreateControls();
     CreateMenus();

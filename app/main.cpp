@@ -1,3 +1,4 @@
+#include "app/AppResources.h"
 #include "app/CommandLine.h"
 #include "app/Translations.h"
 #include "app/frmUnzip.h"
@@ -52,6 +53,9 @@ int main(int argc, char** argv)
     // "Unzip Tester" included.
     QApplication::setApplicationName(QStringLiteral("Corvex"));
     QApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
+    // Lets the desktop match the windows with the desktop entry (and its icon).
+    QApplication::setDesktopFileName(QStringLiteral("org.corvex.Corvex"));
+    QApplication::setWindowIcon(AppIcon());
     InstallTranslations(app);
 
     const CommandLine cLine = ParseCommandLine(QApplication::arguments());

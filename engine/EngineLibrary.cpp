@@ -4,6 +4,7 @@
 #include "common/CorvexError.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <dlfcn.h>
@@ -46,17 +47,20 @@ LibraryHandle Open(const QByteArray& sFile)
     return LibraryHandle(h);
 }
 
-// The library beside the executable wins; when there is none there, the loader's own search
-// path decides (the plain file name).
+// The library beside the executable wins (the build tree), then the installed program's private
+// folder relative to the executable; when there is none there, the loader's own search path
+// decides (the plain file name).
 LibraryHandle Lookup()
 {
     const QString sExplicit = TheState().sExplicitPath;
     if (!sExplicit.isEmpty())
         return Open(QFile::encodeName(sExplicit));
     const QString sExeDir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
-    const QString sBeside = sExeDir + QLatin1Char('/') + QLatin1String(kLibraryName);
-    if (QFileInfo::exists(sBeside))
-        return Open(QFile::encodeName(sBeside));
+    for (const QString& sDir : {sExeDir, sExeDir + QLatin1Char('/') + QLatin1String(CORVEX_ENGINE_FROM_BINDIR)}) {
+        const QString sCandidate = QDir::cleanPath(sDir + QLatin1Char('/') + QLatin1String(kLibraryName));
+        if (QFileInfo::exists(sCandidate))
+            return Open(QFile::encodeName(sCandidate));
+    }
     return Open(QByteArray(kLibraryName));
 }
 

@@ -277,6 +277,14 @@ TEST_F(OpenFromPathTest, MissingFileIsReportedAndChangesNothingRemembered)
     EXPECT_FALSE(QFile::exists(sMissing));
 }
 
+TEST_F(OpenFromPathTest, WindowIconIsTheScalableDrawing)
+{
+    // A fixed-size picture would give no more than its own size.
+    const QIcon icon = Window().windowIcon();
+    for (const int iSize : {16, 48, 256})
+        EXPECT_EQ(icon.pixmap(iSize, iSize).width(), iSize) << iSize;
+}
+
 // ---- drop ------------------------------------------------------------------------------
 
 class DropTest : public OpenFromPathTest
