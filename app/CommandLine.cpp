@@ -55,11 +55,14 @@ CommandLine ParseCommandLine(const QStringList& vArguments)
     const auto usageError = [&](const QString& sWhat) {
         result.bStartWindow = false;
         result.iExitCode = kExitUsage;
+        result.bUsageError = true;
         result.sError = sWhat + QLatin1Char('\n') + parser.helpText();
         return result;
     };
-    if (!parser.parse(vArguments))
+    if (!parser.parse(vArguments)) {
+        result.bUnknownOption = !parser.unknownOptionNames().isEmpty();
         return usageError(parser.errorText());
+    }
     if (parser.isSet(help)) {
         result.bStartWindow = false;
         result.sOutput = parser.helpText();

@@ -7,6 +7,8 @@
 struct CommandLine {
     bool bStartWindow = true;
     int iExitCode = 0;      // when the window is not started
+    bool bUsageError = false;
+    bool bUnknownOption = false; // possibly one of the toolkit's own, known only to QApplication
     QString sOutput;        // for standard output (help, version)
     QString sError;         // for standard error
     QString sArchive;       // absolute path, empty when none was given

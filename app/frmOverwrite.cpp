@@ -13,7 +13,7 @@ frmOverwrite::frmOverwrite(QWidget* pOwner)
     : QDialog(pOwner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
                           | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
-    setWindowTitle(QStringLiteral("File Exists"));
+    setWindowTitle(tr("File Exists"));
     setFont(dialogfonts::Tahoma());
     setFixedSize(TwipsToPixelsX(4695), TwipsToPixelsY(1755));
     const QIcon icon = style()->standardIcon(QStyle::SP_MessageBoxQuestion);
@@ -28,15 +28,15 @@ frmOverwrite::frmOverwrite(QWidget* pOwner)
     lblCaption->setWordWrap(true);
     lblCaption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    cmdYes = new QPushButton(QStringLiteral("&Yes"), this);
+    cmdYes = new QPushButton(tr("&Yes"), this);
     cmdYes->setGeometry(TwipsRect(1260, 1140, 1095, 315));
-    cmdNo = new QPushButton(QStringLiteral("&No"), this);
+    cmdNo = new QPushButton(tr("&No"), this);
     cmdNo->setGeometry(TwipsRect(2400, 1140, 1095, 315));
     cmdNo->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel = new QPushButton(tr("Cancel"), this);
     cmdCancel->setGeometry(TwipsRect(3540, 1140, 1095, 315));
 
-    chkAllFiles = new QCheckBox(QStringLiteral("&Apply to All Files"), this);
+    chkAllFiles = new QCheckBox(tr("&Apply to All Files"), this);
     chkAllFiles->setGeometry(TwipsRect(1260, 1500, 4695, 255));
 
     connect(cmdYes, &QPushButton::clicked, this, [this] { Answer(IDYES); });

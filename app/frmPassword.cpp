@@ -45,7 +45,7 @@ frmPassword::frmPassword(QWidget* pOwner)
       m_pMaskStyle(std::make_unique<StarMaskStyle>())
 {
     InitAppResources();
-    setWindowTitle(QStringLiteral("Enter Password"));
+    setWindowTitle(tr("Enter Password"));
     setFont(dialogfonts::Tahoma());
     setFixedSize(TwipsToPixelsX(4410), TwipsToPixelsY(2505));
 
@@ -55,7 +55,7 @@ frmPassword::frmPassword(QWidget* pOwner)
     imgIcon->setPixmap(picture);
     setWindowIcon(QIcon(picture));
 
-    lblPassword = new QLabel(QStringLiteral("Password:"), this);
+    lblPassword = new QLabel(tr("Password:"), this);
     lblPassword->setGeometry(TwipsRect(660, 60, 3615, 255));
 
     txtPassword = new QLineEdit(this);
@@ -64,9 +64,9 @@ frmPassword::frmPassword(QWidget* pOwner)
     txtPassword->setEchoMode(QLineEdit::Password);
     txtPassword->setMaxLength(kMaxPasswordLength);
 
-    lblInfo = new QLabel(QStringLiteral("Note: the password will be applied to files you subsequently "
-                                        "extract from this archive, and will be automatically cleated "
-                                        "when the archive is closed."),
+    lblInfo = new QLabel(tr("Note: the password will be applied to files you subsequently "
+                             "extract from this archive, and will be automatically cleated "
+                             "when the archive is closed."),
                          this);
     lblInfo->setGeometry(TwipsRect(660, 960, 3675, 795));
     lblInfo->setWordWrap(true);
@@ -77,10 +77,10 @@ frmPassword::frmPassword(QWidget* pOwner)
     fraSep->setFrameShape(QFrame::HLine);
     fraSep->setFrameShadow(QFrame::Sunken);
 
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK = new QPushButton(tr("OK"), this);
     cmdOK->setGeometry(TwipsRect(2160, 2100, 1095, 375));
     cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel = new QPushButton(tr("Cancel"), this);
     cmdCancel->setGeometry(TwipsRect(3300, 2100, 1095, 375));
 
     connect(cmdOK, &QPushButton::clicked, this, &frmPassword::cmdOK_Click);
@@ -98,7 +98,7 @@ void frmPassword::cmdOK_Click()
 {
     const QString sPassword = TrimBlanks(txtPassword->text());
     if (sPassword.isEmpty()) {
-        QMessageBox::information(this, QString(), QStringLiteral("Please enter a password."),
+        QMessageBox::information(this, QString(), tr("Please enter a password."),
                                  QMessageBox::Ok);
         txtPassword->setFocus();
         return;

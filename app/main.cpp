@@ -43,27 +43,47 @@ void CloseOnTermination(QWidget& wWindow)
     sigaction(SIGINT, &action, nullptr);
 }
 
+// The names the window system, the desktop and the command line show; then the translation.
+void SetUpApplication(QCoreApplication& app)
+{
+    // Windows without a caption of their own (message boxes) are titled with the application's
+    // name by the window system. No display name is set: Qt would append it to every title,
+    // "Unzip Tester" included.
+    QCoreApplication::setApplicationName(QStringLiteral("Corvex"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
+    InstallTranslations(app);
+}
+
+int Leave(const CommandLine& cLine)
+{
+    std::fputs(cLine.sOutput.toLocal8Bit().constData(), stdout);
+    std::fputs(cLine.sError.toLocal8Bit().constData(), stderr);
+    return cLine.iExitCode;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    // Windows without a caption of their own (message boxes) are titled with the application's
-    // name by the window system. No display name is set: Qt would append it to every title,
-    // "Unzip Tester" included.
-    QApplication::setApplicationName(QStringLiteral("Corvex"));
-    QApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
-    // Lets the desktop match the windows with the desktop entry (and its icon).
-    QApplication::setDesktopFileName(QStringLiteral("org.corvex.Corvex"));
-    QApplication::setWindowIcon(AppIcon());
-    InstallTranslations(app);
-
-    const CommandLine cLine = ParseCommandLine(QApplication::arguments());
-    if (!cLine.bStartWindow) {
-        std::fputs(cLine.sOutput.toLocal8Bit().constData(), stdout);
-        std::fputs(cLine.sError.toLocal8Bit().constData(), stderr);
-        return cLine.iExitCode;
+    // Help, version and usage errors need no display: they are answered before the window
+    // system is contacted. An unknown option waits for the full application, which takes its
+    // own options (-platform, -display, ...) off the command line first.
+    {
+        QCoreApplication core(argc, argv);
+        SetUpApplication(core);
+        const CommandLine cLine = ParseCommandLine(QCoreApplication::arguments());
+        if (!cLine.bStartWindow && !cLine.bUnknownOption)
+            return Leave(cLine);
     }
+
+    QApplication app(argc, argv);
+    SetUpApplication(app);
+    // Lets the desktop match the windows with the desktop entry (and its icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.corvex.Corvex"));
+    QApplication::setWindowIcon(AppIcon());
+    const CommandLine cLine = ParseCommandLine(QApplication::arguments());
+    if (!cLine.bStartWindow)
+        return Leave(cLine);
 
     frmUnzip w;
     w.show();

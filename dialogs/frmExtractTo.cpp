@@ -37,7 +37,7 @@ template <class T>
 T* PlaceCaptioned(QWidget* pParent, const char* pName, const char* pCaption, int iLeft, int iTop, int iWidth, int iHeight)
 {
     T* pControl = Place<T>(pParent, pName, iLeft, iTop, iWidth, iHeight);
-    pControl->setText(QString::fromLatin1(pCaption));
+    pControl->setText(QCoreApplication::translate("frmExtractTo", pCaption));
     return pControl;
 }
 } // namespace
@@ -48,7 +48,7 @@ frmExtractTo::frmExtractTo(QWidget* pOwner)
       m_pOwner(pOwner)
 {
     setObjectName(QStringLiteral("frmExtractTo"));
-    setWindowTitle(QStringLiteral("Extract To Folder..."));
+    setWindowTitle(tr("Extract To Folder..."));
     setWindowIcon(QIcon(QStringLiteral(":/dialogs/frmExtractTo.png")));
     setFont(dialogfonts::Tahoma());
     setFixedSize(TwipsToPixelsX(7245), TwipsToPixelsY(3930));
@@ -64,7 +64,7 @@ frmExtractTo::~frmExtractTo()
 
 void frmExtractTo::CreateControls()
 {
-    lblExtractTo = PlaceCaptioned<QLabel>(this, "lblExtractTo", "Extract To:", 120, 60, 2415, 195);
+    lblExtractTo = PlaceCaptioned<QLabel>(this, "lblExtractTo", QT_TRANSLATE_NOOP("frmExtractTo", "Extract To:"), 120, 60, 2415, 195);
 
     cboExtractTo = Place<QComboBox>(this, "cboExtractTo", 60, 300, 2115, 315);
     cboExtractTo->setEditable(true);
@@ -82,10 +82,10 @@ void frmExtractTo::CreateControls()
     }
     connect(cmdPick, &QPushButton::clicked, this, &frmExtractTo::cmdPick_Click);
 
-    chkUseFolderNames = PlaceCaptioned<QCheckBox>(this, "chkUseFolderNames", "&Use Folder Names", 60, 780, 2475, 255);
+    chkUseFolderNames = PlaceCaptioned<QCheckBox>(this, "chkUseFolderNames", QT_TRANSLATE_NOOP("frmExtractTo", "&Use Folder Names"), 60, 780, 2475, 255);
     connect(chkUseFolderNames, &QCheckBox::toggled, this, &frmExtractTo::chkUseFolderNames_Click);
 
-    chkOverwritePrompt = PlaceCaptioned<QCheckBox>(this, "chkOverwritePrompt", "&Overwrite Prompt", 60, 1020, 2475, 255);
+    chkOverwritePrompt = PlaceCaptioned<QCheckBox>(this, "chkOverwritePrompt", QT_TRANSLATE_NOOP("frmExtractTo", "&Overwrite Prompt"), 60, 1020, 2475, 255);
     connect(chkOverwritePrompt, &QCheckBox::toggled, this, &frmExtractTo::chkOverwritePrompt_Click);
 
     Label1 = PlaceCaptioned<QLabel>(this, "Label1", "Label1", 60, 3180, 2535, 675);
@@ -103,19 +103,19 @@ void frmExtractTo::CreateControls()
     imgTARN->setScaledContents(true);
     imgTARN->raise();
 
-    lblFolder = PlaceCaptioned<QLabel>(this, "lblFolder", "Folder/Dirs", 2640, 60, 2895, 195);
+    lblFolder = PlaceCaptioned<QLabel>(this, "lblFolder", QT_TRANSLATE_NOOP("frmExtractTo", "Folder/Dirs"), 2640, 60, 2895, 195);
 
     picCapture = Place<QFrame>(this, "picCapture", 2640, 300, 3255, 3555);
     picCapture->setFont(dialogfonts::MsSansSerif());
     picCapture->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 
-    cmdExtract = PlaceCaptioned<QPushButton>(this, "cmdExtract", "&Extract To", 6000, 60, 1215, 375);
+    cmdExtract = PlaceCaptioned<QPushButton>(this, "cmdExtract", QT_TRANSLATE_NOOP("frmExtractTo", "&Extract To"), 6000, 60, 1215, 375);
     connect(cmdExtract, &QPushButton::clicked, this, &frmExtractTo::cmdExtract_Click);
 
-    cmdCancel = PlaceCaptioned<QPushButton>(this, "cmdCancel", "Cancel", 6000, 480, 1215, 375);
+    cmdCancel = PlaceCaptioned<QPushButton>(this, "cmdCancel", QT_TRANSLATE_NOOP("frmExtractTo", "Cancel"), 6000, 480, 1215, 375);
     connect(cmdCancel, &QPushButton::clicked, this, &frmExtractTo::cmdCancel_Click);
 
-    cmdNewFolder = PlaceCaptioned<QPushButton>(this, "cmdNewFolder", "&New Folder...", 6000, 3480, 1215, 375);
+    cmdNewFolder = PlaceCaptioned<QPushButton>(this, "cmdNewFolder", QT_TRANSLATE_NOOP("frmExtractTo", "&New Folder..."), 6000, 3480, 1215, 375);
     connect(cmdNewFolder, &QPushButton::clicked, this, &frmExtractTo::cmdNewFolder_Click);
 }
 
@@ -244,14 +244,14 @@ void frmExtractTo::cmdPick_Click()
 
 void frmExtractTo::cmdNewFolder_Click()
 {
-    const QString sAnswer = QInputDialog::getText(this, ApplicationTitle(), QStringLiteral("Please enter the folder name."),
+    const QString sAnswer = QInputDialog::getText(this, ApplicationTitle(), tr("Please enter the folder name."),
                                                   QLineEdit::Normal, m_sSelectedFolder);
     if (sAnswer.isEmpty())
         return;
     try {
         QString sError;
         if (!CreateFolder(sAnswer, sError)) {
-            QMessageBox oBox(QMessageBox::Warning, ApplicationTitle(), QStringLiteral("An error occurred: ") + sError,
+            QMessageBox oBox(QMessageBox::Warning, ApplicationTitle(), tr("An error occurred: ") + sError,
                              QMessageBox::Ok, this);
             oBox.exec();
         } else if (m_cFolderBrowse) {

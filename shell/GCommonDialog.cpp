@@ -6,6 +6,7 @@
 #include "platform/commdlg/CommDlg.h"
 #include "shell/GCommonDialogInternal.h"
 
+#include <QCoreApplication>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -24,12 +25,12 @@ constexpr qsizetype kFileBufferChars = 260;
 [[noreturn]] void RaiseInvalidArgument()
 {
     throw CorvexError(kErrInvalidArgument, ExecutableBaseName(),
-                      QStringLiteral("Invalid procedure call or argument"));
+                      QCoreApplication::translate("RuntimeErrors", "Invalid procedure call or argument"));
 }
 
 [[noreturn]] void RaiseOverflow()
 {
-    throw CorvexError(kErrOverflow, ExecutableBaseName(), QStringLiteral("Overflow"));
+    throw CorvexError(kErrOverflow, ExecutableBaseName(), QCoreApplication::translate("RuntimeErrors", "Overflow"));
 }
 
 // Window handles travel as 32-bit numbers; -1 stays -1 when widened.

@@ -4,6 +4,7 @@
 #include "common/AnsiText.h"
 #include "common/CorvexError.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstring>
 
@@ -17,13 +18,13 @@ constexpr uint32_t kObjectErrorBase = 0x80040000u;
 QString StandardErrorText(int32_t lErr)
 {
     switch (lErr) {
-    case 5: return QStringLiteral("Invalid procedure call or argument");
-    case 6: return QStringLiteral("Overflow");
-    case 7: return QStringLiteral("Out of memory");
-    case 9: return QStringLiteral("Subscript out of range");
-    case 13: return QStringLiteral("Type mismatch");
-    case 380: return QStringLiteral("Invalid property value");
-    default: return QStringLiteral("Application-defined or object-defined error");
+    case 5: return QCoreApplication::translate("RuntimeErrors", "Invalid procedure call or argument");
+    case 6: return QCoreApplication::translate("RuntimeErrors", "Overflow");
+    case 7: return QCoreApplication::translate("RuntimeErrors", "Out of memory");
+    case 9: return QCoreApplication::translate("RuntimeErrors", "Subscript out of range");
+    case 13: return QCoreApplication::translate("RuntimeErrors", "Type mismatch");
+    case 380: return QCoreApplication::translate("RuntimeErrors", "Invalid property value");
+    default: return QCoreApplication::translate("RuntimeErrors", "Application-defined or object-defined error");
     }
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "common/CorvexError.h"
 
+#include <QCoreApplication>
 #include <QPixmap>
 
 namespace {
@@ -29,10 +30,10 @@ cListImage& cListImages::Add(const QString& sKey, const StdPicture& picture)
 {
     const QString sFolded = sKey.toCaseFolded();
     if (!sKey.isEmpty() && m_ByKey.contains(sFolded))
-        throw CorvexError(35602, Source(), QStringLiteral("Key is not unique in collection"));
+        throw CorvexError(35602, Source(), QCoreApplication::translate("RuntimeErrors", "Key is not unique in collection"));
     const QImage image = picture.Image();
     if (image.isNull())
-        throw CorvexError(481, Source(), QStringLiteral("Invalid picture"));
+        throw CorvexError(481, Source(), QCoreApplication::translate("RuntimeErrors", "Invalid picture"));
     // Every picture is drawn at the list's size, whatever size it came in.
     const QSize size(m_lImageWidth, m_lImageHeight);
     const QIcon icon(QPixmap::fromImage(
@@ -58,7 +59,7 @@ cListImage& cListImages::Item(const QString& sKey)
 {
     if (cListImage* pImage = Find(sKey))
         return *pImage;
-    throw CorvexError(35601, Source(), QStringLiteral("Element not found"));
+    throw CorvexError(35601, Source(), QCoreApplication::translate("RuntimeErrors", "Element not found"));
 }
 
 const cListImage& cListImages::Item(const QString& sKey) const
@@ -69,7 +70,7 @@ const cListImage& cListImages::Item(const QString& sKey) const
 cListImage& cListImages::Item(int32_t lIndex)
 {
     if (lIndex < 1 || lIndex > Count())
-        throw CorvexError(35600, Source(), QStringLiteral("Index out of bounds"));
+        throw CorvexError(35600, Source(), QCoreApplication::translate("RuntimeErrors", "Index out of bounds"));
     return *m_Images[static_cast<size_t>(lIndex - 1)];
 }
 

@@ -3,12 +3,14 @@
 #include "common/CorvexError.h"
 #include "platform/commdlg/CommDlg.h"
 
+#include <QCoreApplication>
+
 namespace {
 constexpr int32_t kErrInvalidPropertyValue = 380;
 
 [[noreturn]] void RaiseInvalidValue()
 {
-    throw CorvexError(kErrInvalidPropertyValue, ExecutableBaseName(), QStringLiteral("Invalid property value"));
+    throw CorvexError(kErrInvalidPropertyValue, ExecutableBaseName(), QCoreApplication::translate("RuntimeErrors", "Invalid property value"));
 }
 } // namespace
 

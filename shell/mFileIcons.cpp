@@ -5,6 +5,7 @@
 #include "common/CorvexError.h"
 #include "platform/shellinfo/ShellInfo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -43,11 +44,11 @@ QString GetTempFolder()
     const DWORD lLength = GetTempPathA(MAX_PATH, sBuffer);
     if (lLength == 0)
         throw CorvexError(static_cast<int32_t>(GetLastError()), Source(),
-                          QStringLiteral("The temporary folder is not available."));
+                          QCoreApplication::translate("mFileIcons", "The temporary folder is not available."));
     // A longer answer is the size it would need; the buffer holds nothing then.
     if (lLength >= MAX_PATH)
         throw CorvexError(kErrorInsufficientBuffer, Source(),
-                          QStringLiteral("The temporary folder's path is too long."));
+                          QCoreApplication::translate("mFileIcons", "The temporary folder's path is too long."));
     return FromAnsi(sBuffer, lLength);
 }
 
@@ -55,14 +56,14 @@ QString TempFilePath(const QString& sFolder, const QString& sKey)
 {
     // The key ends up in a file name: it must not lead into another folder.
     if (sKey.contains(QLatin1Char('/')) || sKey.contains(QLatin1Char('\\')))
-        throw CorvexError(kErrorBadPathName, Source(), QStringLiteral("Not a file type."));
+        throw CorvexError(kErrorBadPathName, Source(), QCoreApplication::translate("mFileIcons", "Not a file type."));
     const QString sName = QStringLiteral("CRVXTEMP") + sKey;
     QString sPath = sFolder;
     if (!sPath.endsWith(QDir::separator()))
         sPath += QDir::separator();
     sPath += sName;
     if (ToAnsi(sName).size() > kMaxFileNameBytes || ToAnsi(sPath).size() >= MAX_PATH)
-        throw CorvexError(kErrorBadPathName, Source(), QStringLiteral("The file type is too long."));
+        throw CorvexError(kErrorBadPathName, Source(), QCoreApplication::translate("mFileIcons", "The file type is too long."));
     return sPath;
 }
 

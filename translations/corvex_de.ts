@@ -5,23 +5,261 @@
     <name>CommandLine</name>
     <message>
         <source>Unzip engine %1.%2.%3</source>
-        <translation type="unfinished"></translation>
+        <translation>Entpack-Engine %1.%2.%3</translation>
     </message>
     <message>
         <source>Unzip engine not available: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Entpack-Engine nicht verfügbar: %1</translation>
     </message>
     <message>
         <source>Lists, tests and extracts the members of ZIP archives.</source>
-        <translation type="unfinished"></translation>
+        <translation>Listet, prüft und entpackt die Einträge von ZIP-Archiven.</translation>
     </message>
     <message>
         <source>The ZIP archive to open.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das zu öffnende ZIP-Archiv.</translation>
     </message>
     <message>
         <source>Only one archive can be opened at a time.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es kann nur ein Archiv auf einmal geöffnet werden.</translation>
+    </message>
+</context>
+<context>
+    <name>RuntimeErrors</name>
+    <message>
+        <source>Key is not unique in collection</source>
+        <translation>Schlüssel ist in der Auflistung nicht eindeutig</translation>
+    </message>
+    <message>
+        <source>Invalid picture</source>
+        <translation>Ungültiges Bild</translation>
+    </message>
+    <message>
+        <source>Element not found</source>
+        <translation>Element nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Index out of bounds</source>
+        <translation>Index außerhalb der Grenzen</translation>
+    </message>
+    <message>
+        <source>Invalid property value</source>
+        <translation>Ungültiger Eigenschaftswert</translation>
+    </message>
+    <message>
+        <source>Invalid procedure call or argument</source>
+        <translation>Ungültiger Prozeduraufruf oder ungültiges Argument</translation>
+    </message>
+    <message>
+        <source>Overflow</source>
+        <translation>Überlauf</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Nicht genügend Speicher</translation>
+    </message>
+    <message>
+        <source>Subscript out of range</source>
+        <translation>Index außerhalb des gültigen Bereichs</translation>
+    </message>
+    <message>
+        <source>Type mismatch</source>
+        <translation>Typen unverträglich</translation>
+    </message>
+    <message>
+        <source>Application-defined or object-defined error</source>
+        <translation>Anwendungs- oder objektdefinierter Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>frmExtractTo</name>
+    <message>
+        <source>Extract To Folder...</source>
+        <translation>In Ordner entpacken...</translation>
+    </message>
+    <message>
+        <source>Extract To:</source>
+        <translation>Entpacken nach:</translation>
+    </message>
+    <message>
+        <source>&amp;Use Folder Names</source>
+        <translation>&amp;Ordnernamen verwenden</translation>
+    </message>
+    <message>
+        <source>&amp;Overwrite Prompt</source>
+        <translation>Vor Überschreiben &amp;fragen</translation>
+    </message>
+    <message>
+        <source>Folder/Dirs</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>&amp;Extract To</source>
+        <translation>&amp;Entpacken</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>&amp;New Folder...</source>
+        <translation>&amp;Neuer Ordner...</translation>
+    </message>
+    <message>
+        <source>Please enter the folder name.</source>
+        <translation>Bitte geben Sie den Namen des Ordners ein.</translation>
+    </message>
+    <message>
+        <source>An error occurred: </source>
+        <translation>Ein Fehler ist aufgetreten: </translation>
+    </message>
+</context>
+<context>
+    <name>frmOverwrite</name>
+    <message>
+        <source>File Exists</source>
+        <translation>Datei vorhanden</translation>
+    </message>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>&amp;Ja</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>&amp;Nein</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>&amp;Apply to All Files</source>
+        <translation>Für &amp;alle Dateien übernehmen</translation>
+    </message>
+</context>
+<context>
+    <name>frmPassword</name>
+    <message>
+        <source>Enter Password</source>
+        <translation>Kennwort eingeben</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Kennwort:</translation>
+    </message>
+    <message>
+        <source>Note: the password will be applied to files you subsequently extract from this archive, and will be automatically cleated when the archive is closed.</source>
+        <translation>Hinweis: Das Kennwort gilt für die Dateien, die Sie danach aus diesem Archiv entpacken, und wird beim Schließen des Archivs automatisch gelöscht.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Please enter a password.</source>
+        <translation>Bitte geben Sie ein Kennwort ein.</translation>
+    </message>
+</context>
+<context>
+    <name>frmUnzip</name>
+    <message>
+        <source>Unzip Tester</source>
+        <translation>Unzip Tester</translation>
+    </message>
+    <message>
+        <source>&amp;Open...</source>
+        <translation>Ö&amp;ffnen...</translation>
+    </message>
+    <message>
+        <source>&amp;Extract...</source>
+        <translation>&amp;Entpacken...</translation>
+    </message>
+    <message>
+        <source>&amp;Select All</source>
+        <translation>&amp;Alle auswählen</translation>
+    </message>
+    <message>
+        <source>&amp;Invert</source>
+        <translation>&amp;Umkehren</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Ex&amp;tract...</source>
+        <translation>E&amp;ntpacken...</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Schließen</translation>
+    </message>
+    <message>
+        <source>&amp;Invert Selection</source>
+        <translation>Auswahl &amp;umkehren</translation>
+    </message>
+    <message>
+        <source>&amp;About...</source>
+        <translation>Ü&amp;ber...</translation>
+    </message>
+    <message>
+        <source>Filename</source>
+        <translation>Dateiname</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Packed</source>
+        <translation>Gepackt</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Zip Files (*.ZIP)|*.ZIP|All Files (*.*)|*.*</source>
+        <translation>Zip-Dateien (*.ZIP)|*.ZIP|Alle Dateien (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Choose Zip FIle to Open</source>
+        <translation>Zu öffnende Zip-Datei wählen</translation>
+    </message>
+</context>
+<context>
+    <name>mFileIcons</name>
+    <message>
+        <source>The temporary folder is not available.</source>
+        <translation>Der temporäre Ordner ist nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source>The temporary folder&apos;s path is too long.</source>
+        <translation>Der Pfad des temporären Ordners ist zu lang.</translation>
+    </message>
+    <message>
+        <source>Not a file type.</source>
+        <translation>Kein Dateityp.</translation>
+    </message>
+    <message>
+        <source>The file type is too long.</source>
+        <translation>Der Dateityp ist zu lang.</translation>
     </message>
 </context>
 </TS>

@@ -41,6 +41,8 @@ TEST_P(ParseTest, Arguments)
     const CommandLine cLine = ParseCommandLine(QStringList{QStringLiteral("corvex")} + c.vArguments);
     EXPECT_EQ(cLine.bStartWindow, c.bStartWindow);
     EXPECT_EQ(cLine.iExitCode, c.iExitCode);
+    EXPECT_EQ(cLine.bUsageError, c.iExitCode == 2);
+    EXPECT_EQ(cLine.bUnknownOption, QString::fromLatin1(c.sName) == QLatin1String("UnknownOption"));
     const QString sExpected = c.sArchive.isEmpty() || c.sArchive.startsWith(QLatin1Char('/'))
                                   ? c.sArchive
                                   : QDir::currentPath() + QLatin1Char('/') + c.sArchive;
