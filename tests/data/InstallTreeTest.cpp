@@ -86,6 +86,7 @@ TEST_F(InstallTreeTest, EveryFileInItsPlaceAndNothingElse)
         QStringLiteral("share/icons/hicolor/scalable/apps/") + kId + QStringLiteral(".svg"),
         QStringLiteral("share/man/man1/corvex.1.gz"),
         QStringLiteral("share/doc/corvex/copyright"),
+        QStringLiteral("share/doc/corvex/changelog.gz"),
     };
     for (const int iSize : {16, 24, 32, 48, 64, 128, 256})
         vExpected.insert(QStringLiteral("share/icons/hicolor/%1x%1/apps/").arg(iSize) + kId + QStringLiteral(".png"));
