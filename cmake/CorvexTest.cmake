@@ -6,18 +6,20 @@
 # (QApplication, offscreen by default).
 #
 # Every such test needs the fixture "real_home": before the first of them the real home's
-# state is recorded, after the last it must be unchanged (tests real_home_recorded and
-# real_home_unchanged).
+# state is recorded, after the last it must be unchanged by them (tests real_home_recorded and
+# real_home_unchanged; see RealHomeCheck.sh for files other programs share).
 include(GoogleTest)
 
 set(CORVEX_REAL_HOME_STATE ${CMAKE_BINARY_DIR}/test-work/real-home.state)
 
 function(corvex_add_real_home_check)
   add_test(NAME real_home_recorded
-    COMMAND ${CMAKE_SOURCE_DIR}/cmake/RealHomeCheck.sh record ${CORVEX_REAL_HOME_STATE})
+    COMMAND ${CMAKE_SOURCE_DIR}/cmake/RealHomeCheck.sh record ${CORVEX_REAL_HOME_STATE}
+            ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} org.corvex.Corvex)
   set_tests_properties(real_home_recorded PROPERTIES FIXTURES_SETUP real_home)
   add_test(NAME real_home_unchanged
-    COMMAND ${CMAKE_SOURCE_DIR}/cmake/RealHomeCheck.sh compare ${CORVEX_REAL_HOME_STATE})
+    COMMAND ${CMAKE_SOURCE_DIR}/cmake/RealHomeCheck.sh compare ${CORVEX_REAL_HOME_STATE}
+            ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} org.corvex.Corvex)
   set_tests_properties(real_home_unchanged PROPERTIES FIXTURES_CLEANUP real_home)
 endfunction()
 
