@@ -38,7 +38,8 @@ clear message, and nothing is written outside the chosen folder.")
 # (the SVG icon engine, the MIME database, the icon theme the file list uses) is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, shared-mime-info, hicolor-icon-theme")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "breeze-icon-theme, fonts-wine")
+# Qt's own texts (file dialog, standard buttons) in the languages the window speaks.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "breeze-icon-theme, fonts-wine, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/data/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 
