@@ -11,6 +11,7 @@
 #include "dialogs/frmExtractTo.h"
 #include "platform/folderbrowse/tarnFolderBrowse.h"
 #include "settings/cRegistry.h"
+#include "settings/cRegistryBatch.h"
 #include "shell/GCommonDialog.h"
 #include "shell/mFileIcons.h"
 
@@ -170,8 +171,9 @@ void frmUnzip::StartUp()
     m_cUnzip->SetEvents(this);
 
     m_sSectionKey = QStringLiteral("SOFTWARE\\Tarnwell\\Corvex");
-    if (!LoadSettings(HKEY_LOCAL_MACHINE))
-        LoadSettings(HKEY_CURRENT_USER);
+    // The user's own settings first: the machine's only give defaults to a user who has none.
+    if (!LoadSettings(HKEY_CURRENT_USER))
+        LoadSettings(HKEY_LOCAL_MACHINE);
 }
 
 // ---- commands --------------------------------------------------------------------------
@@ -500,6 +502,8 @@ bool frmUnzip::LoadSettings(HKEY hRoot)
 
 void frmUnzip::SaveSettings(HKEY hRoot)
 {
+    // One save, one commit: a few milliseconds instead of a disk sync per value.
+    cRegistryBatch oBatch(hRoot);
     cRegistry cR;
     cR.SetClassKey(hRoot);
     cR.SetSectionKey(m_sSectionKey + QStringLiteral("\\ExtractToMRU"));
@@ -512,6 +516,7 @@ void frmUnzip::SaveSettings(HKEY hRoot)
     cR.SetValue(RegistryValue(static_cast<int16_t>(m_cUnzip->UseFolderNames() ? 1 : 0)));
     cR.SetValueKey(QStringLiteral("OverwritePrompt"));
     cR.SetValue(RegistryValue(static_cast<int16_t>(m_cUnzip->PromptToOverwrite() ? 1 : 0)));
+    oBatch.Commit();
 }
 
 void frmUnzip::ShowFileMRU()
