@@ -8,6 +8,7 @@
 #include "common/CorvexError.h"
 #include "common/Twips.h"
 #include "dialogs/DialogFonts.h"
+#include "dialogs/StartFolder.h"
 #include "dialogs/frmExtractTo.h"
 #include "platform/folderbrowse/tarnFolderBrowse.h"
 #include "settings/cRegistry.h"
@@ -386,8 +387,9 @@ QString frmUnzip::GetExtractFolder()
         tarnFolderBrowse oBrowse;
         tarnBrowseSettings& oSettings = oBrowse.FolderBrowser();
         oSettings.SethWndOwner(winId());
-        oSettings.SetInitialFolder(m_cExtractToMRU.Count() > 0 ? m_cExtractToMRU.Item(1)
-                                                                : QCoreApplication::applicationDirPath());
+        oSettings.SetInitialFolder(m_cExtractToMRU.Count() > 0
+                                       ? m_cExtractToMRU.Item(1)
+                                       : ExtractStartFolder(QCoreApplication::applicationDirPath()));
         oSettings.SetOptionFlag(true);
         oSettings.SetOptionText(QString());
         oBrowse.CaptureBrowse(oDialog);
