@@ -9,6 +9,7 @@
 #include "common/Twips.h"
 #include "dialogs/DialogFonts.h"
 #include "dialogs/StartFolder.h"
+#include "dialogs/WindowFit.h"
 #include "dialogs/frmExtractTo.h"
 #include "platform/folderbrowse/tarnFolderBrowse.h"
 #include "settings/cRegistry.h"
@@ -20,6 +21,7 @@
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -62,6 +64,8 @@ frmUnzip::frmUnzip(QWidget* pParent) : QMainWindow(pParent)
     CreateMenus();
     move(TwipsToPixelsX(930), TwipsToPixelsY(1095));
     resize(TwipsToPixelsX(8685), TwipsToPixelsY(5940));
+    // The size is the whole window's, frame included, and the window stays on its screen.
+    FitWindow(this, QSize(TwipsToPixelsX(8685), TwipsToPixelsY(5940)));
     StartUp();
 }
 
@@ -130,8 +134,9 @@ void frmUnzip::CreateMenus()
         QStringLiteral("&Open..."), QStringLiteral("Ex&tract..."), QStringLiteral("-"),
         QString(), QString(), QString(), QString(), QStringLiteral("-"), QStringLiteral("&Close")};
     for (size_t i = 0; i < mnuFile.size(); ++i) {
-        QAction* a = mnuFileTOP->addAction(sFileCaptions[i]);
-        a->setSeparator(sFileCaptions[i] == QLatin1String("-"));
+        // "-" stands for a plain separator, without a text of its own.
+        QAction* a = sFileCaptions[i] == QLatin1String("-") ? mnuFileTOP->addSeparator()
+                                                             : mnuFileTOP->addAction(sFileCaptions[i]);
         connect(a, &QAction::triggered, this, [this, i] { mnuFile_Click(static_cast<int>(i)); });
         mnuFile[i] = a;
     }
@@ -140,7 +145,6 @@ void frmUnzip::CreateMenus()
     mnuFile[1]->setEnabled(false);
     for (size_t i = 2; i <= 6; ++i)
         mnuFile[i]->setVisible(false);
-    mnuFile[3]->setCheckable(true);
 
     const std::array<QString, 2> sEditCaptions = {QStringLiteral("&Select All"),
                                                   QStringLiteral("&Invert Selection")};
@@ -211,7 +215,7 @@ void frmUnzip::RunCommand(const std::function<void()>& fnCommand)
 
 void frmUnzip::ShowError(const QString& sDescription, int32_t lNumber, const QString& sSource)
 {
-    QMessageBox::critical(this, QString(),
+    QMessageBox::critical(this, QGuiApplication::applicationDisplayName(),
                           sDescription + QStringLiteral("\n\nError ") + QString::number(lNumber)
                               + QStringLiteral(" (") + sSource + QLatin1Char(')'));
 }
@@ -417,7 +421,7 @@ void frmUnzip::About()
     if (!sExtraInfo.trimmed().isEmpty())
         sText += QLatin1Char(' ') + sExtraInfo.trimmed();
     sText += QStringLiteral("\n\nProject home: see README.md in the Corvex source tree");
-    QMessageBox::information(this, QString(), sText);
+    QMessageBox::information(this, QGuiApplication::applicationDisplayName(), sText);
 }
 
 // ---- layout and closing ------------------------------------------------------------------
@@ -534,8 +538,12 @@ void frmUnzip::ShowFileMRU()
         a->setVisible(true);
         a->setText(QStringLiteral("&") + QString::number(n) + QStringLiteral(") ") + sItem);
         a->setData(sItem);
-        if (n == 1)
-            a->setChecked(m_cUnzip->FileCount() > 0);
+        if (n == 1) {
+            // Checkable only while checked: an unchecked entry shows no empty box.
+            const bool bChecked = m_cUnzip->FileCount() > 0;
+            a->setCheckable(bChecked);
+            a->setChecked(bChecked);
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include "common/Twips.h"
 #include "dialogs/DialogFonts.h"
 #include "dialogs/NewFolder.h"
+#include "dialogs/WindowFit.h"
 #include "platform/folderbrowse/tarnFolderBrowse.h"
 #include "settings/cMRU.h"
 
@@ -57,6 +58,7 @@ frmExtractTo::frmExtractTo(QWidget* pOwner)
     setFixedSize(TwipsToPixelsX(7245), TwipsToPixelsY(3930));
     setSizeGripEnabled(false);
     CreateControls();
+    FitWindow(this);
 }
 
 frmExtractTo::~frmExtractTo()

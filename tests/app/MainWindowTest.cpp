@@ -379,7 +379,7 @@ TEST_F(MainWindowTest, MissingEngineIsReportedAndTheProgramStaysUsable)
     w.mnuFile_Click(3); // reopen through the recent entry
     mUnzip::SetEngineLibraryPath(QString());
     ASSERT_TRUE(answer->bRan);
-    EXPECT_TRUE(answer->sWindowTitle.isEmpty());
+    EXPECT_EQ(answer->sWindowTitle, QStringLiteral("Corvex")); // set on the window itself, for every window manager
     EXPECT_EQ(eIcon, QMessageBox::Critical);
     EXPECT_TRUE(answer->sText.contains(QStringLiteral("Error 53"))) << answer->sText.toStdString();
     EXPECT_TRUE(answer->sText.contains(QStringLiteral(".Corvex"))) << answer->sText.toStdString();
@@ -400,7 +400,7 @@ TEST_F(MainWindowTest, AboutShowsProgramAndEngineVersions)
     auto answer = AnswerMessageBox(eIcon, QStringLiteral("frmUnzip-about"));
     w.mnuHelp_Click(0);
     ASSERT_TRUE(answer->bRan);
-    EXPECT_TRUE(answer->sWindowTitle.isEmpty());
+    EXPECT_EQ(answer->sWindowTitle, QStringLiteral("Corvex")); // set on the window itself, for every window manager
     EXPECT_EQ(eIcon, QMessageBox::Information);
     EXPECT_TRUE(answer->sText.contains(QStringLiteral("Unzip Tester")));
     EXPECT_TRUE(answer->sText.contains(QStringLiteral("Unzip engine version")));
