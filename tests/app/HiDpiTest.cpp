@@ -16,6 +16,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
+#include <string>
+
 namespace {
 
 qreal Scale()
@@ -112,17 +115,41 @@ TEST_F(HiDpiTest, TheExtractDialogFitsAndItsTreeTextScales)
     EXPECT_TRUE(bChecked);
 }
 
-TEST_F(HiDpiTest, TheAboutBoxFits)
+// The modal windows the main window opens: checked while each is shown, then closed.
+struct ModalCase {
+    const char* pName;
+    std::function<void(frmUnzip&)> fnOpen;
+};
+
+void PrintTo(const ModalCase& c, std::ostream* pOut) { *pOut << c.pName; }
+
+class HiDpiModalTest : public HiDpiTest, public ::testing::WithParamInterface<ModalCase> {};
+
+TEST_P(HiDpiModalTest, FitsTheScreen)
 {
     frmUnzip& w = Settled();
-    auto answer = guitest::AnswerNextModal([](QWidget* m) {
+    const char* pName = GetParam().pName;
+    auto answer = guitest::AnswerNextModal([pName](QWidget* m) {
         QTest::qWait(50);
-        ExpectAllWindowsOnScreen("about box");
-        guitest::SaveScreenshot(m, ShotName("about"));
-        guitest::ClickButton(QStringLiteral("OK"))(m);
+        ExpectAllWindowsOnScreen(pName);
+        guitest::SaveScreenshot(m, ShotName(pName));
+        m->close();
     });
-    w.mnuHelp_Click(0);
+    GetParam().fnOpen(w);
     EXPECT_TRUE(answer->bRan);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, HiDpiModalTest, ::testing::Values(
+    ModalCase{"about", [](frmUnzip& w) { w.mnuHelp_Click(0); }},
+    ModalCase{"frmOverwrite", [](frmUnzip& w) {
+        int32_t eResponse = 0;
+        w.OverWritePrompt(QStringLiteral("/a/rather/long/path/to/an/existing/file/in/a/folder.txt"), eResponse);
+    }},
+    ModalCase{"frmPassword", [](frmUnzip& w) {
+        QString sPassword;
+        bool bCancel = false;
+        w.PasswordRequest(sPassword, bCancel);
+    }}),
+    [](const auto& info) { return std::string(info.param.pName); });
 
 } // namespace
