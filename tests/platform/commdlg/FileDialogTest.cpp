@@ -379,11 +379,14 @@ TEST_P(DefaultExtensionCaseTest, IsFoundInAnyLetterCaseBeforeNotFound)
         ASSERT_NE(pOpen, nullptr);
         QTest::qWait(50); // the button follows the name after the dialog's own check
         bOpenEnabled = pOpen->isEnabled();
-        pNotFound = guitest::AnswerNextModal(guitest::ClickButton(QStringLiteral("OK")), 1500);
-        // Return in the name box, as a user ends typing; the button may be disabled.
+        // Only where a message is due: an answer left waiting would take the next dialog.
+        if (!c.opened)
+            pNotFound = guitest::AnswerNextModal(guitest::ClickButton(QStringLiteral("OK")), 1500);
+        // Return in the name box, as a user ends typing; the button may be disabled. A "not
+        // found" message where none is due keeps the dialog open until the watchdog ends it.
         QTest::keyClick(d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
         if (d->isVisible()) {
-            (void)QTest::qWaitFor([&] { return pNotFound->bRan; }, 1500);
+            (void)QTest::qWaitFor([&] { return pNotFound && pNotFound->bRan; }, 1500);
             d->reject();
         }
     });
@@ -392,7 +395,6 @@ TEST_P(DefaultExtensionCaseTest, IsFoundInAnyLetterCaseBeforeNotFound)
         ASSERT_EQ(bResult, 1);
         EXPECT_TRUE(bOpenEnabled);
         EXPECT_EQ(QByteArray(achFile), Path(c.opened).toLocal8Bit());
-        EXPECT_FALSE(pNotFound && pNotFound->bRan) << pNotFound->sText.toStdString();
     } else {
         EXPECT_EQ(bResult, 0);
         EXPECT_FALSE(bOpenEnabled);
