@@ -8,9 +8,12 @@
 #include "common/CorvexError.h"
 #include "common/Twips.h"
 #include "dialogs/DialogFonts.h"
+#include "dialogs/StartFolder.h"
+#include "dialogs/WindowFit.h"
 #include "dialogs/frmExtractTo.h"
 #include "platform/folderbrowse/tarnFolderBrowse.h"
 #include "settings/cRegistry.h"
+#include "settings/cRegistryBatch.h"
 #include "shell/GCommonDialog.h"
 #include "shell/mFileIcons.h"
 
@@ -19,6 +22,7 @@
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -64,6 +68,8 @@ frmUnzip::frmUnzip(QWidget* pParent) : QMainWindow(pParent)
     setAcceptDrops(true);
     move(TwipsToPixelsX(930), TwipsToPixelsY(1095));
     resize(TwipsToPixelsX(8685), TwipsToPixelsY(5940));
+    // The size is the whole window's, frame included, and the window stays on its screen.
+    FitWindow(this, QSize(TwipsToPixelsX(8685), TwipsToPixelsY(5940)));
     StartUp();
 }
 
@@ -132,8 +138,9 @@ void frmUnzip::CreateMenus()
         QStringLiteral("&Open..."), QStringLiteral("Ex&tract..."), QStringLiteral("-"),
         QString(), QString(), QString(), QString(), QStringLiteral("-"), QStringLiteral("&Close")};
     for (size_t i = 0; i < mnuFile.size(); ++i) {
-        QAction* a = mnuFileTOP->addAction(sFileCaptions[i]);
-        a->setSeparator(sFileCaptions[i] == QLatin1String("-"));
+        // "-" stands for a plain separator, without a text of its own.
+        QAction* a = sFileCaptions[i] == QLatin1String("-") ? mnuFileTOP->addSeparator()
+                                                             : mnuFileTOP->addAction(sFileCaptions[i]);
         connect(a, &QAction::triggered, this, [this, i] { mnuFile_Click(static_cast<int>(i)); });
         mnuFile[i] = a;
     }
@@ -142,7 +149,6 @@ void frmUnzip::CreateMenus()
     mnuFile[1]->setEnabled(false);
     for (size_t i = 2; i <= 6; ++i)
         mnuFile[i]->setVisible(false);
-    mnuFile[3]->setCheckable(true);
 
     const std::array<QString, 2> sEditCaptions = {QStringLiteral("&Select All"),
                                                   QStringLiteral("&Invert Selection")};
@@ -174,8 +180,9 @@ void frmUnzip::StartUp()
     m_cUnzip->SetEvents(this);
 
     m_sSectionKey = QStringLiteral("SOFTWARE\\Tarnwell\\Corvex");
-    if (!LoadSettings(HKEY_LOCAL_MACHINE))
-        LoadSettings(HKEY_CURRENT_USER);
+    // The user's own settings first: the machine's only give defaults to a user who has none.
+    if (!LoadSettings(HKEY_CURRENT_USER))
+        LoadSettings(HKEY_LOCAL_MACHINE);
 }
 
 // ---- commands --------------------------------------------------------------------------
@@ -212,7 +219,7 @@ void frmUnzip::RunCommand(const std::function<void()>& fnCommand)
 
 void frmUnzip::ShowError(const QString& sDescription, int32_t lNumber, const QString& sSource)
 {
-    QMessageBox::critical(this, QString(),
+    QMessageBox::critical(this, QGuiApplication::applicationDisplayName(),
                           sDescription + QStringLiteral("\n\nError ") + QString::number(lNumber)
                               + QStringLiteral(" (") + sSource + QLatin1Char(')'));
 }
@@ -393,8 +400,9 @@ QString frmUnzip::GetExtractFolder()
         tarnFolderBrowse oBrowse;
         tarnBrowseSettings& oSettings = oBrowse.FolderBrowser();
         oSettings.SethWndOwner(winId());
-        oSettings.SetInitialFolder(m_cExtractToMRU.Count() > 0 ? m_cExtractToMRU.Item(1)
-                                                                : QCoreApplication::applicationDirPath());
+        oSettings.SetInitialFolder(m_cExtractToMRU.Count() > 0
+                                       ? m_cExtractToMRU.Item(1)
+                                       : ExtractStartFolder(QCoreApplication::applicationDirPath()));
         oSettings.SetOptionFlag(true);
         oSettings.SetOptionText(QString());
         oBrowse.CaptureBrowse(oDialog);
@@ -422,7 +430,7 @@ void frmUnzip::About()
     if (!sExtraInfo.trimmed().isEmpty())
         sText += QLatin1Char(' ') + sExtraInfo.trimmed();
     sText += QStringLiteral("\n\nProject home: see README.md in the Corvex source tree");
-    QMessageBox::information(this, QString(), sText);
+    QMessageBox::information(this, QGuiApplication::applicationDisplayName(), sText);
 }
 
 // ---- layout and closing ------------------------------------------------------------------
@@ -545,6 +553,8 @@ bool frmUnzip::LoadSettings(HKEY hRoot)
 
 void frmUnzip::SaveSettings(HKEY hRoot)
 {
+    // One save, one commit: a few milliseconds instead of a disk sync per value.
+    cRegistryBatch oBatch(hRoot);
     cRegistry cR;
     cR.SetClassKey(hRoot);
     cR.SetSectionKey(m_sSectionKey + QStringLiteral("\\ExtractToMRU"));
@@ -557,6 +567,7 @@ void frmUnzip::SaveSettings(HKEY hRoot)
     cR.SetValue(RegistryValue(static_cast<int16_t>(m_cUnzip->UseFolderNames() ? 1 : 0)));
     cR.SetValueKey(QStringLiteral("OverwritePrompt"));
     cR.SetValue(RegistryValue(static_cast<int16_t>(m_cUnzip->PromptToOverwrite() ? 1 : 0)));
+    oBatch.Commit();
 }
 
 void frmUnzip::ShowFileMRU()
@@ -572,8 +583,12 @@ void frmUnzip::ShowFileMRU()
         a->setVisible(true);
         a->setText(QStringLiteral("&") + QString::number(n) + QStringLiteral(") ") + sItem);
         a->setData(sItem);
-        if (n == 1)
-            a->setChecked(m_cUnzip->FileCount() > 0);
+        if (n == 1) {
+            // Checkable only while checked: an unchecked entry shows no empty box.
+            const bool bChecked = m_cUnzip->FileCount() > 0;
+            a->setCheckable(bChecked);
+            a->setChecked(bChecked);
+        }
     }
 }
 

@@ -4,16 +4,20 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include "common/Twips.h"
 #include "dialogs/DialogFonts.h"
 #include "dialogs/NewFolder.h"
+#include "dialogs/WindowFit.h"
 #include "platform/folderbrowse/tarnFolderBrowse.h"
 #include "settings/cMRU.h"
 
@@ -54,6 +58,7 @@ frmExtractTo::frmExtractTo(QWidget* pOwner)
     setFixedSize(TwipsToPixelsX(7245), TwipsToPixelsY(3930));
     setSizeGripEnabled(false);
     CreateControls();
+    FitWindow(this);
 }
 
 frmExtractTo::~frmExtractTo()
@@ -132,11 +137,11 @@ void frmExtractTo::LoadMRU(const cMRU& cTheMRU)
 
 void frmExtractTo::Form_Load()
 {
-    const QString sText = cboExtractTo->currentText();
     cboExtractTo->addItems(m_sMRU);
-    // Filling the list must not replace the text in the edit part.
+    // The box shows where the files will go: until the tree reports its first folder that is
+    // nowhere, not the design text.
     cboExtractTo->setCurrentIndex(-1);
-    cboExtractTo->setEditText(sText);
+    cboExtractTo->setEditText(QString());
     chkOverwritePrompt->setChecked(m_bOverwritePrompt);
     chkUseFolderNames->setChecked(m_bUseFolderNames);
 }
@@ -154,6 +159,13 @@ WId frmExtractTo::CapturehWnd()
     raise();
     activateWindow();
     picCapture->setFrameStyle(QFrame::NoFrame);
+    // The component reports the starting folder and takes the focus for its tree after this;
+    // once its browse runs, the focus goes to the box with its text selected, ready to type.
+    QTimer::singleShot(0, this, [this] {
+        cboExtractTo->setFocus(Qt::OtherFocusReason);
+        if (QLineEdit* pEdit = cboExtractTo->lineEdit())
+            pEdit->selectAll();
+    });
     return picCapture->winId();
 }
 
@@ -184,8 +196,31 @@ void frmExtractTo::reject()
 
 void frmExtractTo::cmdExtract_Click()
 {
+    // What the box shows is where the files go: a folder typed or chosen from the list but
+    // not yet picked is handed to the tree first, as the pick button does. A folder that does
+    // not exist yet is taken as typed; the extraction makes it.
+    const QString sTyped = TypedFolder();
+    if (sTyped != m_sSelectedFolder) {
+        if (m_cFolderBrowse && QFileInfo(sTyped).isDir())
+            m_cFolderBrowse->FolderBrowser().SetSelectedPath(sTyped);
+        m_sSelectedFolder = sTyped;
+    }
     m_bCancelled = false;
     CloseDialog();
+}
+
+QString frmExtractTo::AbsoluteFolder(const QString& sPath) const
+{
+    if (sPath.isEmpty() || QDir::isAbsolutePath(sPath))
+        return sPath.isEmpty() ? sPath : QDir::cleanPath(sPath);
+    // Relative to the folder selected in the tree, never to the program's working folder.
+    const QString sBase = m_sSelectedFolder.isEmpty() ? QDir::homePath() : m_sSelectedFolder;
+    return QDir::cleanPath(QDir(sBase).absoluteFilePath(sPath));
+}
+
+QString frmExtractTo::TypedFolder() const
+{
+    return AbsoluteFolder(cboExtractTo->currentText().trimmed());
 }
 
 void frmExtractTo::cmdCancel_Click()
@@ -238,8 +273,16 @@ void frmExtractTo::chkOverwritePrompt_Click()
 void frmExtractTo::cmdPick_Click()
 {
     // The own SelectedFolder follows only when the tree reports the new selection.
+    const QString sTyped = TypedFolder();
+    if (!QFileInfo(sTyped).isDir()) {
+        QMessageBox oBox(QMessageBox::Warning, ApplicationTitle(),
+                         tr("The folder %1 does not exist.").arg(sTyped.isEmpty() ? cboExtractTo->currentText() : sTyped),
+                         QMessageBox::Ok, this);
+        oBox.exec();
+        return;
+    }
     if (m_cFolderBrowse)
-        m_cFolderBrowse->FolderBrowser().SetSelectedPath(cboExtractTo->currentText());
+        m_cFolderBrowse->FolderBrowser().SetSelectedPath(sTyped);
 }
 
 void frmExtractTo::cmdNewFolder_Click()
@@ -249,13 +292,15 @@ void frmExtractTo::cmdNewFolder_Click()
     if (sAnswer.isEmpty())
         return;
     try {
+        // A plain name is made inside the selected folder.
+        const QString sFolder = AbsoluteFolder(sAnswer);
         QString sError;
-        if (!CreateFolder(sAnswer, sError)) {
+        if (!CreateFolder(sFolder, sError)) {
             QMessageBox oBox(QMessageBox::Warning, ApplicationTitle(), tr("An error occurred: ") + sError,
                              QMessageBox::Ok, this);
             oBox.exec();
         } else if (m_cFolderBrowse) {
-            m_cFolderBrowse->FolderCreated(sAnswer);
+            m_cFolderBrowse->FolderCreated(sFolder);
         }
     } catch (...) {
         // From the folder's creation on, nothing may break the dialog.

@@ -77,6 +77,9 @@ private:
     void Form_QueryUnload();
     void CloseDialog();
     void RestoreOwner();
+    // The box's text as an absolute folder (a relative one below the selected folder).
+    QString TypedFolder() const;
+    QString AbsoluteFolder(const QString& sPath) const;
 
     void chkUseFolderNames_Click();
     void chkOverwritePrompt_Click();

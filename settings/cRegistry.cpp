@@ -82,6 +82,13 @@ QString ExpandEnvStr(const QString& sText)
 }
 
 // Type 2 when a second "%" stands at least two characters after the first, else type 1.
+// A size as the registry takes it. Sizes beyond a DWORD are not cut down to what would fit:
+// they are passed as the largest one, which the registry refuses.
+DWORD DataSize(qsizetype nBytes)
+{
+    return nBytes > static_cast<qsizetype>(MAXDWORD) ? MAXDWORD : static_cast<DWORD>(nBytes);
+}
+
 DWORD PercentRuleType(const QString& sText)
 {
     const qsizetype p = sText.indexOf(QLatin1Char('%'));
@@ -231,8 +238,7 @@ void cRegistry::SetValue(const RegistryValue& vValue)
             Raise(kErrKey, QStringLiteral("Application-defined or object-defined error"));
         const QByteArray ab = vValue.Bytes();
         r = RegSetValueExA(key.Get(), abName.constData(), 0, REG_BINARY,
-                           reinterpret_cast<const BYTE*>(ab.constData()),
-                           static_cast<DWORD>(ab.size()));
+                           reinterpret_cast<const BYTE*>(ab.constData()), DataSize(ab.size()));
         break;
     }
     case REG_DWORD:
@@ -252,8 +258,7 @@ void cRegistry::SetValue(const RegistryValue& vValue)
         const QString sText = vValue.ToText();
         const QByteArray ab = ToAnsi(sText); // its terminator is part of what is stored
         r = RegSetValueExA(key.Get(), abName.constData(), 0, PercentRuleType(sText),
-                           reinterpret_cast<const BYTE*>(ab.constData()),
-                           static_cast<DWORD>(ab.size() + 1));
+                           reinterpret_cast<const BYTE*>(ab.constData()), DataSize(ab.size() + 1));
         break;
     }
     default:

@@ -34,11 +34,13 @@ cListImage& cListImages::Add(const QString& sKey, const StdPicture& picture)
     const QImage image = picture.Image();
     if (image.isNull())
         throw CorvexError(481, Source(), QCoreApplication::translate("RuntimeErrors", "Invalid picture"));
-    // Every picture is drawn at the list's size, whatever size it came in.
-    const QSize size(m_lImageWidth, m_lImageHeight);
-    const QIcon icon(QPixmap::fromImage(
-        image.size() == size ? image
-                             : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    // Every picture is drawn at the list's size, whatever size it came in; a picture made for
+    // a screen's scale keeps its extra pixels, so it stays sharp there.
+    const qreal dScale = image.devicePixelRatio();
+    const QSize size = (QSizeF(m_lImageWidth, m_lImageHeight) * dScale).toSize();
+    QImage fitted = image.size() == size ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    fitted.setDevicePixelRatio(dScale);
+    const QIcon icon(QPixmap::fromImage(fitted));
     m_Images.push_back(std::make_unique<cListImage>(Count() + 1, sKey, picture, icon));
     if (!sKey.isEmpty())
         m_ByKey.insert(sFolded, m_Images.back().get());

@@ -5,11 +5,17 @@
 #include "platform/commdlg/Text8.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
 
 namespace commdlg {
 
@@ -68,6 +74,78 @@ bool WriteBuffer(LPSTR pBuffer, DWORD lMax, const QByteArray& sBytes, int iTermi
     return true;
 }
 
+// An open dialog that finds a name typed without its extension in any letter case: with the
+// default extension "ZIP", "twelve" opens twelve.zip on a file system that tells cases apart,
+// as it would where the extension's case does not matter.
+class OpenFileDialog : public QFileDialog
+{
+public:
+    OpenFileDialog(QWidget* pOwner, const QString& sTitle) : QFileDialog(pOwner, sTitle)
+    {
+        setOption(QFileDialog::DontUseNativeDialog);
+    }
+
+    void accept() override
+    {
+        if (const QString sName = Resolved(); !sName.isEmpty())
+            NameEdit()->setText(sName);
+        QFileDialog::accept();
+    }
+
+protected:
+    void showEvent(QShowEvent* pEvent) override
+    {
+        QFileDialog::showEvent(pEvent);
+        QLineEdit* pEdit = NameEdit();
+        if (m_bWatching || !pEdit)
+            return;
+        m_bWatching = true;
+        // After the dialog's own check of the name, which knows only the exact case.
+        connect(pEdit, &QLineEdit::textChanged, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (QPushButton* pOpen = OpenButton(); pOpen && !Resolved().isEmpty())
+                    pOpen->setEnabled(true);
+            });
+        });
+    }
+
+private:
+    bool m_bWatching = false;
+
+    QLineEdit* NameEdit() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+    QPushButton* OpenButton() const
+    {
+        auto* pButtons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        return pButtons ? pButtons->button(QDialogButtonBox::Open) : nullptr;
+    }
+
+    // The typed text with the existing file's name in place of a name typed without an
+    // extension whose default-extension form is missing; empty when there is nothing to mend.
+    QString Resolved() const
+    {
+        const QLineEdit* pEdit = NameEdit();
+        const QString sSuffix = defaultSuffix();
+        if (!pEdit || sSuffix.isEmpty())
+            return QString();
+        const QString sTyped = pEdit->text().trimmed();
+        if (sTyped.isEmpty() || sTyped.contains(QLatin1Char('"')))
+            return QString();
+        const QFileInfo oTyped(directory().absoluteFilePath(sTyped));
+        if (oTyped.fileName().contains(QLatin1Char('.')) || oTyped.isDir())
+            return QString();
+        const QString sWanted = oTyped.fileName() + QLatin1Char('.') + sSuffix;
+        const QDir oFolder = oTyped.absoluteDir();
+        if (QFileInfo::exists(oFolder.filePath(sWanted)))
+            return QString();
+        const QStringList asNames = oFolder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QString& sName : asNames)
+            if (sName.compare(sWanted, Qt::CaseInsensitive) == 0)
+                return sTyped.left(sTyped.size() - oTyped.fileName().size()) + sName;
+        return QString();
+    }
+};
+
 BOOL ShowFileDialog(OPENFILENAMEA& ofn, DWORD& dwError, bool bSave)
 {
     if (RefusesHookOrTemplate(ofn.Flags, OFN_ENABLEHOOK, OFN_ENABLETEMPLATE | OFN_ENABLETEMPLATEHANDLE, dwError))
@@ -82,7 +160,9 @@ BOOL ShowFileDialog(OPENFILENAMEA& ofn, DWORD& dwError, bool bSave)
     if (sTitle.isEmpty())
         sTitle = bSave ? QStringLiteral("Save As") : QStringLiteral("Open");
 
-    QFileDialog dlg(WidgetFromHandle(ofn.hwndOwner), sTitle);
+    std::unique_ptr<QFileDialog> pDialog = bSave ? std::make_unique<QFileDialog>(WidgetFromHandle(ofn.hwndOwner), sTitle)
+                                                 : std::make_unique<OpenFileDialog>(WidgetFromHandle(ofn.hwndOwner), sTitle);
+    QFileDialog& dlg = *pDialog;
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setOption(QFileDialog::HideNameFilterDetails);
     dlg.setAcceptMode(bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

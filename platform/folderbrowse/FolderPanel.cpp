@@ -23,6 +23,8 @@ FolderPanel::FolderPanel(QWidget* pCapture)
     setGeometry(pCapture->rect());
     pCapture->installEventFilter(this);
     show();
+    // The tree has its final size at once: the first selection scrolls by it.
+    pLayout->activate();
 }
 
 void FolderPanel::SetPrompt(const QString& sText)

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <algorithm>
 
 namespace tarnflbr {
@@ -165,6 +166,14 @@ bool FolderTree::SelectPath(const QString& sPath, bool bExpand)
     setCurrentItem(pItem);
     // An opened folder goes to the middle, so that its subfolders show below it.
     scrollToItem(pItem, bExpand ? QAbstractItemView::PositionAtCenter : QAbstractItemView::EnsureVisible);
+    // Centring also centres the whole column sideways, which cuts off the tree's left edge
+    // when a long name makes the column wide: stay at the left edge while the folder's own
+    // name fits from there, else start at the folder.
+    QScrollBar* pSideways = horizontalScrollBar();
+    pSideways->setValue(0);
+    const int iLeft = visualItemRect(pItem).left();
+    if (iLeft + sizeHintForIndex(indexFromItem(pItem)).width() > viewport()->width())
+        pSideways->setValue(std::max(0, iLeft - indentation()));
     return true;
 }
 

@@ -57,6 +57,12 @@ bool PathExists(const std::string& sPath)
     return stat(sPath.c_str(), &st) == 0;
 }
 
+bool IsRegularFile(const std::string& sPath)
+{
+    struct stat st {};
+    return ::lstat(sPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool MayWriteFile(const std::string& sPath)
 {
     return MayWrite(sPath, false);

@@ -6,6 +6,8 @@
 namespace crvxreg {
 
 bool PathExists(const std::string& sPath);
+// A regular file itself, not a link to one.
+bool IsRegularFile(const std::string& sPath);
 bool MayWriteFile(const std::string& sPath);
 bool MayWriteFolder(const std::string& sPath);
 

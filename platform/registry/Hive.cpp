@@ -3,6 +3,8 @@
 #include "platform/registry/FileAccess.h"
 #include "platform/registry/NameFold.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -27,10 +29,15 @@ int64_t FileTimeNow()
 SqliteDb OpenDb(const std::string& sFile, int flags, int& rc)
 {
     sqlite3* raw = nullptr;
-    rc = sqlite3_open_v2(sFile.c_str(), &raw, flags, nullptr);
+    // NOFOLLOW: a link put in the hive's place after the check below is refused, not followed.
+    rc = sqlite3_open_v2(sFile.c_str(), &raw, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
     SqliteDb db(raw);
     if (rc == SQLITE_OK)
         rc = sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    // Savepoints and sorts keep their scratch data in memory: nothing beside the hive and its
+    // journal is ever written, not even in the temporary folder.
+    if (rc == SQLITE_OK)
+        rc = Exec(raw, "PRAGMA temp_store=MEMORY");
     if (rc != SQLITE_OK)
         db.reset();
     return db;
@@ -119,8 +126,20 @@ int InitSchema(sqlite3* db)
     return txn.Commit();
 }
 
-// Keeps the unreadable file (and any journal that belongs to it) under a new name.
-void SetAside(const std::string& sFile)
+// What lies at a path, without following a link.
+enum class PathKind { Missing, Regular, Other };
+
+PathKind KindOf(const std::string& sPath)
+{
+    struct stat st {};
+    if (::lstat(sPath.c_str(), &st) != 0)
+        return PathKind::Missing;
+    return S_ISREG(st.st_mode) ? PathKind::Regular : PathKind::Other;
+}
+
+// Keeps the unreadable file (and any journal that belongs to it) under a new name. rename()
+// moves a link itself, so whatever it points at stays as it is.
+bool SetAside(const std::string& sFile)
 {
     char stamp[32];
     const std::time_t now = std::time(nullptr);
@@ -132,8 +151,23 @@ void SetAside(const std::string& sFile)
         sAside = sFile + ".corrupt-" + stamp + "-" + std::to_string(n);
     // Another process may have set it aside already; then the fresh start is all that is left.
     if (std::rename(sFile.c_str(), sAside.c_str()) != 0)
-        return;
+        return KindOf(sFile) == PathKind::Missing;
     std::rename((sFile + "-journal").c_str(), (sAside + "-journal").c_str());
+    return true;
+}
+
+// The hive's file and its journal must be plain files in the hive folder: SQLite would write
+// through a link (or beside the device it names). Such a path is set aside like a damaged
+// hive; false when that cannot be done.
+bool ClearOddPaths(const std::string& sFile, bool bWritable)
+{
+    for (const std::string& sPath : {sFile, sFile + "-journal"}) {
+        if (KindOf(sPath) != PathKind::Other)
+            continue;
+        if (!bWritable || !SetAside(sPath))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -161,8 +195,13 @@ LONG FromSqlite(int rc)
     }
 }
 
-std::unique_ptr<Hive> Hive::Open(const std::string& sFile, bool bWritable)
+std::unique_ptr<Hive> Hive::Open(const std::string& sFile, bool bWritable, LONG& lError)
 {
+    lError = ERROR_REGISTRY_IO_FAILED;
+    if (!ClearOddPaths(sFile, bWritable)) {
+        lError = ERROR_CANTOPEN;
+        return nullptr;
+    }
     int rc = SQLITE_OK;
     if (bWritable) {
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -179,12 +218,14 @@ std::unique_ptr<Hive> Hive::Open(const std::string& sFile, bool bWritable)
             }
             if (InitSchema(db.get()) != SQLITE_OK)
                 return nullptr;
+            lError = ERROR_SUCCESS;
             return std::unique_ptr<Hive>(new Hive(std::move(db), true));
         }
         return nullptr;
     }
 
     // Read-only: a missing, fresh or unreadable file serves as an empty hive, and stays as it is.
+    lError = ERROR_SUCCESS;
     SqliteDb db = OpenDb(sFile, SQLITE_OPEN_READONLY, rc);
     if (db) {
         const Health health = Check(db.get());
@@ -194,9 +235,43 @@ std::unique_ptr<Hive> Hive::Open(const std::string& sFile, bool bWritable)
             return nullptr;
     }
     db = OpenDb(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, rc);
-    if (!db || InitSchema(db.get()) != SQLITE_OK)
+    if (!db || InitSchema(db.get()) != SQLITE_OK) {
+        lError = ERROR_REGISTRY_IO_FAILED;
         return nullptr;
+    }
     return std::unique_ptr<Hive>(new Hive(std::move(db), false));
+}
+
+LONG Hive::BeginBatch()
+{
+    if (!m_bWritable)
+        return ERROR_SUCCESS;
+    if (m_nBatch == 0) {
+        const int rc = Exec(m_db.get(), "BEGIN IMMEDIATE");
+        if (rc != SQLITE_OK)
+            return FromSqlite(rc);
+    }
+    ++m_nBatch;
+    return ERROR_SUCCESS;
+}
+
+LONG Hive::EndBatch()
+{
+    if (!m_bWritable)
+        return ERROR_SUCCESS;
+    if (m_nBatch == 0)
+        return ERROR_INVALID_PARAMETER;
+    if (--m_nBatch > 0)
+        return ERROR_SUCCESS;
+    // An I/O error inside the batch may have rolled it back already; what ran after that was
+    // committed step by step.
+    if (sqlite3_get_autocommit(m_db.get()) != 0)
+        return ERROR_SUCCESS;
+    const int rc = Exec(m_db.get(), "COMMIT");
+    if (rc == SQLITE_OK)
+        return ERROR_SUCCESS;
+    Exec(m_db.get(), "ROLLBACK");
+    return FromSqlite(rc);
 }
 
 LONG Hive::Exists(KeyId id)

@@ -2,6 +2,8 @@
 // One hive: a tree of keys with named, typed values, kept in one SQLite file. Every change is
 // its own transaction (rollback journal, so a process killed at any moment leaves the file as
 // it was before or after the change), and busy waits let several processes share the file.
+// A batch groups many changes into one transaction: each change stays atomic on its own, and
+// the whole batch reaches the disk with one commit at its end.
 #include "platform/registry/Sqlite.h"
 #include "platform/registry/winreg.h"
 
@@ -31,9 +33,12 @@ class Hive
 {
 public:
     // Opens (or starts) the hive file sFile. A file that is not a readable hive is renamed to
-    // "<file>.corrupt-<UTC time>" and a fresh hive started in its place. A hive that may not be
-    // written, or whose file cannot be had at all, is served read-only (empty when missing).
-    static std::unique_ptr<Hive> Open(const std::string& sFile, bool bWritable);
+    // "<file>.corrupt-<UTC time>" and a fresh hive started in its place; so is a hive path that
+    // is a link or not a regular file (the link itself is moved, its target never touched).
+    // A hive that may not be written is served read-only (empty when missing). nullptr, with
+    // the registry's answer in lError, when the file cannot be had at all, or when it is a
+    // link or special file that cannot be moved out of the way.
+    static std::unique_ptr<Hive> Open(const std::string& sFile, bool bWritable, LONG& lError);
 
     bool Writable() const { return m_bWritable; }
     static constexpr KeyId Root = 1;
@@ -52,6 +57,11 @@ public:
     LONG EnumValue(KeyId key, DWORD dwIndex, std::string& sName, StoredValue& value);
     LONG QueryInfo(KeyId key, KeyInfo& info);
 
+    // Batches nest; the outermost end commits. In a hive that may not be written they do
+    // nothing (every write is refused anyway).
+    LONG BeginBatch();
+    LONG EndBatch();
+
 private:
     Hive(SqliteDb db, bool bWritable) : m_db(std::move(db)), m_bWritable(bWritable) {}
 
@@ -65,6 +75,7 @@ private:
 
     SqliteDb m_db;
     bool m_bWritable;
+    int m_nBatch = 0;
 };
 
 // The registry result for an SQLite failure.

@@ -77,17 +77,25 @@ std::string HiveFile(bool bMachine)
     return HiveFolder(bMachine) + "/" + (bMachine ? kMachineHiveFile : kUserHiveFile);
 }
 
-Hive* OpenHive(std::unique_ptr<Hive>& pHive, bool bMachine)
+LONG OpenHive(std::unique_ptr<Hive>& pHive, bool bMachine)
 {
     if (pHive)
-        return pHive.get();
+        return ERROR_SUCCESS;
     const std::string sFolder = HiveFolder(bMachine);
     MakeFolder(sFolder, bMachine ? 0755 : 0700);
     const std::string sFile = HiveFile(bMachine);
-    const bool bWritable =
-        MayWriteFolder(sFolder) && (!PathExists(sFile) || MayWriteFile(sFile));
-    pHive = Hive::Open(sFile, bWritable);
-    return pHive.get();
+    // A link or special file in the hive's place does not count: it is set aside when the
+    // folder may be written.
+    const bool bWritable = MayWriteFolder(sFolder)
+                           && (!IsRegularFile(sFile) || MayWriteFile(sFile));
+    LONG lError = ERROR_SUCCESS;
+    pHive = Hive::Open(sFile, bWritable, lError);
+    return pHive ? ERROR_SUCCESS : lError;
+}
+
+std::unique_ptr<Hive>& HiveOf(State& st, HKEY hRoot)
+{
+    return hRoot == HKEY_CURRENT_USER ? st.pUser : st.pMachine;
 }
 
 } // namespace
@@ -114,9 +122,10 @@ LONG ResolveHandle(HKEY hKey, OpenKey& key)
         return ERROR_SUCCESS;
     }
     const bool bMachine = hKey != HKEY_CURRENT_USER;
-    Hive* pHive = OpenHive(bMachine ? st.pMachine : st.pUser, bMachine);
-    if (!pHive)
-        return ERROR_REGISTRY_IO_FAILED;
+    std::unique_ptr<Hive>& pOpen = HiveOf(st, hKey);
+    if (const LONG r = OpenHive(pOpen, bMachine); r != ERROR_SUCCESS)
+        return r;
+    Hive* pHive = pOpen.get();
     key = OpenKey{pHive, Hive::Root, KEY_ALL_ACCESS};
     if (hKey != HKEY_CLASSES_ROOT)
         return ERROR_SUCCESS;
@@ -152,6 +161,26 @@ void ResetHives()
     st.handles.clear();
     st.pUser.reset();
     st.pMachine.reset();
+}
+
+LONG BeginHiveBatch(HKEY hRoot)
+{
+    if (!IsPredefined(hRoot))
+        return ERROR_INVALID_HANDLE;
+    const std::lock_guard<std::mutex> lock(RegistryLock());
+    std::unique_ptr<Hive>& pHive = HiveOf(TheState(), hRoot);
+    const LONG r = OpenHive(pHive, hRoot != HKEY_CURRENT_USER);
+    return r == ERROR_SUCCESS ? pHive->BeginBatch() : r;
+}
+
+LONG EndHiveBatch(HKEY hRoot)
+{
+    if (!IsPredefined(hRoot))
+        return ERROR_INVALID_HANDLE;
+    const std::lock_guard<std::mutex> lock(RegistryLock());
+    // A hive dropped by ResetHives took its open batch with it.
+    std::unique_ptr<Hive>& pHive = HiveOf(TheState(), hRoot);
+    return pHive ? pHive->EndBatch() : ERROR_INVALID_PARAMETER;
 }
 
 std::string HiveFilePath(HKEY hRoot)

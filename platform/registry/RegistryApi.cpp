@@ -12,6 +12,10 @@ namespace {
 
 // Longest key name part, in 8-bit characters.
 constexpr size_t kMaxKeyNameLength = 255;
+// Longest value name, and the largest value: sizes at or above 2 GiB have the top bit of a
+// 32-bit size set, which the registry does not take.
+constexpr size_t kMaxValueNameLength = 16383;
+constexpr DWORD kMaxValueSize = 0x7FFFFFFF;
 
 // Splits "a\b\c" into its parts. A single trailing "\" is allowed; a leading one or an empty
 // part is not.
@@ -173,6 +177,11 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwT
 {
     if (!lpData && cbData)
         return ERROR_NOACCESS;
+    // Checked before the data is looked at: nothing is read, nothing is written.
+    if (cbData > kMaxValueSize)
+        return ERROR_INVALID_PARAMETER;
+    if (lpValueName && std::strlen(lpValueName) > kMaxValueNameLength)
+        return ERROR_INVALID_PARAMETER;
     return Guarded([&]() -> LONG {
         OpenKey key;
         const LONG r = UseKey(hKey, KEY_SET_VALUE, key);

@@ -40,7 +40,8 @@ private:
 int Exec(sqlite3* db, const char* sql);
 
 // BEGIN (IMMEDIATE for writers, so two writers never deadlock on the lock upgrade); rolls back
-// unless Commit() succeeded.
+// unless Commit() succeeded. Inside a transaction that is already open (a batch of writes) it
+// is a savepoint instead: Commit() keeps the step, anything else undoes just the step.
 class Transaction
 {
 public:
@@ -54,7 +55,8 @@ public:
 
 private:
     sqlite3* m_db;
-    int m_rc;
+    bool m_bNested;
+    int m_rc = SQLITE_OK;
     bool m_bOpen = false;
 };
 

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstring>
@@ -71,8 +72,23 @@ QImage FitImage(const QImage& source, int lSize)
     return image;
 }
 
+// The largest device pixel ratio of the screens; 1 without Qt's GUI side.
+qreal DeviceScale()
+{
+    qreal dScale = 1.0;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        for (const QScreen* pScreen : QGuiApplication::screens())
+            dScale = std::max(dScale, pScreen->devicePixelRatio());
+    return dScale;
+}
+
+// lSize x lSize in the window's units, with as many pixels as the screens draw for them (32 x
+// 32 for a small icon at scale 2), so the icon stays sharp.
 QImage TypeIconImage(const QMimeType& mime, int lSize)
 {
+    const qreal dScale = DeviceScale();
+    const int lPixels = qRound(lSize * dScale);
+    QImage image;
     // Icons are drawn by Qt's GUI side; without it there is only our own picture.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         EnsureIconTheme();
@@ -80,12 +96,14 @@ QImage TypeIconImage(const QMimeType& mime, int lSize)
             const QIcon icon = QIcon::fromTheme(sName);
             if (icon.isNull())
                 continue;
-            const QImage image = icon.pixmap(QSize(lSize, lSize), 1.0).toImage();
+            image = icon.pixmap(QSize(lPixels, lPixels), 1.0).toImage();
             if (!image.isNull())
-                return FitImage(image, lSize);
+                break;
         }
     }
-    return OwnFileImage(lSize);
+    image = image.isNull() ? OwnFileImage(lPixels) : FitImage(image, lPixels);
+    image.setDevicePixelRatio(dScale);
+    return image;
 }
 
 // Copies sText into a zero-terminated field of lFieldSize bytes, cut before a character

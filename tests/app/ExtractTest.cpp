@@ -344,7 +344,7 @@ TEST_F(ExtractTest, ErrorDuringExtractionIsShownAndTheProgramStaysUsable)
     auto error = guitest::AnswerNextModal(guitest::ClickButton(QStringLiteral("OK")));
     Extract(w, PickAndExtract(sTarget));
     ASSERT_TRUE(error->bRan);
-    EXPECT_TRUE(error->sWindowTitle.isEmpty());
+    EXPECT_EQ(error->sWindowTitle, QStringLiteral("Corvex")); // set on the window itself, for every window manager
     EXPECT_TRUE(error->sText.contains(QStringLiteral(".Corvex"))) << error->sText.toStdString();
     EXPECT_TRUE(FilesIn(sTarget).isEmpty());
     EXPECT_FALSE(w.Busy());

@@ -126,6 +126,9 @@ TEST_F(MainWindowTest, ControlsMenusAndColumnsAsDesigned)
     }
     EXPECT_TRUE(w.mnuFile[2]->isSeparator());
     EXPECT_TRUE(w.mnuFile[7]->isSeparator());
+    // Plain separators: a text would show as a stray "-" in some styles.
+    EXPECT_TRUE(w.mnuFile[2]->text().isEmpty());
+    EXPECT_TRUE(w.mnuFile[7]->text().isEmpty());
     EXPECT_EQ(w.mnuFileTOP->title(), QStringLiteral("&File"));
     EXPECT_EQ(w.mnuEditTOP->title(), QStringLiteral("&Edit"));
     EXPECT_EQ(w.mnuHelpTOP->title(), QStringLiteral("&Help"));
@@ -300,6 +303,7 @@ TEST_F(MainWindowTest, RecentArchiveMenu)
     ASSERT_EQ(w.FileOpenMRU().Count(), 5);
     EXPECT_EQ(w.FileOpenMRU().Item(5), vPaths[0]); // kept in the list, not shown
     EXPECT_TRUE(w.mnuFile[3]->isChecked());
+    EXPECT_TRUE(w.mnuFile[3]->isCheckable());
 
     w.mnuFile_Click(5); // 3) reopens the third newest
     EXPECT_EQ(w.ArchiveObject().ZipFile(), vPaths[2]);
@@ -316,6 +320,7 @@ TEST_F(MainWindowTest, RecentArchiveMenu)
     EXPECT_TRUE(w2.mnuFile[3]->isVisible());
     EXPECT_EQ(w2.mnuFile[3]->data().toString(), vPaths[2]);
     EXPECT_FALSE(w2.mnuFile[3]->isChecked());
+    EXPECT_FALSE(w2.mnuFile[3]->isCheckable()) << "an unchecked entry shows an empty check box";
 }
 
 TEST_F(MainWindowTest, LayoutFollowsTheWindowAndSurvivesMinimising)
@@ -379,7 +384,7 @@ TEST_F(MainWindowTest, MissingEngineIsReportedAndTheProgramStaysUsable)
     w.mnuFile_Click(3); // reopen through the recent entry
     mUnzip::SetEngineLibraryPath(QString());
     ASSERT_TRUE(answer->bRan);
-    EXPECT_TRUE(answer->sWindowTitle.isEmpty());
+    EXPECT_EQ(answer->sWindowTitle, QStringLiteral("Corvex")); // set on the window itself, for every window manager
     EXPECT_EQ(eIcon, QMessageBox::Critical);
     EXPECT_TRUE(answer->sText.contains(QStringLiteral("Error 53"))) << answer->sText.toStdString();
     EXPECT_TRUE(answer->sText.contains(QStringLiteral(".Corvex"))) << answer->sText.toStdString();
@@ -400,7 +405,7 @@ TEST_F(MainWindowTest, AboutShowsProgramAndEngineVersions)
     auto answer = AnswerMessageBox(eIcon, QStringLiteral("frmUnzip-about"));
     w.mnuHelp_Click(0);
     ASSERT_TRUE(answer->bRan);
-    EXPECT_TRUE(answer->sWindowTitle.isEmpty());
+    EXPECT_EQ(answer->sWindowTitle, QStringLiteral("Corvex")); // set on the window itself, for every window manager
     EXPECT_EQ(eIcon, QMessageBox::Information);
     EXPECT_TRUE(answer->sText.contains(QStringLiteral("Unzip Tester")));
     EXPECT_TRUE(answer->sText.contains(QStringLiteral("Unzip engine version")));

@@ -1,5 +1,5 @@
-// Where the main window reads and writes its options and recent lists: the machine settings
-// first, the user's only when those are incomplete; saving to both, ignoring refusals.
+// Where the main window reads and writes its options and recent lists: the user's settings
+// first, the machine's only when the user's are incomplete; saving to both, ignoring refusals.
 #include "AppTestFixture.h"
 
 #include "settings/cMRU.h"
@@ -83,31 +83,31 @@ class SettingsTest : public AppTest
 {
 };
 
-TEST_F(SettingsTest, CompleteMachineSettingsWinAndTheUserOnesAreNotRead)
+TEST_F(SettingsTest, CompleteUserSettingsWinAndTheMachineOnesAreNotRead)
 {
     Store(HKEY_LOCAL_MACHINE, {1, 0, QStringList{QStringLiteral("/m/out")}, QStringList{QStringLiteral("/m/a.zip")}});
     Store(HKEY_CURRENT_USER, {0, 1, QStringList{QStringLiteral("/u/out")}, QStringList{QStringLiteral("/u/a.zip")}});
     frmUnzip& w = Window();
-    EXPECT_TRUE(w.ArchiveObject().UseFolderNames());
-    EXPECT_FALSE(w.ArchiveObject().PromptToOverwrite());
-    EXPECT_EQ(Items(w.ExtractToMRU()), QStringList{QStringLiteral("/m/out")});
-    EXPECT_EQ(Items(w.FileOpenMRU()), QStringList{QStringLiteral("/m/a.zip")});
+    EXPECT_FALSE(w.ArchiveObject().UseFolderNames());
+    EXPECT_TRUE(w.ArchiveObject().PromptToOverwrite());
+    EXPECT_EQ(Items(w.ExtractToMRU()), QStringList{QStringLiteral("/u/out")});
+    EXPECT_EQ(Items(w.FileOpenMRU()), QStringList{QStringLiteral("/u/a.zip")});
     EXPECT_TRUE(w.mnuFile[2]->isVisible());
-    EXPECT_EQ(w.mnuFile[3]->text(), QStringLiteral("&1) /m/a.zip"));
+    EXPECT_EQ(w.mnuFile[3]->text(), QStringLiteral("&1) /u/a.zip"));
     EXPECT_FALSE(w.mnuFile[3]->isChecked());
     EXPECT_FALSE(w.mnuFile[4]->isVisible());
 }
 
-TEST_F(SettingsTest, IncompleteMachineSettingsAreCompletedFromTheUser)
+TEST_F(SettingsTest, IncompleteUserSettingsAreCompletedFromTheMachine)
 {
-    // The machine lacks the recent archives; the user lacks them too, so the load from the
-    // user stops after its target folders.
-    Store(HKEY_LOCAL_MACHINE, {1, 1, QStringList{QStringLiteral("/m/out")}, std::nullopt});
-    Store(HKEY_CURRENT_USER, {0, 1, QStringList{QStringLiteral("/u/out"), QStringLiteral("/u/two")}, std::nullopt});
+    // The user lacks the recent archives; the machine lacks them too, so the load from the
+    // machine stops after its target folders.
+    Store(HKEY_CURRENT_USER, {1, 1, QStringList{QStringLiteral("/u/out")}, std::nullopt});
+    Store(HKEY_LOCAL_MACHINE, {0, 1, QStringList{QStringLiteral("/m/out"), QStringLiteral("/m/two")}, std::nullopt});
     frmUnzip& w = Window();
     EXPECT_FALSE(w.ArchiveObject().UseFolderNames());
     EXPECT_TRUE(w.ArchiveObject().PromptToOverwrite());
-    EXPECT_EQ(Items(w.ExtractToMRU()), (QStringList{QStringLiteral("/u/out"), QStringLiteral("/u/two")}));
+    EXPECT_EQ(Items(w.ExtractToMRU()), (QStringList{QStringLiteral("/m/out"), QStringLiteral("/m/two")}));
     EXPECT_EQ(w.FileOpenMRU().Count(), 0);
     EXPECT_FALSE(w.mnuFile[2]->isVisible());
 }
@@ -155,8 +155,9 @@ TEST_F(SettingsTest, ClosingSavesBothRootsAsDoubleWordsOneOrZero)
 
 TEST_F(SettingsTest, ReadOnlyMachineHiveSavesUnderTheUserOnlyAndSilently)
 {
-    // Make the machine hive exist, then take away its write permission.
-    Store(HKEY_LOCAL_MACHINE, {0, 0, std::nullopt, std::nullopt});
+    // Make the machine hive exist with a complete set of settings (as an administrator's run
+    // leaves it), then take away its write permission.
+    Store(HKEY_LOCAL_MACHINE, {0, 0, QStringList{QStringLiteral("/m/out")}, QStringList{QStringLiteral("/m/a.zip")}});
     const std::string sMachineHive = crvxreg::HiveFilePath(HKEY_LOCAL_MACHINE);
     crvxreg::ResetHives();
     ASSERT_EQ(::chmod(sMachineHive.c_str(), 0444), 0);
@@ -171,11 +172,19 @@ TEST_F(SettingsTest, ReadOnlyMachineHiveSavesUnderTheUserOnlyAndSilently)
     EXPECT_FALSE(w.isVisible()); // the close went through
     EXPECT_EQ(StoredDword(HKEY_CURRENT_USER, QStringLiteral("UseFolderNames")), std::make_pair(1, 4));
     EXPECT_EQ(StoredDword(HKEY_LOCAL_MACHINE, QStringLiteral("UseFolderNames")), std::make_pair(0, 4));
-    EXPECT_EQ(StoredList(HKEY_LOCAL_MACHINE, QStringLiteral("\\FileOpenMRU")), QStringList{QStringLiteral("<no key>")});
+    EXPECT_EQ(StoredList(HKEY_LOCAL_MACHINE, QStringLiteral("\\FileOpenMRU")), QStringList{QStringLiteral("/m/a.zip")});
 
-    // The next start reads the incomplete machine settings, then the user's.
+    // The next start takes the user's settings, not the machine's that were never changed,
+    // and so does the one after it.
     frmUnzip& w2 = Restart();
     EXPECT_TRUE(w2.ArchiveObject().UseFolderNames());
+    EXPECT_EQ(Items(w2.FileOpenMRU()), QStringList{QStringLiteral("/m/a.zip")});
+    w2.ArchiveObject().SetUseFolderNames(false);
+    w2.ArchiveObject().SetPromptToOverwrite(true);
+    frmUnzip& w3 = Restart();
+    EXPECT_FALSE(w3.ArchiveObject().UseFolderNames());
+    EXPECT_TRUE(w3.ArchiveObject().PromptToOverwrite());
+    EXPECT_EQ(StoredDword(HKEY_LOCAL_MACHINE, QStringLiteral("OverwritePrompt")), std::make_pair(0, 4));
     ::chmod(sMachineHive.c_str(), 0644);
 }
 

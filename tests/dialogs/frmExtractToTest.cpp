@@ -22,6 +22,7 @@
 
 #include "GuiTestSupport.h"
 #include "common/Twips.h"
+#include "dialogs/StartFolder.h"
 #include "dialogs/frmExtractTo.h"
 #include "platform/folderbrowse/tarnFolderBrowse.h"
 #include "settings/cMRU.h"
@@ -299,26 +300,80 @@ TEST_F(ExtractToTest, AClickInTheTreeIsReported)
     EXPECT_EQ(oDialog.SelectedFolder(), Path("three"));
 }
 
-TEST_F(ExtractToTest, TypedFolderCountsOnlyAfterThePickButton)
+// How the folder in the box reaches the result: chosen in the tree, picked with the arrow
+// button, typed or chosen from the list and left unpicked, missing, or relative.
+struct ResultCase {
+    const char* pName;
+    const char* pTyped;      // put into the box; nullptr: nothing typed, a tree click instead
+    bool bPick;              // press the arrow button before Extract To
+    bool bPickMessage;       // the arrow button says the folder does not exist
+    const char* pResult;     // relative to the test folder
+};
+
+void PrintTo(const ResultCase& c, std::ostream* pOut) { *pOut << c.pName; }
+
+class ExtractToResultTest : public ExtractToTest, public ::testing::WithParamInterface<ResultCase> {};
+
+TEST_P(ExtractToResultTest, TheBoxsFolderIsWhereFilesGo)
 {
+    const ResultCase& c = GetParam();
+    cMRU cTheMRU;
+    cTheMRU.Add(Path("three"));
     frmExtractTo oDialog(&m_oOwner);
+    oDialog.LoadMRU(cTheMRU);
+    std::shared_ptr<guitest::ModalAnswer> pMessage;
     Run(oDialog, Path("one"), [&] {
         auto* pCombo = Control<QComboBox>(&oDialog, "cboExtractTo");
-        pCombo->setEditText(Path("three"));
-        EXPECT_EQ(oDialog.SelectedFolder(), Path("one"));
-        Click(oDialog, "cmdPick");
-        EXPECT_EQ(oDialog.SelectedFolder(), Path("three"));
-        EXPECT_EQ(Tree(&oDialog)->currentItem(), FindItem(Tree(&oDialog), Path("three")));
-        // A folder that is not there selects nothing new.
-        pCombo->setEditText(Path("missing"));
-        Click(oDialog, "cmdPick");
-        EXPECT_EQ(oDialog.SelectedFolder(), Path("three"));
-        // Typed but not picked: Extract To returns the tree's folder.
-        pCombo->setEditText(Path("two"));
+        QTreeWidget* pTree = Tree(&oDialog);
+        ASSERT_NE(pTree, nullptr);
+        if (c.pTyped == nullptr) {
+            pTree->setCurrentItem(FindItem(pTree, Path("two")));
+        } else if (QString::fromLatin1(c.pTyped) == QLatin1String("<list>")) {
+            pCombo->setCurrentIndex(0); // the recent folder
+        } else {
+            pCombo->setEditText(QString::fromLatin1(c.pTyped).replace(QStringLiteral("<root>"), m_sRoot));
+        }
+        if (c.bPick) {
+            pMessage = guitest::AnswerNextModal(guitest::ClickButton(QStringLiteral("OK")), 2000);
+            Click(oDialog, "cmdPick");
+            (void)QTest::qWaitFor([&] { return pMessage->bRan; }, c.bPickMessage ? 3000 : 100);
+            EXPECT_EQ(pMessage->bRan, c.bPickMessage);
+            if (c.bPickMessage) {
+                EXPECT_EQ(pMessage->sWindowTitle, QStringLiteral("Corvex"));
+                EXPECT_TRUE(pMessage->sText.contains(Path(c.pResult))) << pMessage->sText.toStdString();
+                EXPECT_EQ(oDialog.SelectedFolder(), Path("one")) << "a missing folder changes no selection";
+            } else {
+                EXPECT_EQ(oDialog.SelectedFolder(), Path(c.pResult));
+            }
+        }
         Click(oDialog, "cmdExtract");
     });
     EXPECT_FALSE(oDialog.Cancelled());
-    EXPECT_EQ(oDialog.SelectedFolder(), Path("three"));
+    EXPECT_EQ(oDialog.SelectedFolder(), Path(c.pResult));
+    EXPECT_FALSE(QFileInfo::exists(Path("missing"))) << "the dialog makes no folder of its own";
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ExtractToResultTest, ::testing::Values(
+    ResultCase{"ClickedInTheTree", nullptr, false, false, "two"},
+    ResultCase{"TypedAndPicked", "<root>/three", true, false, "three"},
+    ResultCase{"TypedNotPicked", "<root>/two/inner", false, false, "two/inner"},
+    ResultCase{"RecentNotPicked", "<list>", false, false, "three"},
+    ResultCase{"MissingNotPicked", "<root>/missing", false, false, "missing"},
+    ResultCase{"MissingPicked", "<root>/missing", true, true, "missing"},
+    ResultCase{"RelativeNotPicked", "../two/inner", false, false, "two/inner"},
+    ResultCase{"RelativePicked", "../three", true, false, "three"}),
+    [](const auto& info) { return std::string(info.param.pName); });
+
+TEST_F(ExtractToTest, StartsWithTheFocusInTheBoxAndItsTextSelected)
+{
+    frmExtractTo oDialog(&m_oOwner);
+    Run(oDialog, Path("two"), [&] {
+        auto* pCombo = Control<QComboBox>(&oDialog, "cboExtractTo");
+        (void)QTest::qWaitFor([&] { return pCombo->hasFocus() || oDialog.focusWidget() == pCombo; }, 1000);
+        EXPECT_EQ(oDialog.focusWidget(), pCombo);
+        EXPECT_EQ(pCombo->lineEdit()->selectedText(), Path("two"));
+        Click(oDialog, "cmdCancel");
+    });
 }
 
 TEST_F(ExtractToTest, ExtractBeforeAnySelectionGivesAnEmptyFolder)
@@ -331,7 +386,7 @@ TEST_F(ExtractToTest, ExtractBeforeAnySelectionGivesAnEmptyFolder)
     Run(oDialog, Path("missing"), [&] {
         auto* pCombo = Control<QComboBox>(&oDialog, "cboExtractTo");
         EXPECT_EQ(pCombo->count(), 2);
-        EXPECT_EQ(pCombo->currentText(), QStringLiteral("Combo1"));
+        EXPECT_EQ(pCombo->currentText(), QString()) << "the box shows no folder the files would not go to";
         Click(oDialog, "cmdExtract");
     });
     EXPECT_FALSE(oDialog.Cancelled());
@@ -343,6 +398,7 @@ struct NewFolderCase {
     const char* pAnswer;  // nullptr: Cancel in the input box; relative to the test folder
     bool bExpectMessage;
     bool bExpectSelected; // the answer becomes the selected folder
+    const char* pTyped = nullptr; // typed as it stands instead; pAnswer is then where it goes
 };
 
 void PrintTo(const NewFolderCase& c, std::ostream* pOut) { *pOut << c.pName; }
@@ -368,7 +424,7 @@ TEST_P(ExtractToNewFolderTest, NewFolder)
                 return;
             }
             pMessage = guitest::AnswerNextModal(guitest::ClickButton(QStringLiteral("OK")), 2000);
-            pDialog->setTextValue(sAnswer);
+            pDialog->setTextValue(c.pTyped ? QString::fromLatin1(c.pTyped) : sAnswer);
             pDialog->accept();
         });
         Click(oDialog, "cmdNewFolder");
@@ -386,6 +442,7 @@ TEST_P(ExtractToNewFolderTest, NewFolder)
         EXPECT_TRUE(pMessage->sText.startsWith(QStringLiteral("An error occurred: "))) << pMessage->sText.toStdString();
         EXPECT_GT(pMessage->sText.size(), QStringLiteral("An error occurred: ").size());
     }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("newsub"))) << "made in the working folder";
     if (c.bExpectSelected) {
         EXPECT_TRUE(QFileInfo(sAnswer).isDir());
         EXPECT_EQ(oDialog.SelectedFolder(), sAnswer);
@@ -399,7 +456,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, ExtractToNewFolderTest, ::testing::Values(
     NewFolderCase{"Existing", "two", true, false},
     NewFolderCase{"MissingParent", "nowhere/fresh", true, false},
     NewFolderCase{"Empty", "", false, false},
-    NewFolderCase{"Cancelled", nullptr, false, false}),
+    NewFolderCase{"Cancelled", nullptr, false, false},
+    NewFolderCase{"PlainNameInTheSelectedFolder", "one/newsub", false, true, "newsub"}),
     [](const auto& info) { return std::string(info.param.pName); });
 
 TEST_F(ExtractToTest, ExistingFolderMessageCarriesTheSystemsDescription)
@@ -468,6 +526,40 @@ INSTANTIATE_TEST_SUITE_P(Ways, ExtractToCloseTest, ::testing::Values(
     CloseCase{"EscInTheTree", [](frmExtractTo& d) { QTest::keyClick(Tree(&d), Qt::Key_Escape); }, true},
     CloseCase{"EscInTheDialog", [](frmExtractTo& d) {
         QTest::keyClick(d.findChild<QPushButton*>("cmdNewFolder"), Qt::Key_Escape); }, true}),
+    [](const auto& info) { return std::string(info.param.pName); });
+
+} // namespace
+
+namespace {
+
+struct StartCase {
+    const char* pName;
+    QFile::Permissions ePermissions; // of the program's folder; empty: no such folder
+    bool bHome;                      // the browse starts in the home folder
+};
+
+void PrintTo(const StartCase& c, std::ostream* pOut) { *pOut << c.pName; }
+
+class StartFolderTest : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartFolderTest, AProgramFolderTheUserCannotWriteGivesTheHomeFolder)
+{
+    const StartCase& c = GetParam();
+    QTemporaryDir oDir;
+    ASSERT_TRUE(oDir.isValid());
+    const QString sProgram = oDir.filePath(QStringLiteral("bin"));
+    if (c.ePermissions) {
+        ASSERT_TRUE(QDir().mkdir(sProgram));
+        ASSERT_TRUE(QFile::setPermissions(sProgram, c.ePermissions));
+    }
+    EXPECT_EQ(ExtractStartFolder(sProgram), c.bHome ? QDir::homePath() : sProgram);
+    QFile::setPermissions(sProgram, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, StartFolderTest, ::testing::Values(
+    StartCase{"Writable", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, false},
+    StartCase{"SystemFolder", QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther, true},
+    StartCase{"Missing", {}, true}),
     [](const auto& info) { return std::string(info.param.pName); });
 
 } // namespace

@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+
+#include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -339,5 +342,74 @@ TEST_F(FileDialogTest, AnInitialNameIsOfferedInTheNameBox)
     EXPECT_EQ(sOffered, QStringLiteral("b.zip"));
     EXPECT_EQ(QByteArray(achFile), Path("b.zip").toLocal8Bit());
 }
+
+} // namespace
+
+namespace {
+
+// A name typed without an extension in the open dialog, with the default extension "ZIP", on
+// a file system that tells letter cases apart.
+struct ExtensionCase {
+    const char* label;
+    friend void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << c.label; }
+    std::vector<const char*> files; // in the folder besides a.zip, b.zip and notes.txt
+    const char* typed;
+    const char* opened; // nullptr: "not found", the dialog stays until cancelled
+};
+
+class DefaultExtensionCaseTest : public FileDialogTest, public ::testing::WithParamInterface<ExtensionCase> {};
+
+TEST_P(DefaultExtensionCaseTest, IsFoundInAnyLetterCaseBeforeNotFound)
+{
+    const ExtensionCase& c = GetParam();
+    for (const char* name : c.files) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    ofn.lpstrDefExt = "ZIP";
+    bool bOpenEnabled = false;
+    std::shared_ptr<guitest::ModalAnswer> pNotFound;
+    guitest::AnswerNextModal([&](QWidget* w) {
+        QFileDialog* d = Dialog(w);
+        if (!d)
+            return;
+        TypeName(d, QString::fromLatin1(c.typed));
+        QAbstractButton* pOpen = guitest::FindButton(d, QStringLiteral("Open"));
+        ASSERT_NE(pOpen, nullptr);
+        QTest::qWait(50); // the button follows the name after the dialog's own check
+        bOpenEnabled = pOpen->isEnabled();
+        // Only where a message is due: an answer left waiting would take the next dialog.
+        if (!c.opened)
+            pNotFound = guitest::AnswerNextModal(guitest::ClickButton(QStringLiteral("OK")), 1500);
+        // Return in the name box, as a user ends typing; the button may be disabled. A "not
+        // found" message where none is due keeps the dialog open until the watchdog ends it.
+        QTest::keyClick(d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+        if (d->isVisible()) {
+            (void)QTest::qWaitFor([&] { return pNotFound && pNotFound->bRan; }, 1500);
+            d->reject();
+        }
+    });
+    const BOOL bResult = GetOpenFileNameA(&ofn);
+    if (c.opened) {
+        ASSERT_EQ(bResult, 1);
+        EXPECT_TRUE(bOpenEnabled);
+        EXPECT_EQ(QByteArray(achFile), Path(c.opened).toLocal8Bit());
+    } else {
+        EXPECT_EQ(bResult, 0);
+        EXPECT_FALSE(bOpenEnabled);
+        ASSERT_TRUE(pNotFound && pNotFound->bRan);
+        EXPECT_TRUE(pNotFound->sText.contains(QStringLiteral("not found"))) << pNotFound->sText.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DefaultExtensionCaseTest, ::testing::Values(
+    ExtensionCase{"LowerCaseOnDisk", {"twelve.zip"}, "twelve", "twelve.zip"},
+    ExtensionCase{"MixedCaseOnDisk", {"Twelve.Zip"}, "twelve", "Twelve.Zip"},
+    ExtensionCase{"ExactCaseWins", {"twelve.zip", "twelve.ZIP"}, "twelve", "twelve.ZIP"},
+    ExtensionCase{"TypedWithItsExtension", {"twelve.zip"}, "twelve.zip", "twelve.zip"},
+    ExtensionCase{"OtherNameIsNotTaken", {"twelves.zip"}, "twelve", nullptr},
+    ExtensionCase{"Missing", {}, "twelve", nullptr}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -1,8 +1,10 @@
 // The folder-browser component on its own, hosted in a plain test window.
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -171,6 +173,23 @@ TEST_F(FolderBrowseTest, OptionFlagAlsoOpensTheSelectedFolder)
         ASSERT_NE(pItem, nullptr);
         EXPECT_TRUE(pItem->isExpanded());
         EXPECT_EQ(ChildNames(pItem), (QStringList{"sub1", "Sub2"}));
+    }, true);
+}
+
+TEST_F(FolderBrowseTest, AWideColumnDoesNotCutOffTheTreesLeftEdge)
+{
+    // A long name makes the column much wider than the tree; the opened folder is centred
+    // up and down only.
+    ASSERT_TRUE(QDir(m_sRoot).mkpath(QStringLiteral("alpha/") + QString(120, u'w')));
+    Run(Path("alpha"), [&] {
+        QTreeWidget* pTree = m_oHost.Tree();
+        ASSERT_NE(pTree, nullptr);
+        ASSERT_GT(pTree->header()->sectionSize(0), pTree->viewport()->width());
+        const int iLeft = pTree->visualItemRect(pTree->currentItem()).left();
+        EXPECT_GE(iLeft, 0);
+        EXPECT_LE(iLeft + pTree->sizeHintForIndex(pTree->currentIndex()).width(), pTree->viewport()->width())
+            << "the folder's own name shows";
+        EXPECT_EQ(pTree->horizontalScrollBar()->value(), 0);
     }, true);
 }
 

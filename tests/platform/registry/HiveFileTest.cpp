@@ -300,3 +300,58 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadOnlyHiveCases, ::testing::Values(
     [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
+
+namespace {
+
+// The values of the key as another connection to the hive file sees them (committed only).
+int CommittedValues(const QString& sFile)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(sFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    int n = -1;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM vals", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+TEST_F(HiveFiles, ABatchReachesTheFileWithItsEndAndEachWriteIsSeenAtOnceInside)
+{
+    const QString sFile = TempHive::File(HKEY_CURRENT_USER);
+    ASSERT_EQ(crvxreg::BeginHiveBatch(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    for (int i = 0; i < 10; ++i) {
+        Key k;
+        ASSERT_EQ(Create(HKEY_CURRENT_USER, "Batch", k), ERROR_SUCCESS);
+        ASSERT_EQ(SetText(k.h, ("v" + std::to_string(i)).c_str(), "x" + std::to_string(i)), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(ReadText(HKEY_CURRENT_USER, "Batch", "v9"), "x9");
+    EXPECT_EQ(CommittedValues(sFile), 0);
+    ASSERT_EQ(crvxreg::EndHiveBatch(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    EXPECT_EQ(CommittedValues(sFile), 10);
+    EXPECT_EQ(crvxreg::EndHiveBatch(HKEY_CURRENT_USER), ERROR_INVALID_PARAMETER) << "no batch is open";
+}
+
+TEST_F(HiveFiles, AWriterKilledInsideABatchLosesTheBatchAndNothingElse)
+{
+    QProcess worker;
+    StartWorker(worker, {QStringLiteral("batch-hold")});
+    ASSERT_TRUE(worker.waitForReadyRead(30000)) << "worker never got going";
+    worker.kill(); // SIGKILL
+    ASSERT_TRUE(worker.waitForFinished(10000));
+    crvxreg::ResetHives();
+
+    Key before, batch;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Before", 0, KEY_QUERY_VALUE, &before.h), ERROR_SUCCESS);
+    DWORD dw = 0, cb = sizeof dw;
+    EXPECT_EQ(RegQueryValueExA(before.h, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(&dw), &cb), ERROR_SUCCESS);
+    EXPECT_EQ(dw, 1u);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Batch", 0, KEY_QUERY_VALUE, &batch.h), ERROR_FILE_NOT_FOUND);
+    Key w;
+    ASSERT_EQ(Create(HKEY_CURRENT_USER, "After", w), ERROR_SUCCESS);
+    EXPECT_EQ(SetText(w.h, "v", "ok"), ERROR_SUCCESS);
+}
+
+} // namespace

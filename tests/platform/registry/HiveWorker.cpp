@@ -3,12 +3,17 @@
 //                  it has saved a few
 //   add PREFIX N   adds the double words PREFIX0..PREFIX<N-1> (value i) to HKCU\Shared, one
 //                  open-set-close per value; prints "done"
+//   batch-hold     saves HKCU\Before\v, then inside a batch 20 values into HKCU\Batch;
+//                  prints "ready" and waits, batch still open, until it is killed
+#include "platform/registry/hives.h"
 #include "platform/registry/winreg.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -56,14 +61,32 @@ int Add(const char* sPrefix, int n)
     return 0;
 }
 
+int BatchHold()
+{
+    const DWORD dw = 1;
+    if (!SetInKey("Before", "v", REG_DWORD, &dw, sizeof dw))
+        return 1;
+    if (crvxreg::BeginHiveBatch(HKEY_CURRENT_USER) != ERROR_SUCCESS)
+        return 1;
+    for (DWORD i = 0; i < 20; ++i)
+        if (!SetInKey("Batch", "V" + std::to_string(i), REG_DWORD, &i, sizeof i))
+            return 1;
+    std::puts("ready");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "save-loop") == 0)
         return SaveLoop();
+    if (argc == 2 && std::strcmp(argv[1], "batch-hold") == 0)
+        return BatchHold();
     if (argc == 4 && std::strcmp(argv[1], "add") == 0)
         return Add(argv[2], std::atoi(argv[3]));
-    std::fputs("usage: crvx_hive_worker save-loop | add PREFIX N\n", stderr);
+    std::fputs("usage: crvx_hive_worker save-loop | batch-hold | add PREFIX N\n", stderr);
     return 2;
 }
