@@ -513,7 +513,9 @@ namespace {
 
 class EngineTamperedAes : public ::testing::TestWithParam<CodecCase> {};
 
-// A flipped byte inside encrypted data fails authentication; the target stays untouched.
+// A flipped byte inside encrypted data fails authentication. That cannot be told from a
+// wrong password whose check value matched by chance, so the password is asked again (up
+// to the limit) and nothing is written.
 TEST_P(EngineTamperedAes, IsRefusedAndLeavesNothing)
 {
     const CodecCase& c = GetParam();
@@ -526,8 +528,9 @@ TEST_P(EngineTamperedAes, IsRefusedAndLeavesNothing)
     bytes[120] = static_cast<char>(bytes[120] ^ 0x10);  // past header, salt and verifier
     WriteBytes(dir / "t.zip", bytes);
     EngineRun run;
-    run.passwordAnswers.push_back({"pw"});
-    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineDamaged) << run.AllPrints();
+    run.passwordAnswers.assign(3, {"pw"});
+    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EnginePassword) << run.AllPrints();
+    EXPECT_EQ(run.passwordNames.size(), 3u) << run.AllPrints();
     EXPECT_TRUE(Snapshot(dir / "out").empty());
 }
 
