@@ -262,16 +262,19 @@ ReadOutcome MemberReader::ReadAes(const Member& m, uint64_t dataOffset, size_t p
     if (!ReadExactly(headInput, head, headSize))
         return Fail(ReadStatus::Damaged, headInput.Error());
     const uint64_t dataSize = m.compressedSize - headSize - kAesCodeSize;
+    if (!m_aes)
+        m_aes = std::make_unique<AesContexts>();
+    AesContexts& aes = *m_aes;
     bool anyMatched = false;
     for (size_t i = 0; i < passwords.size(); ++i) {
         // WinZip AES knows no empty password: an empty answer is a wrong one.
         if (passwords[i].empty())
             continue;
         AesKeys keys;
-        if (!DeriveAesKeys(m_kdf, passwords[i], head, keySize, keys))
+        if (!DeriveAesKeys(aes.kdf, passwords[i], head, keySize, keys))
             return Fail(ReadStatus::Damaged, "its key cannot be derived (the cipher library failed)");
         const bool verified = CRYPTO_memcmp(keys.verifier, head + saltSize, kAesVerifierSize) == 0;
-        if (verified && (!m_aes.Init(keys.encryption, keySize) || !m_hmac.Init(keys.authentication, keySize)))
+        if (verified && (!aes.ctr.Init(keys.encryption, keySize) || !aes.mac.Init(keys.authentication, keySize)))
             return Fail(ReadStatus::Damaged, "its decryption cannot start (the cipher library failed)");
         OPENSSL_cleanse(&keys, sizeof keys);
         if (!verified)
@@ -281,8 +284,8 @@ ReadOutcome MemberReader::ReadAes(const Member& m, uint64_t dataOffset, size_t p
         FileRangeInput raw(m_cd.Fd(), dataOffset + headSize, dataSize + kAesCodeSize, pre, length);
         std::unique_ptr<DecryptingInput> in = DecryptingInput::For(
             raw, dataSize,
-            [this](const uint8_t* from, uint8_t* to, size_t n) { return m_aes.Apply(from, to, n); },
-            [this](const uint8_t* p, size_t n) { return m_hmac.Update(p, n); });
+            [&aes](const uint8_t* from, uint8_t* to, size_t n) { return aes.ctr.Apply(from, to, n); },
+            [&aes](const uint8_t* p, size_t n) { return aes.mac.Update(p, n); });
         ReadOutcome r = DecodeFrom(m, *in, sink, false);
         if (r.status == ReadStatus::SinkStopped || r.status == ReadStatus::Unsupported)
             return r;
@@ -295,7 +298,7 @@ ReadOutcome MemberReader::ReadAes(const Member& m, uint64_t dataOffset, size_t p
         uint8_t computed[HmacSha1::kSize];
         if (!ReadExactly(raw, stored, kAesCodeSize))
             return Fail(ReadStatus::Damaged, raw.Error());
-        if (!m_hmac.Final(computed))
+        if (!aes.mac.Final(computed))
             return Fail(ReadStatus::Damaged, "its authentication code cannot be computed");
         if (!AesCodeMatches(computed, stored)) {
             // A check value that matched by chance, or altered data: ask again.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,10 +76,14 @@ private:
     DecodeBuffers m_buffers;
     std::vector<uint8_t> m_prefetch = std::vector<uint8_t>(64 * 1024);
     uint32_t m_lastCrc = 0;  // of the data DecodeFrom last produced
-    // Cipher contexts, kept from member to member.
-    Pbkdf2Sha1 m_kdf;
-    WinZipAesCtr m_aes;
-    HmacSha1 m_hmac;
+    // Cipher contexts, made with the first AES member (a call without one never starts
+    // OpenSSL) and kept from member to member.
+    struct AesContexts {
+        Pbkdf2Sha1 kdf;
+        WinZipAesCtr ctr;
+        HmacSha1 mac;
+    };
+    std::unique_ptr<AesContexts> m_aes;
 };
 
 }  // namespace crvx
