@@ -335,6 +335,27 @@ TEST(EnginePasswords, ACheckValueMatchedByChanceIsAskedAgain)
     }
 }
 
+// With a data descriptor the ZipCrypto check byte is the DOS time's high byte, not the
+// CRC's: the right password must open the member, a wrong one must be asked again.
+TEST(EnginePasswords, ZipCryptoWithDataDescriptorChecksTheTimeByte)
+{
+    for (Method method : {Method::Stored, Method::Deflate}) {
+        ScratchDir dir("descriptor");
+        Member m = File("d.txt", Text(3000, 12)).With(method).Encrypt(Crypto::ZipCrypto, "right one");
+        m.dataDescriptor = true;
+        m.time = DosTime{2021, 3, 4, 17, 45, 10};  // a time byte unlike the CRC's
+        Archive zip;
+        zip.Add(m);
+        zip.WriteTo(dir / "t.zip");
+        EngineRun run;
+        auto answers = Answers({"Gu3ss-1", "right one"});
+        run.passwordAnswers.assign(answers.begin(), answers.end());
+        EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineOk) << run.AllPrints();
+        EXPECT_EQ(run.passwordNames.size(), 2u);
+        EXPECT_EQ(ReadFile(dir / "out/d.txt"), Text(3000, 12));
+    }
+}
+
 TEST(EnginePasswords, APasswordThatWorkedIsTriedFirst)
 {
     ScratchDir dir("reuse");
@@ -640,8 +661,8 @@ TEST(EngineExtract, LargeMemberIsWholeAndABadOneLeavesNothing)
 
 namespace {
 
-// Encrypted members are decrypted from a one-member view of the archive; its ZIP64 fields
-// and data in front of the archive must be carried over right.
+// Offsets and sizes from ZIP64 fields, shifted by data in front of the archive, must reach
+// the decryption right.
 TEST(EngineExtract, EncryptedMembersOfZip64ArchiveWithPrefix)
 {
     ScratchDir dir("zip64enc");
