@@ -409,7 +409,8 @@ void ApplyWinZipAes(Encoded& e, const Member& m)
 
 Encoded Encode(const Member& m, std::optional<Encoded>& fromLibzip, size_t index)
 {
-    if (IsAes(m.crypto) && (m.precompressed || m.kind == Kind::Folder))
+    // libzip encrypts only what it compressed itself; with a fixed salt we encrypt anything.
+    if (IsAes(m.crypto) && ((m.precompressed && !m.aesSalt) || m.kind == Kind::Folder))
         throw std::invalid_argument("WinZip AES needs a file or link with data to compress");
     Encoded e;
     if (fromLibzip) {

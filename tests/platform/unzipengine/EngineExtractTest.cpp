@@ -356,6 +356,35 @@ TEST(EnginePasswords, ZipCryptoWithDataDescriptorChecksTheTimeByte)
     }
 }
 
+// Data that authenticates but does not decode, or fails an AE-1 member's CRC, was damaged
+// before it was encrypted: the password was right, so it is not asked for again.
+TEST(EnginePasswords, AuthenticDataThatFailsIsDamagedNotAWrongPassword)
+{
+    const std::string content = Text(4000, 13);
+    struct Case {
+        const char* label;
+        Precompressed data;
+    } cases[] = {
+        {"DoesNotDecode", {std::string(600, '\xff'), content.size(), Crc32(content)}},
+        {"WrongCrc", {content, content.size(), Crc32(content) ^ 1}},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir("authentic");
+        Member m = File("a.txt", "").With(c.data.bytes == content ? Method::Stored : Method::Deflate);
+        m.precompressed = c.data;
+        m.Encrypt(Crypto::Aes256, "pw");
+        m.aesSalt = "0123456789abcdef";
+        Archive zip;
+        zip.Add(m);
+        zip.WriteTo(dir / "t.zip");
+        EngineRun run;
+        run.passwordAnswers.assign(3, {"pw"});
+        EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineDamaged) << c.label << "\n" << run.AllPrints();
+        EXPECT_EQ(run.passwordNames.size(), 1u) << c.label;
+        EXPECT_TRUE(Snapshot(dir / "out").empty()) << c.label;
+    }
+}
+
 TEST(EnginePasswords, APasswordThatWorkedIsTriedFirst)
 {
     ScratchDir dir("reuse");
