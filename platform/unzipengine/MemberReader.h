@@ -65,7 +65,9 @@ private:
                               const std::vector<std::string>& passwords, MemberSink& sink);
     ReadOutcome ReadAes(const Member& m, uint64_t dataOffset, size_t prefetched,
                         const std::vector<std::string>& passwords, MemberSink& sink);
-    // checkCrc is false only for AE-2 members, whose authentication code stands for the CRC.
+    // Without checkCrc the caller judges m_lastCrc itself: AES members only once their
+    // authentication code has decided about the password (AE-2 ones, which store no CRC,
+    // not at all).
     ReadOutcome DecodeFrom(const Member& m, RawInput& in, MemberSink& sink, bool checkCrc);
     // The bytes of the member's data from skip on that are already in m_prefetch.
     const uint8_t* Prefetched(uint64_t dataOffset, const Member& m, size_t prefetched, size_t skip,
