@@ -65,7 +65,7 @@ public:
     bool Drain() override;
 
     static constexpr size_t kChunk = 1u << 20;
-    static constexpr size_t kChunks = 6;
+    static constexpr size_t kChunks = 4;
 
 private:
     struct Chunk {
