@@ -94,6 +94,16 @@ void BM_ExtractBigFile(benchmark::State& state)
     Extract(state, enginebench::kBigArchive, "");
 }
 
+// One large member each, written by 7-Zip from the big file (bench/compare makes them).
+void BM_ExtractBigFileAes256(benchmark::State& state)
+{
+    Extract(state, "big-file-aes256.zip", enginebench::kPassword);
+}
+void BM_ExtractBigFileZipCrypto(benchmark::State& state)
+{
+    Extract(state, "big-file-zipcrypto.zip", enginebench::kPassword);
+}
+
 BENCHMARK(BM_List)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExtractSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ExtractSmallFilesZipCrypto)
@@ -105,6 +115,8 @@ BENCHMARK(BM_ExtractSmallFilesAes256)
     ->UseRealTime()
     ->Iterations(3);
 BENCHMARK(BM_ExtractBigFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExtractBigFileAes256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExtractBigFileZipCrypto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

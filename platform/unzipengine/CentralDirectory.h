@@ -3,7 +3,7 @@
 // libzip's public interface hides what the engine needs per member (the raw DOS time, the
 // local header offset for overlap checks, the AES extra field) and its open step is slow on
 // very large directories, so the engine walks the directory itself: one read, one compact
-// record per member, all names in one pool. libzip is still used to decrypt.
+// record per member, all names in one pool.
 #pragma once
 
 #include <cstdint>

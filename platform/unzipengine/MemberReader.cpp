@@ -1,12 +1,13 @@
 #include "MemberReader.h"
 
 #include "BackgroundWriter.h"
-#include "SingleMemberArchive.h"
 #include "WholeInflate.h"
 #include "ZipFields.h"
+#include "crypto/DecryptingInput.h"
+#include "crypto/ZipCrypto.h"
 
+#include <openssl/crypto.h>
 #include <unistd.h>
-#include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -83,28 +84,19 @@ private:
     std::string m_error;
 };
 
-// Decrypted, still compressed bytes from libzip.
-class ZipFileInput : public RawInput {
-public:
-    explicit ZipFileInput(zip_file_t* file) : m_file(file) {}
-    ~ZipFileInput() override { zip_fclose(m_file); }
-    long Read(uint8_t* p, size_t n) override
-    {
-        zip_int64_t got = zip_fread(m_file, p, n);
-        if (got < 0) {
-            m_errorCode = zip_error_code_zip(zip_file_get_error(m_file));
-            m_error = zip_error_strerror(zip_file_get_error(m_file));
-        }
-        return static_cast<long>(got);
+bool ReadExactly(RawInput& in, uint8_t* p, size_t n)
+{
+    while (n > 0) {
+        const long got = in.Read(p, n);
+        if (got <= 0)
+            return false;
+        p += got;
+        n -= static_cast<size_t>(got);
     }
-    std::string Error() const override { return m_error; }
-    int ErrorCode() const { return m_errorCode; }
+    return true;
+}
 
-private:
-    zip_file_t* m_file;
-    std::string m_error;
-    int m_errorCode = 0;
-};
+const char kHeaderCutShort[] = "its encryption header is cut short";
 
 }  // namespace
 
@@ -141,7 +133,7 @@ ReadOutcome MemberReader::Locate(const Member& m, uint64_t& dataOffset, size_t& 
     return {};
 }
 
-ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& sink)
+ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& sink, bool checkCrc)
 {
     uLong crc = crc32(0, nullptr, 0);
     uint64_t total = 0;
@@ -171,7 +163,6 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
         r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total());
     }
     m_lastCrc = static_cast<uint32_t>(crc);
-    m_lastComplete = total == m.uncompressedSize;
     switch (r.status) {
     case DecodeStatus::Ok:
         break;
@@ -183,65 +174,69 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
     case DecodeStatus::ReadFailed:
         return Fail(ReadStatus::Damaged, r.message);
     }
-    // AE-2 members carry no CRC: the authentication code checked by libzip stands for it.
-    if (m.aesVersion != 2 && crc != m.crc)
+    if (checkCrc && crc != m.crc)
         return Fail(ReadStatus::Damaged, "CRC error: the data is damaged");
     return {};
+}
+
+const uint8_t* MemberReader::Prefetched(uint64_t dataOffset, const Member& m, size_t prefetched,
+                                        size_t skip, size_t& length) const
+{
+    length = prefetched > skip ? prefetched - skip : 0;
+    return length ? m_prefetch.data() + (dataOffset - m.localOffset) + skip : nullptr;
 }
 
 ReadOutcome MemberReader::ReadPlain(const Member& m, uint64_t dataOffset, size_t prefetched,
                                     MemberSink& sink)
 {
-    FileRangeInput in(m_cd.Fd(), dataOffset, m.compressedSize,
-                      m_prefetch.data() + (dataOffset - m.localOffset), prefetched);
-    return DecodeFrom(m, in, sink);
+    size_t length;
+    const uint8_t* pre = Prefetched(dataOffset, m, prefetched, 0, length);
+    FileRangeInput in(m_cd.Fd(), dataOffset, m.compressedSize, pre, length);
+    // Also with an AES extra field: only the authentication code of encrypted data may stand
+    // in for the CRC.
+    return DecodeFrom(m, in, sink, true);
 }
 
-ReadOutcome MemberReader::ReadEncrypted(const Member& m, uint64_t dataEnd,
+ReadOutcome MemberReader::ReadZipCrypto(const Member& m, uint64_t dataOffset, size_t prefetched,
                                         const std::vector<std::string>& passwords, MemberSink& sink)
 {
-    std::string why;
-    std::unique_ptr<zip_t, void (*)(zip_t*)> za(OpenSingleMember(m_cd, m, dataEnd, std::nullopt, why),
-                                               zip_discard);
-    if (!za)
-        return Fail(ReadStatus::Damaged, why);
+    constexpr size_t kHeader = ZipCrypto::kHeaderSize;
+    if (m.compressedSize < kHeader)
+        return Fail(ReadStatus::Damaged, kHeaderCutShort);
+    uint8_t header[kHeader];
+    size_t length;
+    const uint8_t* pre = Prefetched(dataOffset, m, prefetched, 0, length);
+    FileRangeInput headerInput(m_cd.Fd(), dataOffset, kHeader, pre, length);
+    if (!ReadExactly(headerInput, header, kHeader))
+        return Fail(ReadStatus::Damaged, headerInput.Error());
+    // With a data descriptor the CRC may not be known when the header is written: the
+    // check byte is then the high byte of the DOS time.
+    const uint8_t check = static_cast<uint8_t>((m.flags & 0x08) ? m.dosTime >> 8 : m.crc >> 24);
+    const uint64_t dataSize = m.compressedSize - kHeader;
     bool anyOpened = false;
     for (size_t i = 0; i < passwords.size(); ++i) {
-        // Compressed form: libzip decrypts (and checks the AES authentication code), the
-        // engine decodes; this also covers AE-2, where libzip's own CRC check would fail.
-        zip_file_t* file = zip_fopen_index_encrypted(za.get(), 0, ZIP_FL_COMPRESSED, passwords[i].c_str());
-        if (!file) {
-            int code = zip_error_code_zip(zip_get_error(za.get()));
-            std::string text = zip_error_strerror(zip_get_error(za.get()));
-            zip_error_clear(za.get());
-            if (code == ZIP_ER_WRONGPASSWD)
-                continue;
-            if (code == ZIP_ER_ENCRNOTSUPP)
-                return Fail(ReadStatus::Unsupported, "its encryption method is not supported");
-            return Fail(ReadStatus::Damaged, "cannot decrypt it: " + text);
-        }
+        ZipCrypto keys(passwords[i]);
+        if (!keys.OpenHeader(header, check))
+            continue;
         anyOpened = true;
-        ZipFileInput in(file);
-        ReadOutcome r = DecodeFrom(m, in, sink);
+        pre = Prefetched(dataOffset, m, prefetched, kHeader, length);
+        FileRangeInput raw(m_cd.Fd(), dataOffset + kHeader, dataSize, pre, length);
+        std::unique_ptr<DecryptingInput> in = DecryptingInput::For(
+            raw, dataSize,
+            [&keys](const uint8_t* from, uint8_t* to, size_t n) {
+                keys.Decrypt(from, to, n);
+                return true;
+            },
+            {});
+        ReadOutcome r = DecodeFrom(m, *in, sink, true);
         if (r.status == ReadStatus::Ok) {
             r.passwordIndex = static_cast<int>(i);
             return r;
         }
         if (r.status != ReadStatus::Damaged)
             return r;
-        if (m.aesVersion == 2 && m.method == MethodStored && in.ErrorCode() == ZIP_ER_CRC && m_lastComplete) {
-            r = ConfirmAe2Stored(m, dataEnd, passwords[i]);
-            if (r.status == ReadStatus::Ok)
-                r.passwordIndex = static_cast<int>(i);
-            return r;
-        }
-        if (m.aesVersion != 0)
-            return Fail(ReadStatus::Damaged,
-                        in.ErrorCode() == ZIP_ER_CRC
-                            ? "its authentication code does not match: the data is damaged or altered"
-                            : r.message);
-        // Traditional encryption checks only one byte of the password: a wrong one that
-        // slips through shows up as bad data. Try the next.
+        // The check byte tells only one wrong password in 256 apart: one that slips through
+        // shows up as bad data. Try the next.
         if (!sink.Reset())
             return Fail(ReadStatus::SinkStopped, {});
     }
@@ -249,25 +244,80 @@ ReadOutcome MemberReader::ReadEncrypted(const Member& m, uint64_t dataEnd,
                 anyOpened ? "wrong password, or the data is damaged" : "wrong password");
 }
 
-// libzip 1.7.3 checks a stored member against its CRC even in compressed form, and AE-2
-// sets that CRC to 0; it reports this false alarm with the same code as a failed
-// authentication. All data arrived: read it again with its true CRC in the record, so that
-// only the authentication code decides.
-ReadOutcome MemberReader::ConfirmAe2Stored(const Member& m, uint64_t dataEnd, const std::string& password)
+ReadOutcome MemberReader::ReadAes(const Member& m, uint64_t dataOffset, size_t prefetched,
+                                  const std::vector<std::string>& passwords, MemberSink& sink)
 {
-    ReadOutcome bad = Fail(ReadStatus::Damaged, "its authentication code does not match: the data is damaged or altered");
-    std::string why;
-    std::unique_ptr<zip_t, void (*)(zip_t*)> za(OpenSingleMember(m_cd, m, dataEnd, m_lastCrc, why), zip_discard);
-    if (!za)
-        return bad;
-    zip_file_t* file = zip_fopen_index_encrypted(za.get(), 0, ZIP_FL_COMPRESSED, password.c_str());
-    if (!file)
-        return bad;
-    ZipFileInput in(file);
-    long got;
-    while ((got = in.Read(m_buffers.out.data(), m_buffers.out.size())) > 0) {
+    const size_t keySize = AesKeySize(m.aesStrength);
+    if (keySize == 0)
+        return Fail(ReadStatus::Unsupported,
+                    "its AES key strength (" + std::to_string(m.aesStrength) + ") is unknown");
+    const size_t saltSize = AesSaltSize(m.aesStrength);
+    const size_t headSize = saltSize + kAesVerifierSize;
+    if (m.compressedSize < headSize + kAesCodeSize)
+        return Fail(ReadStatus::Damaged, kHeaderCutShort);
+    uint8_t head[16 + kAesVerifierSize];
+    size_t length;
+    const uint8_t* pre = Prefetched(dataOffset, m, prefetched, 0, length);
+    FileRangeInput headInput(m_cd.Fd(), dataOffset, headSize, pre, length);
+    if (!ReadExactly(headInput, head, headSize))
+        return Fail(ReadStatus::Damaged, headInput.Error());
+    const uint64_t dataSize = m.compressedSize - headSize - kAesCodeSize;
+    if (!m_aes)
+        m_aes = std::make_unique<AesContexts>();
+    AesContexts& aes = *m_aes;
+    bool anyMatched = false;
+    for (size_t i = 0; i < passwords.size(); ++i) {
+        // WinZip AES knows no empty password: an empty answer is a wrong one.
+        if (passwords[i].empty())
+            continue;
+        AesKeys keys;
+        if (!DeriveAesKeys(aes.kdf, passwords[i], head, keySize, keys))
+            return Fail(ReadStatus::Damaged, "its key cannot be derived (the cipher library failed)");
+        const bool verified = CRYPTO_memcmp(keys.verifier, head + saltSize, kAesVerifierSize) == 0;
+        if (verified && (!aes.ctr.Init(keys.encryption, keySize) || !aes.mac.Init(keys.authentication, keySize)))
+            return Fail(ReadStatus::Damaged, "its decryption cannot start (the cipher library failed)");
+        OPENSSL_cleanse(&keys, sizeof keys);
+        if (!verified)
+            continue;
+        anyMatched = true;
+        pre = Prefetched(dataOffset, m, prefetched, headSize, length);
+        FileRangeInput raw(m_cd.Fd(), dataOffset + headSize, dataSize + kAesCodeSize, pre, length);
+        std::unique_ptr<DecryptingInput> in = DecryptingInput::For(
+            raw, dataSize,
+            [&aes](const uint8_t* from, uint8_t* to, size_t n) { return aes.ctr.Apply(from, to, n); },
+            [&aes](const uint8_t* p, size_t n) { return aes.mac.Update(p, n); });
+        ReadOutcome r = DecodeFrom(m, *in, sink, false);
+        if (r.status == ReadStatus::SinkStopped || r.status == ReadStatus::Unsupported)
+            return r;
+        // Whatever the decoder made of it, the code over every encrypted byte decides
+        // whether the password was right.
+        if (!in->Drain())
+            return Fail(ReadStatus::Damaged, in->Error());
+        in.reset();
+        uint8_t stored[kAesCodeSize];
+        uint8_t computed[HmacSha1::kSize];
+        if (!ReadExactly(raw, stored, kAesCodeSize))
+            return Fail(ReadStatus::Damaged, raw.Error());
+        if (!aes.mac.Final(computed))
+            return Fail(ReadStatus::Damaged, "its authentication code cannot be computed");
+        if (!AesCodeMatches(computed, stored)) {
+            // A check value that matched by chance, or altered data: ask again.
+            if (!sink.Reset())
+                return Fail(ReadStatus::SinkStopped, {});
+            continue;
+        }
+        // From here on the password is certainly right: what fails now was damaged when the
+        // archive was written.
+        if (r.status != ReadStatus::Ok)
+            return r;
+        if (m.aesVersion != 2 && m_lastCrc != m.crc)
+            return Fail(ReadStatus::Damaged, "CRC error: the data is damaged");
+        r.passwordIndex = static_cast<int>(i);
+        return r;
     }
-    return got == 0 ? ReadOutcome{} : bad;
+    return Fail(ReadStatus::NeedPassword,
+                anyMatched ? "wrong password, or the data is damaged or altered (its authentication code does not match)"
+                           : "wrong password");
 }
 
 ReadOutcome MemberReader::Check(const Member& m)
@@ -330,7 +380,9 @@ ReadOutcome MemberReader::Read(size_t index, const std::vector<std::string>& pas
     if (m.IsEncrypted()) {
         if (passwords.empty())
             return Fail(ReadStatus::NeedPassword, {});
-        return ReadEncrypted(m, dataOffset + m.compressedSize, passwords, sink);
+        if (m.aesVersion != 0)
+            return ReadAes(m, dataOffset, prefetched, passwords, sink);
+        return ReadZipCrypto(m, dataOffset, prefetched, passwords, sink);
     }
     return ReadPlain(m, dataOffset, prefetched, sink);
 }

@@ -1,16 +1,18 @@
 // Reads one member: finds its data, checks that it stays in its own place in the file,
-// decrypts it (through libzip) when needed, decodes it and checks its CRC.
+// decrypts it when needed (crypto/), decodes it and checks its CRC.
 //
 // One reader per thread: it owns its buffers.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CentralDirectory.h"
 #include "Decoder.h"
 #include "MemoryBudget.h"
+#include "crypto/WinZipAes.h"
 
 namespace crvx {
 
@@ -41,7 +43,9 @@ public:
     MemberReader& operator=(const MemberReader&) = delete;
 
     // For an encrypted member the passwords are tried in order; with none that fits the
-    // result is NeedPassword.
+    // result is NeedPassword. A password is wrong when its check value does not match, and
+    // for AES also when the authentication code does not (a check value of 2 bytes matches
+    // by chance once in 65536 tries); an empty password never opens an AES member.
     ReadOutcome Read(size_t index, const std::vector<std::string>& passwords, MemberSink& sink);
 
     // Large plain deflated members can be decoded in one piece straight into the file fd
@@ -57,17 +61,31 @@ private:
     ReadOutcome Locate(const Member& m, uint64_t& dataOffset, size_t& prefetched);
     ReadOutcome ReadPlain(const Member& m, uint64_t dataOffset, size_t prefetched,
                           MemberSink& sink);
-    ReadOutcome ReadEncrypted(const Member& m, uint64_t dataEnd,
+    ReadOutcome ReadZipCrypto(const Member& m, uint64_t dataOffset, size_t prefetched,
                               const std::vector<std::string>& passwords, MemberSink& sink);
-    ReadOutcome DecodeFrom(const Member& m, RawInput& in, MemberSink& sink);
-    ReadOutcome ConfirmAe2Stored(const Member& m, uint64_t dataEnd, const std::string& password);
+    ReadOutcome ReadAes(const Member& m, uint64_t dataOffset, size_t prefetched,
+                        const std::vector<std::string>& passwords, MemberSink& sink);
+    // Without checkCrc the caller judges m_lastCrc itself: AES members only once their
+    // authentication code has decided about the password (AE-2 ones, which store no CRC,
+    // not at all).
+    ReadOutcome DecodeFrom(const Member& m, RawInput& in, MemberSink& sink, bool checkCrc);
+    // The bytes of the member's data from skip on that are already in m_prefetch.
+    const uint8_t* Prefetched(uint64_t dataOffset, const Member& m, size_t prefetched, size_t skip,
+                              size_t& length) const;
 
     const CentralDirectory& m_cd;
     MemoryBudget& m_budget;
     DecodeBuffers m_buffers;
     std::vector<uint8_t> m_prefetch = std::vector<uint8_t>(64 * 1024);
-    uint32_t m_lastCrc = 0;        // of the data DecodeFrom last produced
-    bool m_lastComplete = false;   // whether it produced every declared byte
+    uint32_t m_lastCrc = 0;  // of the data DecodeFrom last produced
+    // Cipher contexts, made with the first AES member (a call without one never starts
+    // OpenSSL) and kept from member to member.
+    struct AesContexts {
+        Pbkdf2Sha1 kdf;
+        WinZipAesCtr ctr;
+        HmacSha1 mac;
+    };
+    std::unique_ptr<AesContexts> m_aes;
 };
 
 }  // namespace crvx

@@ -32,7 +32,8 @@
  *    Any other link member is skipped with a message (EngineWarning). Replacing an existing
  *    link replaces the link, never its target;
  *  - every file is written under a temporary name in a private folder inside ExtractFolder,
- *    checked (CRC, or the AES authentication code), and only then renamed into place;
+ *    checked (CRC; an encrypted AE-2 member, which stores none, by its AES
+ *    authentication code), and only then renamed into place;
  *    without consent to overwrite, the rename never replaces anything. A member that fails
  *    leaves neither a partial file nor a changed old one;
  *  - members whose data overlaps another member, runs into the central directory, or whose
@@ -144,7 +145,10 @@ typedef int32_t (*ReplaceCallbackType)(const char* sPath);
  * Returns 0 when a password was given, 1 to give none (the member is skipped, result
  * EnginePassword). A password that opened a member earlier in the call is tried first,
  * without asking; a wrong one is asked for again, at most three times per member, then
- * the member is skipped (EnginePassword). */
+ * the member is skipped (EnginePassword). An empty answer is a wrong password. A WinZip AES
+ * password is right only when the member's authentication code matches too (its 2-byte
+ * check value matches a wrong password once in 65536), so altered AES data is asked for
+ * again like a wrong password. */
 typedef int32_t (*PasswordCallbackType)(char* sBuffer, int32_t lBufferSize, const char* sPrompt,
                                         const char* sName);
 

@@ -1,6 +1,8 @@
 #include "tests/support/ArchiveBuilder.h"
 
 #include <lzma.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <zip.h>
 #include <zlib.h>
 #include <zstd.h>
@@ -147,7 +149,7 @@ std::vector<std::optional<Encoded>> EncodeWithLibzip(const std::vector<Member>& 
             throw std::invalid_argument("WinZip AES is built only over stored, deflate or bzip2");
         if (zip_set_file_compression(za, idx, method, static_cast<zip_uint32_t>(m.level)) < 0)
             fail("compression");
-        if (IsAes(m.crypto)) {
+        if (IsAes(m.crypto) && !m.aesSalt) {
             const uint16_t em = m.crypto == Crypto::Aes128   ? ZIP_EM_AES_128
                                 : m.crypto == Crypto::Aes192 ? ZIP_EM_AES_192
                                                              : ZIP_EM_AES_256;
@@ -355,9 +357,60 @@ void ApplyZipCrypto(Encoded& e, const Member& m, size_t index)
     e.versionNeeded = std::max<uint16_t>(e.versionNeeded, 20);
 }
 
+// WinZip AES with the member's own salt, one counter block at a time.
+void ApplyWinZipAes(Encoded& e, const Member& m)
+{
+    const size_t keySize = m.crypto == Crypto::Aes128 ? 16 : m.crypto == Crypto::Aes192 ? 24 : 32;
+    const std::string& salt = *m.aesSalt;
+    if (salt.size() != keySize / 2)
+        throw std::invalid_argument("the AES salt must be half the key size");
+    std::string keys(2 * keySize + 2, '\0');
+    if (PKCS5_PBKDF2_HMAC(m.password.data(), static_cast<int>(m.password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                          1000, EVP_sha1(), static_cast<int>(keys.size()),
+                          reinterpret_cast<unsigned char*>(keys.data())) != 1)
+        throw std::runtime_error("OpenSSL: PBKDF2 failed");
+    const auto* key = reinterpret_cast<const unsigned char*>(keys.data());
+    std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)> aes(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    const EVP_CIPHER* ecb = keySize == 16 ? EVP_aes_128_ecb() : keySize == 24 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
+    if (!aes || EVP_EncryptInit_ex(aes.get(), ecb, nullptr, key, nullptr) != 1)
+        throw std::runtime_error("OpenSSL: AES failed");
+    EVP_CIPHER_CTX_set_padding(aes.get(), 0);
+    std::string encrypted = e.data;
+    for (size_t at = 0; at < encrypted.size(); at += 16) {
+        unsigned char counter[16] = {}, stream[16];
+        uint64_t block = at / 16 + 1; // little-endian, from 1
+        for (int i = 0; i < 8; ++i)
+            counter[i] = static_cast<unsigned char>(block >> (8 * i));
+        int produced = 0;
+        if (EVP_EncryptUpdate(aes.get(), stream, &produced, counter, 16) != 1 || produced != 16)
+            throw std::runtime_error("OpenSSL: AES failed");
+        for (size_t i = 0; i < 16 && at + i < encrypted.size(); ++i)
+            encrypted[at + i] = static_cast<char>(encrypted[at + i] ^ stream[i]);
+    }
+    unsigned char code[EVP_MAX_MD_SIZE];
+    unsigned int codeSize = 0;
+    if (!HMAC(EVP_sha1(), key + keySize, static_cast<int>(keySize),
+              reinterpret_cast<const unsigned char*>(encrypted.data()), encrypted.size(), code, &codeSize))
+        throw std::runtime_error("OpenSSL: HMAC failed");
+    e.data = salt + keys.substr(2 * keySize, 2) + encrypted + std::string(reinterpret_cast<char*>(code), 10);
+    e.extra.clear();
+    Put16(e.extra, 0x9901);
+    Put16(e.extra, 7);
+    Put16(e.extra, m.ae2 ? 2 : 1);
+    e.extra += "AE";
+    e.extra += static_cast<char>(keySize == 16 ? 1 : keySize == 24 ? 2 : 3);
+    Put16(e.extra, e.method);
+    e.method = 99;
+    e.compressedSize = e.data.size();
+    e.flags |= 0x0001;
+    e.versionNeeded = 51;
+}
+
 Encoded Encode(const Member& m, std::optional<Encoded>& fromLibzip, size_t index)
 {
-    if (IsAes(m.crypto) && (m.precompressed || m.kind == Kind::Folder))
+    // libzip encrypts only what it compressed itself; with a fixed salt we encrypt anything.
+    if (IsAes(m.crypto) && ((m.precompressed && !m.aesSalt) || m.kind == Kind::Folder))
         throw std::invalid_argument("WinZip AES needs a file or link with data to compress");
     Encoded e;
     if (fromLibzip) {
@@ -394,6 +447,8 @@ Encoded Encode(const Member& m, std::optional<Encoded>& fromLibzip, size_t index
     e.compressedSize = e.data.size();
     if (m.crypto == Crypto::ZipCrypto)
         ApplyZipCrypto(e, m, index);
+    if (IsAes(m.crypto) && m.aesSalt)
+        ApplyWinZipAes(e, m);
     return e;
 }
 

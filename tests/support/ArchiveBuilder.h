@@ -68,6 +68,10 @@ struct Member {
     Crypto crypto = Crypto::None;
     std::string password;
     bool ae2 = false;        // AES written as 7-Zip's AE-2 form: CRC-32 stored as 0
+    // AES with this salt (8, 12 or 16 bytes for 128, 192, 256 bits) instead of a random one:
+    // encrypted here (over OpenSSL) rather than by libzip, so that a test can pick passwords
+    // whose check values collide, or encrypt precompressed (broken) data.
+    std::optional<std::string> aesSalt;
     DosTime time;
     std::optional<uint32_t> unixMode; // set: made on Unix, mode in the external attributes
     std::optional<bool> utf8Flag;     // unset: flag set when the name has a byte above 0x7F

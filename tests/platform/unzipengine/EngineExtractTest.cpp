@@ -301,9 +301,89 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PasswordCase{"Right", Answers({"right one"}), 1, true, EngineOk},
                       PasswordCase{"WrongThenRight", Answers({"Gu3ss-1", "right one"}), 2, true, EngineOk},
                       PasswordCase{"Cancelled", {PasswordAnswer{"", true}}, 1, false, EnginePassword},
+                      PasswordCase{"EmptyThenRight", Answers({"", "right one"}), 2, true, EngineOk},
                       PasswordCase{"ThreeTimesWrong", Answers({"Gu3ss-1", "Gu3ss-2", "Gu3ss-3", "right one"}), 3, false,
                                    EnginePassword}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// "chance-64565" has the same 2-byte check value as "right one" under this salt (found once
+// by searching; CryptoTest checks that it still holds). The engine must find it wrong by the
+// authentication code and ask again, whatever the form of the member.
+TEST(EnginePasswords, ACheckValueMatchedByChanceIsAskedAgain)
+{
+    for (auto [method, ae2] : {std::pair{Method::Deflate, false}, std::pair{Method::Deflate, true},
+                               std::pair{Method::Stored, true}}) {
+        for (bool testOnly : {false, true}) {
+            ScratchDir dir("chance");
+            Member m = File("s.txt", Text(5000, 8)).With(method).Encrypt(Crypto::Aes256, "right one");
+            m.aesSalt = "Corvex-fixed-slt";
+            m.ae2 = ae2;
+            Archive zip;
+            zip.Add(m);
+            zip.WriteTo(dir / "t.zip");
+            EngineRun run;
+            auto answers = Answers({"chance-64565", "right one"});
+            run.passwordAnswers.assign(answers.begin(), answers.end());
+            const int32_t result = testOnly ? run.Test(dir / "t.zip") : run.Extract(dir / "t.zip", dir / "out");
+            EXPECT_EQ(result, EngineOk) << run.AllPrints();
+            EXPECT_EQ(run.passwordNames.size(), 2u) << run.AllPrints();
+            if (!testOnly) {
+                EXPECT_EQ(ReadFile(dir / "out/s.txt"), Text(5000, 8));
+                EXPECT_EQ(Snapshot(dir / "out").size(), 1u);
+            }
+        }
+    }
+}
+
+// With a data descriptor the ZipCrypto check byte is the DOS time's high byte, not the
+// CRC's: the right password must open the member, a wrong one must be asked again.
+TEST(EnginePasswords, ZipCryptoWithDataDescriptorChecksTheTimeByte)
+{
+    for (Method method : {Method::Stored, Method::Deflate}) {
+        ScratchDir dir("descriptor");
+        Member m = File("d.txt", Text(3000, 12)).With(method).Encrypt(Crypto::ZipCrypto, "right one");
+        m.dataDescriptor = true;
+        m.time = DosTime{2021, 3, 4, 17, 45, 10};  // a time byte unlike the CRC's
+        Archive zip;
+        zip.Add(m);
+        zip.WriteTo(dir / "t.zip");
+        EngineRun run;
+        auto answers = Answers({"Gu3ss-1", "right one"});
+        run.passwordAnswers.assign(answers.begin(), answers.end());
+        EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineOk) << run.AllPrints();
+        EXPECT_EQ(run.passwordNames.size(), 2u);
+        EXPECT_EQ(ReadFile(dir / "out/d.txt"), Text(3000, 12));
+    }
+}
+
+// Data that authenticates but does not decode, or fails an AE-1 member's CRC, was damaged
+// before it was encrypted: the password was right, so it is not asked for again.
+TEST(EnginePasswords, AuthenticDataThatFailsIsDamagedNotAWrongPassword)
+{
+    const std::string content = Text(4000, 13);
+    struct Case {
+        const char* label;
+        Precompressed data;
+    } cases[] = {
+        {"DoesNotDecode", {std::string(600, '\xff'), content.size(), Crc32(content)}},
+        {"WrongCrc", {content, content.size(), Crc32(content) ^ 1}},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir("authentic");
+        Member m = File("a.txt", "").With(c.data.bytes == content ? Method::Stored : Method::Deflate);
+        m.precompressed = c.data;
+        m.Encrypt(Crypto::Aes256, "pw");
+        m.aesSalt = "0123456789abcdef";
+        Archive zip;
+        zip.Add(m);
+        zip.WriteTo(dir / "t.zip");
+        EngineRun run;
+        run.passwordAnswers.assign(3, {"pw"});
+        EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineDamaged) << c.label << "\n" << run.AllPrints();
+        EXPECT_EQ(run.passwordNames.size(), 1u) << c.label;
+        EXPECT_TRUE(Snapshot(dir / "out").empty()) << c.label;
+    }
+}
 
 TEST(EnginePasswords, APasswordThatWorkedIsTriedFirst)
 {
@@ -513,7 +593,9 @@ namespace {
 
 class EngineTamperedAes : public ::testing::TestWithParam<CodecCase> {};
 
-// A flipped byte inside encrypted data fails authentication; the target stays untouched.
+// A flipped byte inside encrypted data fails authentication. That cannot be told from a
+// wrong password whose check value matched by chance, so the password is asked again (up
+// to the limit) and nothing is written.
 TEST_P(EngineTamperedAes, IsRefusedAndLeavesNothing)
 {
     const CodecCase& c = GetParam();
@@ -526,8 +608,9 @@ TEST_P(EngineTamperedAes, IsRefusedAndLeavesNothing)
     bytes[120] = static_cast<char>(bytes[120] ^ 0x10);  // past header, salt and verifier
     WriteBytes(dir / "t.zip", bytes);
     EngineRun run;
-    run.passwordAnswers.push_back({"pw"});
-    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineDamaged) << run.AllPrints();
+    run.passwordAnswers.assign(3, {"pw"});
+    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EnginePassword) << run.AllPrints();
+    EXPECT_EQ(run.passwordNames.size(), 3u) << run.AllPrints();
     EXPECT_TRUE(Snapshot(dir / "out").empty());
 }
 
@@ -540,6 +623,51 @@ INSTANTIATE_TEST_SUITE_P(Forms, EngineTamperedAes,
 }  // namespace
 
 namespace {
+
+struct LargeEncryptedCase {
+    const char* label;
+    Method method;
+    Crypto crypto;
+    bool ae2;
+    size_t size;
+};
+
+class EngineLargeEncrypted : public ::testing::TestWithParam<LargeEncryptedCase> {};
+
+// Large encrypted members are read, decrypted and authenticated beside decoding. Whole
+// members must come out exactly; a flipped byte deep inside must fail them (as a wrong
+// password: asked again) and leave nothing.
+TEST_P(EngineLargeEncrypted, AreWholeAndAFlippedByteFailsThem)
+{
+    const LargeEncryptedCase& c = GetParam();
+    ScratchDir dir("largeenc");
+    const std::string data = Text(c.size, 11);
+    Member m = File("big.txt", data).With(c.method).Encrypt(c.crypto, "pw");
+    m.ae2 = c.ae2;
+    Archive zip;
+    zip.Add(m);
+    std::string bytes = zip.Bytes();
+    WriteBytes(dir / "t.zip", bytes);
+    EngineRun run;
+    run.passwordAnswers.push_back({"pw"});
+    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineOk) << run.AllPrints();
+    EXPECT_TRUE(ReadFile(dir / "out/big.txt") == data);
+
+    bytes[bytes.size() * 3 / 4] ^= 0x04;  // inside the data, well past the first chunks
+    WriteBytes(dir / "bad.zip", bytes);
+    EngineRun bad;
+    bad.passwordAnswers.assign(3, {"pw"});
+    EXPECT_EQ(bad.Extract(dir / "bad.zip", dir / "badout"), EnginePassword) << bad.AllPrints();
+    EXPECT_EQ(bad.passwordNames.size(), 3u);
+    EXPECT_TRUE(Snapshot(dir / "badout").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, EngineLargeEncrypted,
+    ::testing::Values(LargeEncryptedCase{"ZipCryptoStored", Method::Stored, Crypto::ZipCrypto, false, 6u << 20},
+                      LargeEncryptedCase{"Aes256Ae1Stored", Method::Stored, Crypto::Aes256, false, 6u << 20},
+                      LargeEncryptedCase{"Aes128Ae2Deflate", Method::Deflate, Crypto::Aes128, true, 18u << 20}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // Large members are checksummed and written beside decoding; the result must be the same.
 TEST(EngineExtract, LargeMemberIsWholeAndABadOneLeavesNothing)
@@ -562,8 +690,8 @@ TEST(EngineExtract, LargeMemberIsWholeAndABadOneLeavesNothing)
 
 namespace {
 
-// Encrypted members are decrypted from a one-member view of the archive; its ZIP64 fields
-// and data in front of the archive must be carried over right.
+// Offsets and sizes from ZIP64 fields, shifted by data in front of the archive, must reach
+// the decryption right.
 TEST(EngineExtract, EncryptedMembersOfZip64ArchiveWithPrefix)
 {
     ScratchDir dir("zip64enc");

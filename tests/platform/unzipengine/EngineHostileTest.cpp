@@ -204,6 +204,24 @@ const std::vector<HostileCase>& Cases()
          EngineWarning, {"abcdefgh"}},
         {"UnknownMethodOverExisting", [](const fs::path&) { return One(Overwriting(File("", "x").Claim({.method = 77}))); },
          EngineWarning, {}},
+        // Only encrypted AE-2 data may go without its CRC: an AES field on a plain member
+        // changes nothing.
+        {"PlainMemberWithAe2FieldAndBadData",
+         [](const fs::path&) {
+             Member m = File("ae2plain", Repeat("plain data ", 300)).With(Method::Stored);
+             m.extraFields = std::string("\x01\x99\x07\x00\x02\x00" "AE" "\x03\x00\x00", 11);
+             m.local.crc = m.central.crc = Crc32(m.data) ^ 0x100;
+             return One(m);
+         },
+         EngineDamaged, {"ae2plain"}},
+        // A wrong password whose check value matches the right one's under this salt.
+        {"AesCheckValueMatchedByChance",
+         [](const fs::path&) {
+             Member m = File("chance.txt", Repeat("secret ", 500)).Encrypt(Crypto::Aes256, "right one");
+             m.aesSalt = "Corvex-fixed-slt";
+             return One(m);
+         },
+         EnginePassword, {"chance.txt"}, "chance-64565"},
     };
     return cases;
 }

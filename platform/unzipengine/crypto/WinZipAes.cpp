@@ -1,0 +1,196 @@
+#include "WinZipAes.h"
+
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/params.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace crvx {
+
+namespace {
+
+// Fetched once per process (a fetch looks the algorithm up under the library's lock); the
+// contexts made from them are per object.
+EVP_KDF* Pbkdf2()
+{
+    static EVP_KDF* const kdf = EVP_KDF_fetch(nullptr, "PBKDF2", nullptr);
+    return kdf;
+}
+EVP_MAC* Hmac()
+{
+    static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    return mac;
+}
+const EVP_CIPHER* AesEcb(size_t keySize)
+{
+    static EVP_CIPHER* const aes128 = EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr);
+    static EVP_CIPHER* const aes192 = EVP_CIPHER_fetch(nullptr, "AES-192-ECB", nullptr);
+    static EVP_CIPHER* const aes256 = EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr);
+    switch (keySize) {
+    case 16: return aes128;
+    case 24: return aes192;
+    case 32: return aes256;
+    default: return nullptr;
+    }
+}
+
+char kSha1[] = "SHA1";
+
+}  // namespace
+
+size_t AesKeySize(uint8_t strength)
+{
+    return strength >= 1 && strength <= 3 ? 8u + 8u * strength : 0;
+}
+
+size_t AesSaltSize(uint8_t strength)
+{
+    return AesKeySize(strength) / 2;
+}
+
+Pbkdf2Sha1::Pbkdf2Sha1() : m_ctx(Pbkdf2() ? EVP_KDF_CTX_new(Pbkdf2()) : nullptr, EVP_KDF_CTX_free)
+{
+    if (!m_ctx)
+        return;
+    // Plain PKCS #5 rules: WinZip's 8-byte salts are below the SP 800-132 minimum.
+    int pkcs5 = 1;
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, kSha1, 0),
+                                 OSSL_PARAM_construct_int(OSSL_KDF_PARAM_PKCS5, &pkcs5),
+                                 OSSL_PARAM_construct_end()};
+    if (EVP_KDF_CTX_set_params(m_ctx.get(), params) != 1)
+        m_ctx.reset();
+}
+
+Pbkdf2Sha1::~Pbkdf2Sha1() = default;
+
+bool Pbkdf2Sha1::Derive(std::string_view password, const uint8_t* salt, size_t saltSize,
+                        unsigned iterations, uint8_t* out, size_t outSize)
+{
+    if (!m_ctx)
+        return false;
+    uint64_t rounds = iterations;
+    // OpenSSL refuses an empty octet string with a null pointer.
+    static const char kEmpty[1] = {0};
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD,
+                                          const_cast<char*>(password.empty() ? kEmpty : password.data()),
+                                          password.size()),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<uint8_t*>(salt), saltSize),
+        OSSL_PARAM_construct_uint64(OSSL_KDF_PARAM_ITER, &rounds), OSSL_PARAM_construct_end()};
+    return EVP_KDF_derive(m_ctx.get(), out, outSize, params) == 1;
+}
+
+bool DeriveAesKeys(Pbkdf2Sha1& kdf, std::string_view password, const uint8_t* salt, size_t keySize,
+                   AesKeys& keys)
+{
+    if (keySize != 16 && keySize != 24 && keySize != 32)
+        return false;
+    uint8_t material[2 * kAesMaxKeySize + kAesVerifierSize];
+    const size_t total = 2 * keySize + kAesVerifierSize;
+    if (!kdf.Derive(password, salt, keySize / 2, kAesIterations, material, total))
+        return false;
+    keys.keySize = keySize;
+    std::memcpy(keys.encryption, material, keySize);
+    std::memcpy(keys.authentication, material + keySize, keySize);
+    std::memcpy(keys.verifier, material + 2 * keySize, kAesVerifierSize);
+    OPENSSL_cleanse(material, sizeof material);
+    return true;
+}
+
+WinZipAesCtr::WinZipAesCtr() : m_ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free) {}
+
+WinZipAesCtr::~WinZipAesCtr()
+{
+    OPENSSL_cleanse(m_stream, sizeof m_stream);
+}
+
+bool WinZipAesCtr::Init(const uint8_t* key, size_t keySize)
+{
+    const EVP_CIPHER* cipher = AesEcb(keySize);
+    m_counter = 1;
+    m_used = kBatch;
+    std::memset(m_counters, 0, sizeof m_counters);
+    return m_ctx && cipher && EVP_EncryptInit_ex2(m_ctx.get(), cipher, key, nullptr, nullptr) == 1 &&
+           EVP_CIPHER_CTX_set_padding(m_ctx.get(), 0) == 1;
+}
+
+bool WinZipAesCtr::Refill()
+{
+    // Only the low 8 bytes of each block ever count (2^64 blocks are far beyond any member);
+    // the high 8 stay zero from Init.
+    for (size_t at = 0; at < kBatch; at += 16) {
+        uint64_t c = m_counter++;
+        for (size_t i = 0; i < 8; ++i, c >>= 8)
+            m_counters[at + i] = static_cast<uint8_t>(c);
+    }
+    int produced = 0;
+    if (EVP_EncryptUpdate(m_ctx.get(), m_stream, &produced, m_counters, static_cast<int>(kBatch)) != 1 ||
+        produced != static_cast<int>(kBatch))
+        return false;
+    m_used = 0;
+    return true;
+}
+
+bool WinZipAesCtr::Apply(const uint8_t* in, uint8_t* out, size_t n)
+{
+    while (n > 0) {
+        if (m_used == kBatch && !Refill())
+            return false;
+        const size_t k = std::min(n, kBatch - m_used);
+        const uint8_t* s = m_stream + m_used;
+        size_t i = 0;
+        for (; i + 8 <= k; i += 8) {
+            uint64_t a, b;
+            std::memcpy(&a, in + i, 8);
+            std::memcpy(&b, s + i, 8);
+            a ^= b;
+            std::memcpy(out + i, &a, 8);
+        }
+        for (; i < k; ++i)
+            out[i] = in[i] ^ s[i];
+        in += k;
+        out += k;
+        n -= k;
+        m_used += k;
+    }
+    return true;
+}
+
+HmacSha1::HmacSha1() : m_ctx(Hmac() ? EVP_MAC_CTX_new(Hmac()) : nullptr, EVP_MAC_CTX_free)
+{
+    if (!m_ctx)
+        return;
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, kSha1, 0),
+                                 OSSL_PARAM_construct_end()};
+    if (EVP_MAC_CTX_set_params(m_ctx.get(), params) != 1)
+        m_ctx.reset();
+}
+
+HmacSha1::~HmacSha1() = default;
+
+bool HmacSha1::Init(const uint8_t* key, size_t keySize)
+{
+    return m_ctx && EVP_MAC_init(m_ctx.get(), key, keySize, nullptr) == 1;
+}
+
+bool HmacSha1::Update(const uint8_t* p, size_t n)
+{
+    return n == 0 || EVP_MAC_update(m_ctx.get(), p, n) == 1;
+}
+
+bool HmacSha1::Final(uint8_t (&out)[kSize])
+{
+    size_t length = 0;
+    return EVP_MAC_final(m_ctx.get(), out, &length, kSize) == 1 && length == kSize;
+}
+
+bool AesCodeMatches(const uint8_t (&computed)[HmacSha1::kSize], const uint8_t* stored)
+{
+    return CRYPTO_memcmp(computed, stored, kAesCodeSize) == 0;
+}
+
+}  // namespace crvx
