@@ -315,7 +315,7 @@ uint64_t DecoderMemory(uint16_t method, uint64_t declaredSize)
 }
 
 DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,
-                    const OutputSink& sink, uint64_t memoryLimit)
+                    const OutputSink& sink, uint64_t memoryLimit, uint16_t flags)
 {
     CappedOutput out(expectedSize, sink);
     switch (method) {
@@ -328,7 +328,7 @@ DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, Decode
     default:
         // The engine's own decoders cap their output themselves.
         if (codecs::Handles(method))
-            return codecs::Decode(method, in, expectedSize, buffers, sink, memoryLimit);
+            return codecs::Decode(method, in, expectedSize, buffers, sink, memoryLimit, flags);
         return {DecodeStatus::Unsupported, UnsupportedMethodMessage(method)};
     }
 }

@@ -15,8 +15,9 @@ bool Handles(uint16_t method);
 uint64_t MemoryFor(uint16_t method, uint64_t declaredSize);
 
 // Decodes into exactly expectedSize bytes or fails; never hands the sink more than that.
-// memoryLimit bounds what a member may ask for (PPMd's model size).
+// memoryLimit bounds what a member may ask for (PPMd's model size); flags are the member's
+// general-purpose flags (Implode's window and tree count live there).
 DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,
-                    const OutputSink& sink, uint64_t memoryLimit);
+                    const OutputSink& sink, uint64_t memoryLimit, uint16_t flags);
 
 }  // namespace crvx::codecs

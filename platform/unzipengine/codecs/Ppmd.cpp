@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "CodecInput.h"
 
 // The model lives in one heap of the size the member asks for, addressed by 32-bit offsets.
@@ -186,7 +188,11 @@ private:
 
     InputBuffer& m_in;
     const Tables& m_t;
-    std::unique_ptr<uint8_t[]> m_heap;
+    struct Unmap {
+        size_t bytes;
+        void operator()(uint8_t* p) const { munmap(p, bytes); }
+    };
+    std::unique_ptr<uint8_t, Unmap> m_heap{nullptr, Unmap{0}};
     uint8_t* m_base = nullptr;
     uint32_t m_size = 0;
     uint32_t m_alignOffset = 0;
@@ -216,12 +222,20 @@ private:
 bool Model::Allocate(uint32_t size)
 {
     m_alignOffset = 4 - (size & 3);
-    // Not zeroed: the model writes every byte before it reads it, and untouched pages of a
-    // large model stay unused.
-    m_heap.reset(new (std::nothrow) uint8_t[m_alignOffset + size]);
-    if (!m_heap)
+    // Mapped, not allocated: untouched pages of a large model stay unused, and the model's
+    // random walks over its heap miss the TLB far less on huge pages where the system offers
+    // them.
+    constexpr size_t kHugePage = 2u << 20;
+    size_t bytes = m_alignOffset + size + kHugePage;
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
         return false;
-    m_base = m_heap.get();
+    m_heap = std::unique_ptr<uint8_t, Unmap>(static_cast<uint8_t*>(p), Unmap{bytes});
+    uintptr_t aligned = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
+    m_base = reinterpret_cast<uint8_t*>(aligned);
+#ifdef MADV_HUGEPAGE
+    madvise(m_base, m_alignOffset + size, MADV_HUGEPAGE);
+#endif
     m_size = size;
     return true;
 }
