@@ -37,6 +37,13 @@ public:
         return *m_pos++;
     }
 
+    // True while real bytes remain to be read (reads on to find out).
+    bool MoreData()
+    {
+        if (m_pos == m_end && !m_ended)
+            Fill();
+        return Taken() < RealBytes();
+    }
     // Bytes handed out so far, zeros past the end included.
     uint64_t Taken() const { return m_takenBefore + static_cast<uint64_t>(m_pos - m_start); }
     uint64_t RealBytes() const { return m_real; }

@@ -1183,7 +1183,11 @@ DecodeResult DecodePpmd(RawInput& raw, uint64_t expectedSize, DecodeBuffers& buf
             return out.Stopped();
         left -= n;
     }
-    if (in.Taken() > in.RealBytes())
+    // WinZip and 7-Zip end the stream with an end mark (an escape from the order -1
+    // context). When bytes follow the declared size, they must be just that.
+    if (in.MoreData() && model->DecodeSymbol() != -1)
+        return Damaged("the data is longer than its header declares");
+    if (in.Broken() || in.Taken() > in.RealBytes())
         return InputProblem(in);
     return {};
 }
