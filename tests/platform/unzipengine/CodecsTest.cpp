@@ -8,11 +8,14 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "CodecFixtures.h"
 #include "platform/unzipengine/Decoder.h"
+#include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -347,6 +350,104 @@ TEST(ImplodeVariants, EveryWindowAndTreeCount)
             Decoded wrong = DecodeAll(6, packed, data.size(), static_cast<uint16_t>(flags ^ 2));
             EXPECT_FALSE(wrong.result.status == crvx::DecodeStatus::Ok && wrong.output == data);
         }
+}
+
+// A Shrink encoder: LZW from 9 to 13 bits, the code size raised (256,1) just before a code
+// needs it, and partial clearing (256,2) when the table is full and every clearEvery codes.
+// A clear is left out while the code just sent would be freed by it, since the next entry
+// is built on that code.
+std::string Shrink(const std::string& data, unsigned clearEvery)
+{
+    std::map<std::pair<unsigned, uint8_t>, unsigned> table;
+    std::map<unsigned, std::pair<unsigned, uint8_t>> entries;
+    unsigned size = 9, next = 257, sent = 0;
+    BitWriter w;
+    auto emit = [&](unsigned code) {
+        while (code >= (1u << size)) {
+            w.Put(256, size), w.Put(1, size);
+            ++size;
+        }
+        w.Put(code, size);
+        ++sent;
+    };
+    auto lowestFree = [&](unsigned from) {
+        while (from < 8192 && entries.count(from))
+            ++from;
+        return from;
+    };
+    unsigned prefix = static_cast<uint8_t>(data[0]);
+    for (size_t i = 1; i < data.size(); ++i) {
+        uint8_t c = static_cast<uint8_t>(data[i]);
+        if (auto it = table.find({prefix, c}); it != table.end()) {
+            prefix = it->second;
+            continue;
+        }
+        emit(prefix);
+        if (next > 8191 || (clearEvery && sent % clearEvery == 0)) {
+            std::set<unsigned> parents;
+            for (const auto& [code, entry] : entries)
+                parents.insert(entry.first);
+            if (prefix < 257 || parents.count(prefix)) {
+                w.Put(256, size), w.Put(2, size);
+                for (auto it = entries.begin(); it != entries.end();) {
+                    if (parents.count(it->first)) {
+                        ++it;
+                    } else {
+                        table.erase(it->second);
+                        it = entries.erase(it);
+                    }
+                }
+                next = lowestFree(257);
+            }
+        }
+        if (next <= 8191) {
+            table[{prefix, c}] = next;
+            entries[next] = {prefix, c};
+            next = lowestFree(next + 1);
+        }
+        prefix = c;
+    }
+    emit(prefix);
+    return w.Bytes();
+}
+
+// The encoder's streams decode to the original, and 7-Zip, whose Shrink decoder is
+// independent of ours, reads them the same: the clearing rules agree with PKZIP's.
+TEST(ShrinkClearing, PartialClearsRoundTripAndAgreeWithSevenZip)
+{
+    std::mt19937 rng(1);
+    std::vector<std::string> words;
+    for (int i = 0; i < 300; ++i) {
+        std::string word;
+        for (unsigned n = 2 + rng() % 5; n > 0; --n)
+            word += static_cast<char>('a' + rng() % 10);
+        words.push_back(word);
+    }
+    std::string data;
+    while (data.size() < 200000)
+        data += words[rng() % words.size()] + ' ';
+    for (unsigned clearEvery : {0u, 97u, 1000u}) {
+        SCOPED_TRACE(clearEvery);
+        std::string packed = Shrink(data, clearEvery);
+        Decoded d = DecodeAll(1, packed, data.size());
+        ASSERT_EQ(d.result.status, crvx::DecodeStatus::Ok) << d.result.message;
+        EXPECT_TRUE(d.output == data);
+        if (SevenZip().empty())
+            continue;  // the peer's check needs 7-Zip
+        testzip::ScratchDir dir("shrink-peer");
+        testzip::Member m = testzip::File("data.bin", "");
+        m.precompressed = testzip::Precompressed{packed, data.size(), Crc32(data)};
+        m.Claim({.method = 1});
+        testzip::Archive zip;
+        zip.Add(m);
+        zip.WriteTo(dir / "t.zip");
+        std::string cmd = SevenZip() + " x -y '-o" + (dir / "out").string() + "' '" + (dir / "t.zip").string() +
+                          "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << "7-Zip could not read the stream";
+        std::ifstream f(dir / "out/data.bin", std::ios::binary);
+        std::string peer((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(peer == data);
+    }
 }
 
 // ---- Damaged and hostile streams ------------------------------------------------------------
