@@ -257,6 +257,7 @@ DecodeResult Inflater::Codes()
         m_bits.Restore(bits, count);
         return why ? Problem(why) : DecodeResult{};
     };
+    // HuffmanTable::Lookup with the root sizes known at compile time.
     auto lookup = [](const HuffEntry* table, unsigned mask, unsigned rootBits, uint64_t b) {
         const HuffEntry* e = &table[b & mask];
         if (e->kind == kHuffLink)
@@ -266,9 +267,10 @@ DecodeResult Inflater::Codes()
     for (;;) {
         if (pos >= kWindow + kChunk) {
             m_pos = pos;
-            if (!Flush() || m_input.Broken())
-                return leave("");
+            bool flushed = Flush();
             pos = m_pos;
+            if (!flushed || m_input.Broken())
+                return leave("");
         }
         refill();
         const HuffEntry* e = lookup(lit, kLitMask, kLitLenRoot, bits);

@@ -29,11 +29,11 @@ public:
     // entries that a decoder reports when it meets them. An empty set is accepted likewise.
     bool Build(const uint8_t* lengths, unsigned count, unsigned rootBits);
 
+    // The root table, followed by the second-level tables (for a decoder's inner loop).
     const HuffEntry* Root() const { return m_entries.data(); }
-    unsigned RootBits() const { return m_rootBits; }
-    const HuffEntry& At(unsigned index) const { return m_entries[index]; }
 
-    // Looks up the entry for the next bits (at least 15 of them available in bits).
+    // The entry for the next bits (at least 15 of them valid). A symbol's entry holds its
+    // whole code length, also in a second-level table.
     const HuffEntry& Lookup(uint64_t bits) const
     {
         const HuffEntry& e = m_entries[bits & m_rootMask];
@@ -41,8 +41,6 @@ public:
             return e;
         return m_entries[e.value + ((bits >> m_rootBits) & ((1u << e.bits) - 1))];
     }
-    // Bits an entry found by Lookup consumes, root bits included for second-level ones.
-    // (Second-level entries store their full code length.)
 
 private:
     std::vector<HuffEntry> m_entries;
