@@ -73,6 +73,7 @@ struct SevenZipCase {
     uint16_t number;     // the method number it must write
     std::string (*make)(size_t, uint32_t);
     size_t size;
+    int ppmdRestore = -1;  // the restoration method the PPMd header must name, when set
 };
 
 class SevenZipMembers : public ::testing::TestWithParam<SevenZipCase> {};
@@ -90,6 +91,10 @@ TEST_P(SevenZipMembers, DecodeToTheOriginalContentAndCrc)
     ASSERT_EQ(raw->method, c.number);
     ASSERT_EQ(raw->size, content.size());
     ASSERT_EQ(raw->crc, Crc32(content));
+    if (c.ppmdRestore >= 0) {
+        ASSERT_GE(raw->data.size(), 2u);
+        ASSERT_EQ(static_cast<uint8_t>(raw->data[1]) >> 4, c.ppmdRestore) << "7-Zip wrote another method";
+    }
 
     Decoded d = DecodeAll(raw->method, raw->data, raw->size, raw->flags);
     ASSERT_EQ(d.result.status, crvx::DecodeStatus::Ok) << d.result.message;
@@ -110,11 +115,13 @@ const SevenZipCase kSevenZipCases[] = {
     {"deflate64_mixed", "Deflate64", 9, Mixed, 600 * 1000},  // stored blocks among the rest
     {"ppmd_default", "PPMd", 98, Text, 200 * 1000},
     {"ppmd_order2_1m", "PPMd:o=2:mem=1m", 98, Text, 500 * 1000},
-    // A 1 MiB model fills long before 3 MiB: the model restarts (orders below 7) or is cut
-    // off (7 and above) many times.
-    {"ppmd_order4_restart", "PPMd:o=4:mem=1m", 98, Repetitive, 3 << 20},
-    {"ppmd_order8_cutoff", "PPMd:o=8:mem=1m", 98, Text, 3 << 20},
-    {"ppmd_order16_cutoff", "PPMd:o=16:mem=2m", 98, Repetitive, 3 << 20},
+    // Small models fill long before 3 MiB: the model restarts (7-Zip's default) or, with
+    // a=1, is cut off, many times.
+    {"ppmd_order4_restart", "PPMd:o=4:mem=1m", 98, Repetitive, 3 << 20, 0},
+    {"ppmd_order8_restart", "PPMd:o=8:mem=1m", 98, Text, 3 << 20, 0},
+    {"ppmd_order8_cutoff", "PPMd:o=8:mem=1m:a=1", 98, Text, 3 << 20, 1},
+    {"ppmd_order16_cutoff", "PPMd:o=16:mem=2m:a=1", 98, Repetitive, 3 << 20, 1},
+    {"ppmd_order3_cutoff", "PPMd:o=3:mem=1m:a=1", 98, Mixed, 2 << 20, 1},
     {"ppmd_order8_24m", "PPMd:o=8:mem=24m", 98, Text, 2 << 20},
     {"ppmd_mixed", "PPMd:o=6", 98, Mixed, 600 * 1000},
 };
