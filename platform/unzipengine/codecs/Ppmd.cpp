@@ -1123,10 +1123,10 @@ int Model::DecodeSymbol()
 
 uint64_t PpmdMemory(uint64_t declaredSize)
 {
-    // The heap is mapped at the size the header asks for (read only later), but only what the
-    // model grows into is touched: per decoded byte at most one new context and one new state
-    // per order (16 of each, 288 bytes), with room for the allocator's slack. Real streams
-    // touch a small part of that (about 25 bytes a byte at order 16).
+    // Reserved before the header is read. The heap is mapped at the size the header asks
+    // for, but only what the model grows into is touched: per decoded byte at most one new
+    // context and one new state per order (16 of each, 288 bytes), with room for the
+    // allocator's slack. Real streams touch far less (about 25 bytes a byte at order 16).
     constexpr uint64_t kLargestModel = 256ull << 20;
     constexpr uint64_t kPerByte = 64 * kUnitSize;
     constexpr uint64_t kFixed = 1ull << 20;
