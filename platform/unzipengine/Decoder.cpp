@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "CentralDirectory.h"
+#include "codecs/Codecs.h"
 
 namespace crvx {
 
@@ -262,7 +263,7 @@ bool IsSupportedMethod(uint16_t method)
     case MethodZstd:
         return true;
     default:
-        return false;
+        return codecs::Handles(method);
     }
 }
 
@@ -309,12 +310,12 @@ uint64_t DecoderMemory(uint16_t method, uint64_t declaredSize)
     case MethodZstd:
         return std::min(declaredSize, uint64_t{1} << kMaxZstdWindowLog) + kDecoderState;
     default:
-        return 0;  // small fixed state
+        return codecs::MemoryFor(method, declaredSize);
     }
 }
 
 DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,
-                    const OutputSink& sink, uint64_t memoryLimit)
+                    const OutputSink& sink, uint64_t memoryLimit, uint16_t flags)
 {
     CappedOutput out(expectedSize, sink);
     switch (method) {
@@ -325,6 +326,9 @@ DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, Decode
     case MethodXz: return DecodeXz(in, buffers, out, memoryLimit);
     case MethodZstd: return DecodeZstd(in, buffers, out, memoryLimit);
     default:
+        // The engine's own decoders cap their output themselves.
+        if (codecs::Handles(method))
+            return codecs::Decode(method, in, expectedSize, buffers, sink, memoryLimit, flags);
         return {DecodeStatus::Unsupported, UnsupportedMethodMessage(method)};
     }
 }

@@ -49,7 +49,8 @@ uint64_t DecoderMemory(uint16_t method, uint64_t declaredSize);
 
 // Decodes the whole member. Produces exactly expectedSize bytes or fails. A member whose
 // dictionary or window would exceed memoryLimit is refused as asking for too much memory.
+// flags: the member's general-purpose flags (Implode keeps its parameters there).
 DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,
-                    const OutputSink& out, uint64_t memoryLimit);
+                    const OutputSink& out, uint64_t memoryLimit, uint16_t flags = 0);
 
 }  // namespace crvx

@@ -150,7 +150,7 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
             copy.assign(p, p + n);
             return writer.Take(copy, n);
         };
-        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total());
+        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags);
         if (!writer.Finish() && r.status == DecodeStatus::Ok)
             r.status = DecodeStatus::SinkStopped;
         crc = writer.Crc();
@@ -160,7 +160,7 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
             total += n;
             return sink.Write(p, n);
         };
-        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total());
+        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags);
     }
     m_lastCrc = static_cast<uint32_t>(crc);
     switch (r.status) {

@@ -1,6 +1,6 @@
 // One allowance of decoder memory for a whole call, shared by the threads that decode.
-// A member whose decoder may touch a lot of memory (a large LZMA/XZ dictionary or
-// Zstandard window) reserves it before it starts and waits while others hold too much, so
+// A member whose decoder may touch a lot of memory (a large LZMA/XZ dictionary,
+// Zstandard window or PPMd model) reserves it before it starts and waits while others hold too much, so
 // the workers together never need more than the allowance, however many run.
 #pragma once
 

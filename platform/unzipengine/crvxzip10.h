@@ -42,11 +42,13 @@
  *    than the free space is not started. Memory does not grow with what a member claims:
  *    the decoders of one call, on all threads, share one allowance (a quarter of the
  *    machine's memory, between 256 MiB and 1.125 GiB); a member whose LZMA/XZ dictionary
- *    or Zstandard window may fill much of it waits for the others or runs alone, and one
+ *    or Zstandard window or PPMd model may fill much of it waits for the others or runs alone, and one
  *    that asks for more than the allowance is refused as damaged (EngineDamaged).
  * Restored: the modification time (the extended timestamp when present, else the DOS time
  * as local time) and the Unix permission bits, without setuid, setgid and sticky.
- * Supported methods: stored, deflate, bzip2, LZMA, XZ, Zstandard; encryption: ZipCrypto and
+ * Supported methods: stored, deflate, Deflate64, bzip2, LZMA, XZ, Zstandard, PPMd (variant I,
+ * restart and cut-off restoration), and the old PKZIP methods Shrink, Reduce and Implode;
+ * encryption: ZipCrypto and
  * WinZip AES-128/192/256 (AE-1 and AE-2). Any other method is named in a message and the
  * member skipped (EngineWarning).
  *

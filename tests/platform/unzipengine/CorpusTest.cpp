@@ -91,11 +91,6 @@ const Deviation kDeviations[] = {
      "an absolute name is never written where it points"},
     {"go/go-inline-cve-2021-41772.zip", "", Decision::ExtractResult, EngineWarning, "",
      "the unsafe names were skipped, which is a warning"},
-    {"libarchive/test_read_format_zip_ppmd8.zipx", "vimrc", Decision::Skipped, 0, "",
-     "PPMd (method 98) is not among the engine's methods; the member is skipped with a "
-     "message naming the method"},
-    {"libarchive/test_read_format_zip_ppmd8.zipx", "", Decision::ExtractResult, EngineWarning,
-     "", "the unsupported member was skipped, which is a warning"},
     {"go/test-badbase.zip", "", Decision::SameAs, 0, "go/test.zip",
      "the end record's directory offset is wrong by the length of a prefix; the engine "
      "finds the directory where it really is and reads both members, as Go's reader does "

@@ -555,13 +555,13 @@ TEST(EngineExtract, UnsupportedMethodIsNamedAndSkipped)
 {
     ScratchDir dir("unsupported");
     Archive zip;
-    zip.Add(File("ppmd", "data").Claim({.method = 98}));
+    zip.Add(File("wavpack", "data").Claim({.method = 97}));
     zip.Add(File("ok", "fine"));
     zip.WriteTo(dir / "t.zip");
     EngineRun run;
     EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineWarning);
-    EXPECT_TRUE(run.Printed("PPMd")) << run.AllPrints();
-    EXPECT_FALSE(fs::exists(dir / "out/ppmd"));
+    EXPECT_TRUE(run.Printed("WavPack")) << run.AllPrints();
+    EXPECT_FALSE(fs::exists(dir / "out/wavpack"));
     EXPECT_EQ(ReadFile(dir / "out/ok"), "fine");
 }
 

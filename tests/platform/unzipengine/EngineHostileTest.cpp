@@ -48,6 +48,15 @@ Member Overwriting(Member m)
     return m;
 }
 
+// Data in one of the engine's own methods, as given (no CRC of it can match: 0 is stated).
+Member Packed(uint16_t method, std::string bytes, uint64_t size, uint16_t flags = 0)
+{
+    Member m = File("", "");
+    m.precompressed = Precompressed{std::move(bytes), size, 0};
+    m.Claim({.method = method, .flags = flags});
+    return m;
+}
+
 const std::vector<HostileCase>& Cases()
 {
     static const std::vector<HostileCase> cases = {
@@ -222,6 +231,26 @@ const std::vector<HostileCase>& Cases()
              return One(m);
          },
          EnginePassword, {"chance.txt"}, "chance-64565"},
+        // The engine's own decoders on damaged data over an existing file: kept without
+        // consent to overwrite, and with it kept too, as the member fails as damaged.
+        {"Deflate64BadBlockOverExisting", [](const fs::path&) { return One(Overwriting(Packed(9, "\x07", 10))); },
+         EngineWarning, {}, {}, EngineDamaged},
+        {"Deflate64ZerosOverExisting",
+         [](const fs::path&) { return One(Overwriting(Packed(9, std::string(64, '\0'), 1000))); }, EngineWarning, {}, {}, EngineDamaged},
+        {"PpmdCutShortOverExisting",
+         [](const fs::path&) { return One(Overwriting(Packed(98, std::string("\x07\x00\x01", 3), 100))); },
+         EngineWarning, {}, {}, EngineDamaged},
+        {"PpmdHugeModelForOneByte",
+         [](const fs::path&) { return One(Overwriting(Packed(98, std::string("\xf7\x0f\x00\x00\x00\x00", 6), 1))); },
+         EngineWarning, {}, {}, EngineDamaged},
+        {"ShrinkUndefinedCodeOverExisting",
+         [](const fs::path&) { return One(Overwriting(Packed(1, std::string("\x61\x58\x02", 3), 50))); },
+         EngineWarning, {}, {}, EngineDamaged},
+        {"ReduceCutShortOverExisting",
+         [](const fs::path&) { return One(Overwriting(Packed(5, std::string(20, '\0'), 50))); }, EngineWarning, {}, {}, EngineDamaged},
+        {"ImplodeBadTreesOverExisting",
+         [](const fs::path&) { return One(Overwriting(Packed(6, std::string(40, '\xff'), 50, 6))); }, EngineWarning,
+         {}, {}, EngineDamaged},
     };
     return cases;
 }

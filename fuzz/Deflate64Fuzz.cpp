@@ -1,0 +1,12 @@
+// Deflate64 decoder on arbitrary streams. Input: 3 bytes of declared size (little endian,
+// 1 MiB at most, so that runs stay quick), then the compressed stream.
+#include "FuzzCodecInput.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 3)
+        return 0;
+    uint64_t declared = data[0] | (data[1] << 8) | ((uint64_t{data[2]} & 0x0F) << 16);
+    fuzzcodec::DecodeOnce(9, 0, declared, data + 3, size - 3, 1ull << 30);
+    return 0;
+}
