@@ -8,6 +8,7 @@
 #include "common/CorvexError.h"
 #include "common/Twips.h"
 #include "dialogs/DialogFonts.h"
+#include "engine/cUnzipJob.h"
 #include "dialogs/frmExtractTo.h"
 #include "platform/folderbrowse/tarnFolderBrowse.h"
 #include "settings/cRegistry.h"
@@ -23,7 +24,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTreeView>
 
@@ -36,13 +40,44 @@ const QString kDefaultKey = QStringLiteral("DEFAULT");
 // While a long listing fills the list, the rows shown so far are painted this often.
 constexpr qint64 kListRepaintMs = 100;
 
+// While the engine works: the status bar's text changes at most, and the progress is
+// shown, this often.
+constexpr int kStatusMs = 50;
+constexpr int kProgressMs = 50;
+
+// The failure box lists at most this many reasons.
+constexpr qsizetype kMaxReasons = 10000;
+
 } // namespace
 
 class frmUnzip::EngineCall
 {
 public:
-    explicit EngineCall(frmUnzip& owner) : m_owner(owner) { m_owner.m_bBusy = true; }
-    ~EngineCall() { m_owner.m_bBusy = false; }
+    explicit EngineCall(frmUnzip& owner) : m_owner(owner)
+    {
+        m_owner.m_bBusy = true;
+        m_owner.m_vReasons.clear();
+        m_owner.m_lReasonsLeftOut = 0;
+        m_owner.m_lChosenSkips = 0;
+        m_owner.SetCallCommands(false);
+        m_owner.prgMain->setRange(0, 0);
+        m_owner.prgMain->setValue(0);
+        m_owner.prgMain->setFormat(QString());
+        m_owner.prgMain->show();
+        m_owner.cmdStop->setEnabled(true);
+        m_owner.cmdStop->show();
+        m_owner.m_tProgressTimer.start(kProgressMs);
+    }
+    ~EngineCall()
+    {
+        m_owner.m_tProgressTimer.stop();
+        m_owner.FlushStatus();
+        m_owner.prgMain->hide();
+        m_owner.cmdStop->hide();
+        m_owner.m_bBusy = false;
+        m_owner.SetCallCommands(true);
+        m_owner.EnableCommands();
+    }
     EngineCall(const EngineCall&) = delete;
     EngineCall& operator=(const EngineCall&) = delete;
 
@@ -53,7 +88,7 @@ private:
 frmUnzip::frmUnzip(QWidget* pParent) : QMainWindow(pParent)
 {
     InitAppResources();
-    setWindowTitle(QStringLiteral("Unzip Tester"));
+    setWindowTitle(tr("Unzip Tester"));
     setWindowIcon(QIcon(QStringLiteral(":/corvex/corvex32.png")));
     setFont(dialogfonts::Tahoma());
     CreateControls();
@@ -83,10 +118,10 @@ void frmUnzip::CreateControls()
         b->setAutoDefault(false);
         return b;
     };
-    cmdOpen = button(QStringLiteral("&Open..."), 60, true);
-    cmdExtract = button(QStringLiteral("&Extract..."), 1260, false);
-    cmdAll = button(QStringLiteral("&Select All"), 2460, false);
-    cmdInvert = button(QStringLiteral("&Invert"), 3660, false);
+    cmdOpen = button(tr("&Open..."), 60, true);
+    cmdExtract = button(tr("&Extract..."), 1260, false);
+    cmdAll = button(tr("&Select All"), 2460, false);
+    cmdInvert = button(tr("&Invert"), 3660, false);
     connect(cmdOpen, &QPushButton::clicked, this, &frmUnzip::cmdOpen_Click);
     connect(cmdExtract, &QPushButton::clicked, this, &frmUnzip::cmdExtract_Click);
     connect(cmdAll, &QPushButton::clicked, this, &frmUnzip::cmdAll_Click);
@@ -113,6 +148,21 @@ void frmUnzip::CreateControls()
     m_pStatusPanel = new QLabel(sbrMain);
     m_pStatusPanel->setObjectName(QStringLiteral("Panel1"));
     sbrMain->addWidget(m_pStatusPanel, 1);
+    prgMain = new QProgressBar(sbrMain);
+    prgMain->setObjectName(QStringLiteral("prgMain"));
+    prgMain->setFixedWidth(TwipsToPixelsX(2400));
+    prgMain->setTextVisible(true);
+    prgMain->hide();
+    sbrMain->addPermanentWidget(prgMain);
+    cmdStop = new QPushButton(tr("Stop"), sbrMain);
+    cmdStop->setObjectName(QStringLiteral("cmdStop"));
+    cmdStop->setAutoDefault(false);
+    cmdStop->setFocusPolicy(Qt::NoFocus);
+    cmdStop->hide();
+    sbrMain->addPermanentWidget(cmdStop);
+    connect(cmdStop, &QPushButton::clicked, this, &frmUnzip::cmdStop_Click);
+    auto* pEsc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(pEsc, &QShortcut::activated, this, &frmUnzip::cmdStop_Click);
     setStatusBar(sbrMain);
 
     ilsIcons16.ListImages().Add(kDefaultKey, StdPicture::FromImage(QImage(QStringLiteral(":/corvex/default16.png"))));
@@ -120,13 +170,13 @@ void frmUnzip::CreateControls()
 
 void frmUnzip::CreateMenus()
 {
-    mnuFileTOP = menuBar()->addMenu(QStringLiteral("&File"));
-    mnuEditTOP = menuBar()->addMenu(QStringLiteral("&Edit"));
-    mnuHelpTOP = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuFileTOP = menuBar()->addMenu(tr("&File"));
+    mnuEditTOP = menuBar()->addMenu(tr("&Edit"));
+    mnuHelpTOP = menuBar()->addMenu(tr("&Help"));
 
     const std::array<QString, 9> sFileCaptions = {
-        QStringLiteral("&Open..."), QStringLiteral("Ex&tract..."), QStringLiteral("-"),
-        QString(), QString(), QString(), QString(), QStringLiteral("-"), QStringLiteral("&Close")};
+        tr("&Open..."), tr("Ex&tract..."), QStringLiteral("-"),
+        QString(), QString(), QString(), QString(), QStringLiteral("-"), tr("&Close")};
     for (size_t i = 0; i < mnuFile.size(); ++i) {
         QAction* a = mnuFileTOP->addAction(sFileCaptions[i]);
         a->setSeparator(sFileCaptions[i] == QLatin1String("-"));
@@ -139,9 +189,13 @@ void frmUnzip::CreateMenus()
     for (size_t i = 2; i <= 6; ++i)
         mnuFile[i]->setVisible(false);
     mnuFile[3]->setCheckable(true);
+    mnuTest = new QAction(tr("&Test"), this);
+    mnuTest->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    mnuTest->setEnabled(false);
+    mnuFileTOP->insertAction(mnuFile[2], mnuTest);
+    connect(mnuTest, &QAction::triggered, this, &frmUnzip::mnuTest_Click);
 
-    const std::array<QString, 2> sEditCaptions = {QStringLiteral("&Select All"),
-                                                  QStringLiteral("&Invert Selection")};
+    const std::array<QString, 2> sEditCaptions = {tr("&Select All"), tr("&Invert Selection")};
     for (size_t i = 0; i < mnuEdit.size(); ++i) {
         QAction* a = mnuEditTOP->addAction(sEditCaptions[i]);
         a->setEnabled(false);
@@ -150,7 +204,7 @@ void frmUnzip::CreateMenus()
     }
     mnuEdit[0]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
 
-    mnuHelp[0] = mnuHelpTOP->addAction(QStringLiteral("&About..."));
+    mnuHelp[0] = mnuHelpTOP->addAction(tr("&About..."));
     connect(mnuHelp[0], &QAction::triggered, this, [this] { mnuHelp_Click(0); });
 }
 
@@ -160,14 +214,17 @@ void frmUnzip::StartUp()
     lvwZip->setModel(m_pListModel);
 
     // Widths are pixels: going through twips and back keeps them at any resolution.
-    m_pListModel->SetHeaders({QStringLiteral("Filename"), QStringLiteral("Size"), QStringLiteral("Date"),
-                              QStringLiteral("Packed"), QStringLiteral("Folder")});
+    m_pListModel->SetHeaders({tr("Filename"), tr("Size"), tr("Date"), tr("Packed"), tr("Folder")});
     for (size_t i = 0; i < kColumnPixels.size(); ++i)
         lvwZip->header()->resizeSection(static_cast<int>(i),
                                         TwipsToPixelsX(PixelsToTwipsX(kColumnPixels[i])));
 
     m_cUnzip = std::make_unique<cUnzip>();
     m_cUnzip->SetEvents(this);
+    m_pJob = std::make_unique<cUnzipJob>(*m_cUnzip);
+    m_tStatusTimer.setSingleShot(true);
+    connect(&m_tStatusTimer, &QTimer::timeout, this, &frmUnzip::FlushStatus);
+    connect(&m_tProgressTimer, &QTimer::timeout, this, &frmUnzip::UpdateProgress);
 
     m_sSectionKey = QStringLiteral("SOFTWARE\\Tarnwell\\Corvex");
     if (!LoadSettings(HKEY_LOCAL_MACHINE))
@@ -198,6 +255,9 @@ void frmUnzip::RunCommand(const std::function<void()>& fnCommand)
         sSource = ErrorSource(QStringLiteral(".Corvex"));
     }
     m_bInCommand = false;
+    // The window was closed while the engine worked: the call has stopped, now it closes.
+    if (m_bCloseWhenDone)
+        QTimer::singleShot(0, this, &QWidget::close);
     if (!bFailed)
         return;
     // A listing cut short leaves no entries behind the list: the entry commands must follow,
@@ -209,7 +269,7 @@ void frmUnzip::RunCommand(const std::function<void()>& fnCommand)
 void frmUnzip::ShowError(const QString& sDescription, int32_t lNumber, const QString& sSource)
 {
     QMessageBox::critical(this, QString(),
-                          sDescription + QStringLiteral("\n\nError ") + QString::number(lNumber)
+                          sDescription + tr("\n\nError ") + QString::number(lNumber)
                               + QStringLiteral(" (") + sSource + QLatin1Char(')'));
 }
 
@@ -241,6 +301,16 @@ void frmUnzip::mnuFile_Click(int nIndex)
     }
 }
 
+void frmUnzip::mnuTest_Click() { RunCommand([this] { TestArchive(); }); }
+
+void frmUnzip::cmdStop_Click()
+{
+    if (m_bBusy) {
+        cmdStop->setEnabled(false);
+        m_pJob->Stop();
+    }
+}
+
 void frmUnzip::mnuEdit_Click(int nIndex)
 {
     if (nIndex == 0)
@@ -260,12 +330,12 @@ void frmUnzip::OpenCommand()
     QString sFilename;
     QString sFileTitle;
     bool bReadOnly = false;
-    QString sFilter = QStringLiteral("Zip Files (*.ZIP)|*.ZIP|All Files (*.*)|*.*");
+    QString sFilter = tr("Zip Files (*.ZIP)|*.ZIP|All Files (*.*)|*.*");
     int32_t lFilterIndex = 1;
     int32_t lFlags = 0;
     GCommonDialog cDialog;
     if (cDialog.DlgGetOpenFileName(sFilename, sFileTitle, true, false, bReadOnly, false, sFilter, lFilterIndex,
-                                   QString(), QStringLiteral("Choose Zip FIle to Open"), QStringLiteral("ZIP"),
+                                   QString(), tr("Choose Zip FIle to Open"), QStringLiteral("ZIP"),
                                    static_cast<int32_t>(winId()), lFlags, false, nullptr))
         OpenArchive(sFilename);
 }
@@ -274,10 +344,7 @@ bool frmUnzip::OpenArchive(const QString& sPath)
 {
     m_pListModel->Clear();
     m_cUnzip->SetZipFile(sPath);
-    {
-        EngineCall call(*this);
-        m_cUnzip->Directory();
-    }
+    RunEngine([this] { m_cUnzip->Directory(); });
 
     const int32_t lCount = m_cUnzip->FileCount();
     if (lCount > 0) {
@@ -324,6 +391,63 @@ void frmUnzip::EnableCommands()
     mnuEdit[0]->setEnabled(bEnabled);
     cmdInvert->setEnabled(bEnabled);
     mnuEdit[1]->setEnabled(bEnabled);
+    mnuTest->setEnabled(bEnabled);
+}
+
+void frmUnzip::SetCallCommands(bool bEnabled)
+{
+    cmdOpen->setEnabled(bEnabled);
+    mnuFile[0]->setEnabled(bEnabled);
+    for (size_t i = 3; i <= 6; ++i)
+        mnuFile[i]->setEnabled(bEnabled);
+    mnuFile[8]->setEnabled(bEnabled);
+    mnuHelp[0]->setEnabled(bEnabled);
+    if (!bEnabled) {
+        for (QWidget* w : {static_cast<QWidget*>(cmdExtract), static_cast<QWidget*>(cmdAll),
+                           static_cast<QWidget*>(cmdInvert)})
+            w->setEnabled(false);
+        for (QAction* a : {mnuFile[1], mnuEdit[0], mnuEdit[1], mnuTest})
+            a->setEnabled(false);
+    }
+}
+
+void frmUnzip::RunEngine(const std::function<void()>& fnRequest)
+{
+    EngineCall call(*this);
+    // The window paints once before the engine starts: leftovers of a dialog that just
+    // closed do not stay on the screen while the engine works.
+    repaint();
+    m_pJob->Run(fnRequest);
+}
+
+void frmUnzip::UpdateProgress()
+{
+    const cUnzip::CallProgress& p = m_cUnzip->Progress();
+    const int64_t lToDo = p.lMembersToDo.load(std::memory_order_relaxed);
+    if (lToDo <= 0)
+        return; // a listing: the bar shows that work goes on
+    const int64_t lDone = std::min(lToDo, p.lMembersStarted.load(std::memory_order_relaxed));
+    // The bar counts in members; a range of int is enough for any archive the list holds.
+    prgMain->setRange(0, static_cast<int>(std::min<int64_t>(lToDo, INT32_MAX)));
+    prgMain->setValue(static_cast<int>(std::min<int64_t>(lDone, INT32_MAX)));
+    const int64_t lBytesToDo = p.lBytesToDo.load(std::memory_order_relaxed);
+    QString sFormat = tr("%1 of %2 members").arg(lDone).arg(lToDo);
+    if (lBytesToDo > 0) {
+        const QLocale locale;
+        const int64_t lBytes = std::min(lBytesToDo, p.lBytesStarted.load(std::memory_order_relaxed));
+        sFormat += QStringLiteral(", ") + locale.formattedDataSize(lBytes) + QStringLiteral(" / ")
+                   + locale.formattedDataSize(lBytesToDo);
+    }
+    prgMain->setFormat(sFormat);
+}
+
+void frmUnzip::FlushStatus()
+{
+    m_tStatusTimer.stop();
+    if (!m_bStatusPending)
+        return;
+    m_bStatusPending = false;
+    m_pStatusPanel->setText(m_sPendingStatus);
 }
 
 void frmUnzip::SelectAll()
@@ -345,7 +469,7 @@ void frmUnzip::ApplyToEveryItem(QItemSelectionModel::SelectionFlag eHow)
     lvwZip->selectionModel()->select(all, eHow | QItemSelectionModel::Rows);
 }
 
-void frmUnzip::Extract()
+void frmUnzip::MarkSelectedEntries()
 {
     // The selection goes to the archive object by item key ("File12" names entry 12).
     const QItemSelectionModel* pSelection = lvwZip->selectionModel();
@@ -359,14 +483,63 @@ void frmUnzip::Extract()
     if (!bAnySelected)
         for (int32_t i = 1; i <= m_cUnzip->FileCount(); ++i)
             m_cUnzip->SetFileSelected(i, true);
+}
 
+void frmUnzip::Extract()
+{
+    MarkSelectedEntries();
     const QString sFolder = GetExtractFolder();
     if (sFolder.isEmpty())
         return;
     m_cExtractToMRU.Add(sFolder);
     m_cUnzip->SetUnzipFolder(sFolder);
-    EngineCall call(*this);
-    m_cUnzip->Unzip();
+    RunEngine([this] { m_cUnzip->Unzip(); });
+    ShowFailures(false);
+}
+
+void frmUnzip::TestArchive()
+{
+    MarkSelectedEntries();
+    // Only this request tests; the option goes back whatever happens.
+    m_cUnzip->SetTestZip(true);
+    const std::unique_ptr<cUnzip, void (*)(cUnzip*)> testOff(m_cUnzip.get(), [](cUnzip* p) {
+        p->SetTestZip(false);
+    });
+    RunEngine([this] { m_cUnzip->Unzip(); });
+    if (ShowFailures(true) || m_cUnzip->LastResult() == EngineStopped)
+        return;
+    const auto lTested = static_cast<int>(m_cUnzip->LastCounts().MembersDone);
+    QMessageBox::information(this, QString(),
+                             lTested == 1 ? tr("1 member tested, no errors")
+                                          : tr("%1 members tested, no errors").arg(lTested));
+}
+
+bool frmUnzip::ShowFailures(bool bTest)
+{
+    const EngineResults& tCounts = m_cUnzip->LastCounts();
+    const int32_t lResult = m_cUnzip->LastResult();
+    const int64_t lMembers = std::max<int64_t>(
+        0, int64_t(tCounts.MembersFailed) + int64_t(tCounts.MembersSkipped) - m_lChosenSkips);
+    if (lMembers == 0 && (lResult == EngineOk || lResult == EngineStopped))
+        return false;
+    QString sText;
+    if (lMembers == 1)
+        sText = bTest ? tr("1 member failed the test or was skipped.") : tr("1 member failed or was skipped.");
+    else if (lMembers > 1)
+        sText = (bTest ? tr("%1 members failed the test or were skipped.") : tr("%1 members failed or were skipped."))
+                    .arg(lMembers);
+    else
+        sText = tr("The unzip engine reported a problem (result %1).").arg(lResult);
+    QString sDetails = m_vReasons.join(QLatin1Char('\n'));
+    if (m_lReasonsLeftOut > 0)
+        sDetails += QLatin1Char('\n') + tr("... and %1 more").arg(m_lReasonsLeftOut);
+    QMessageBox box(QMessageBox::Warning, QString(), sText, QMessageBox::Ok, this);
+    if (!sDetails.isEmpty()) {
+        box.setInformativeText(tr("The details say why."));
+        box.setDetailedText(sDetails);
+    }
+    box.exec();
+    return true;
 }
 
 QString frmUnzip::GetExtractFolder()
@@ -408,11 +581,11 @@ void frmUnzip::About()
     m_cUnzip->GetVersion(lMajor, lMinor, lRevision, dDate, sExtraInfo);
     const QString sEngine = QString::number(lMajor) + QLatin1Char('.') + QString::number(lMinor)
                             + QLatin1Char('.') + QString::number(lRevision);
-    QString sText = QStringLiteral("Unzip Tester\nCorvex version %1\n\nUnzip engine version %2")
+    QString sText = tr("Unzip Tester\nCorvex version %1\n\nUnzip engine version %2")
                         .arg(QStringLiteral(CORVEX_VERSION), sEngine);
     if (!sExtraInfo.trimmed().isEmpty())
         sText += QLatin1Char(' ') + sExtraInfo.trimmed();
-    sText += QStringLiteral("\n\nProject home: see README.md in the Corvex source tree");
+    sText += tr("\n\nProject home: see README.md in the Corvex source tree");
     QMessageBox::information(this, QString(), sText);
 }
 
@@ -447,6 +620,13 @@ void frmUnzip::Layout()
 
 void frmUnzip::closeEvent(QCloseEvent* pEvent)
 {
+    // The engine call stops first; the window closes, and saves, when it has ended.
+    if (m_bBusy) {
+        m_bCloseWhenDone = true;
+        m_pJob->Stop();
+        pEvent->ignore();
+        return;
+    }
     for (HKEY hRoot : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
         try {
             SaveSettings(hRoot);
@@ -537,14 +717,15 @@ void frmUnzip::ShowFileMRU()
 void frmUnzip::Cancel(const QString& sMsg, bool& bCancel)
 {
     Q_UNUSED(sMsg);
-    Q_UNUSED(bCancel);
+    // Only Stop changes the answer; without it the engine goes on as asked.
+    if (m_bBusy && m_pJob->StopRequested())
+        bCancel = true;
 }
 
 void frmUnzip::OverWritePrompt(const QString& sFIle, int32_t& eResponse)
 {
     frmOverwrite dlg(this);
-    dlg.SetTheCaption(QStringLiteral("Do you want to overwrite the existing copy of ") + sFIle
-                      + QStringLiteral("?"));
+    dlg.SetTheCaption(tr("Do you want to overwrite the existing copy of ") + sFIle + tr("?"));
     dlg.exec();
     const bool bAll = dlg.ApplyToAll();
     switch (dlg.Response()) {
@@ -573,9 +754,38 @@ void frmUnzip::PasswordRequest(QString& sPassword, bool& bCancel)
 void frmUnzip::Progress(int32_t lCount, const QString& sMsg)
 {
     Q_UNUSED(lCount);
-    m_pStatusPanel->setText(sMsg);
-    // The engine holds the thread: paint now, without letting input through.
-    sbrMain->repaint();
+    if (!m_bBusy) {
+        m_pStatusPanel->setText(sMsg);
+        return;
+    }
+    NoteEngineLine(sMsg);
+    // Many lines a second: the latest shows when the timer runs out, and the last one when
+    // the call ends.
+    m_sPendingStatus = sMsg;
+    m_bStatusPending = true;
+    if (!m_tStatusTimer.isActive())
+        m_tStatusTimer.start(kStatusMs);
+}
+
+void frmUnzip::NoteEngineLine(const QString& sMsg)
+{
+    // The engine's routine lines and its closing line say nothing about a failure.
+    static const QRegularExpression routine(QStringLiteral(
+        "^( extracting: |    linking: |   creating: |    testing: .*  OK$|wrong password for |stopped before )"));
+    static const QRegularExpression closing(
+        QStringLiteral("^\\d+ (files? (extracted|tested)|members?, )"));
+    static const QRegularExpression chosen(QStringLiteral(
+        "^(kept the existing file (?!.* \\(overwriting is off\\)$)|skipped .*: the existing file is not older$)"));
+    if (routine.match(sMsg).hasMatch() || closing.match(sMsg).hasMatch())
+        return;
+    if (chosen.match(sMsg).hasMatch()) {
+        ++m_lChosenSkips;
+        return;
+    }
+    if (m_vReasons.size() < kMaxReasons)
+        m_vReasons.append(sMsg);
+    else
+        ++m_lReasonsLeftOut;
 }
 
 QString frmUnzip::StatusText() const
