@@ -472,11 +472,16 @@ void frmUnzip::ApplyToEveryItem(QItemSelectionModel::SelectionFlag eHow)
 void frmUnzip::MarkSelectedEntries()
 {
     // The selection goes to the archive object by item key ("File12" names entry 12).
-    const QItemSelectionModel* pSelection = lvwZip->selectionModel();
+    // Asking the selection row by row costs its number of ranges each time: a scattered
+    // selection of a long list is walked range by range instead.
+    std::vector<bool> vRowSelected(static_cast<size_t>(m_pListModel->Count()), false);
+    for (const QItemSelectionRange& range : lvwZip->selectionModel()->selection())
+        for (int nRow = range.top(); nRow <= range.bottom(); ++nRow)
+            vRowSelected[static_cast<size_t>(nRow)] = true;
     bool bAnySelected = false;
     for (int nRow = 0; nRow < m_pListModel->Count(); ++nRow) {
         const int32_t lIndex = m_pListModel->Item(nRow).sKey.mid(4).toInt();
-        const bool bSelected = pSelection->isRowSelected(nRow, QModelIndex());
+        const bool bSelected = vRowSelected[static_cast<size_t>(nRow)];
         m_cUnzip->SetFileSelected(lIndex, bSelected);
         bAnySelected = bAnySelected || bSelected;
     }
