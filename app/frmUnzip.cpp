@@ -1,7 +1,6 @@
 #include "app/frmUnzip.h"
 
 #include "app/AppResources.h"
-#include "app/ListDates.h"
 #include "app/ZipListModel.h"
 #include "app/frmOverwrite.h"
 #include "app/frmPassword.h"
@@ -18,7 +17,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -36,9 +34,6 @@
 namespace {
 
 const QString kDefaultKey = QStringLiteral("DEFAULT");
-
-// While a long listing fills the list, the rows shown so far are painted this often.
-constexpr qint64 kListRepaintMs = 100;
 
 // While the engine works: the status bar's text changes at most, and the progress is
 // shown, this often.
@@ -141,6 +136,8 @@ void frmUnzip::CreateControls()
     lvwZip->header()->setStretchLastSection(false);
     lvwZip->header()->setSectionsMovable(false);
     lvwZip->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lvwZip->header()->setSectionsClickable(true);
+    connect(lvwZip->header(), &QHeaderView::sectionClicked, this, &frmUnzip::lvwZip_ColumnClick);
 
     sbrMain = new QStatusBar(this);
     sbrMain->setSizeGripEnabled(true);
@@ -210,7 +207,8 @@ void frmUnzip::CreateMenus()
 
 void frmUnzip::StartUp()
 {
-    m_pListModel = new ZipListModel(ilsIcons16, this);
+    m_cUnzip = std::make_unique<cUnzip>();
+    m_pListModel = new ZipListModel(*m_cUnzip, ilsIcons16, kDefaultKey, this);
     lvwZip->setModel(m_pListModel);
 
     // Widths are pixels: going through twips and back keeps them at any resolution.
@@ -219,7 +217,6 @@ void frmUnzip::StartUp()
         lvwZip->header()->resizeSection(static_cast<int>(i),
                                         TwipsToPixelsX(PixelsToTwipsX(kColumnPixels[i])));
 
-    m_cUnzip = std::make_unique<cUnzip>();
     m_cUnzip->SetEvents(this);
     m_pJob = std::make_unique<cUnzipJob>(*m_cUnzip);
     m_tStatusTimer.setSingleShot(true);
@@ -301,6 +298,19 @@ void frmUnzip::mnuFile_Click(int nIndex)
     }
 }
 
+void frmUnzip::lvwZip_ColumnClick(int iColumn)
+{
+    if (m_bBusy || m_pListModel->Count() == 0)
+        return;
+    // A new column sorts up, the same column again reverses.
+    m_eSortOrder = iColumn == m_iSortColumn && m_eSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                   : Qt::AscendingOrder;
+    m_iSortColumn = iColumn;
+    m_pListModel->sort(iColumn, m_eSortOrder);
+    lvwZip->header()->setSortIndicator(iColumn, m_eSortOrder);
+    lvwZip->header()->setSortIndicatorShown(true);
+}
+
 void frmUnzip::mnuTest_Click() { RunCommand([this] { TestArchive(); }); }
 
 void frmUnzip::cmdStop_Click()
@@ -343,8 +353,20 @@ void frmUnzip::OpenCommand()
 bool frmUnzip::OpenArchive(const QString& sPath)
 {
     m_pListModel->Clear();
+    // Every listing starts in the archive's order.
+    m_iSortColumn = -1;
+    lvwZip->header()->setSortIndicatorShown(false);
     m_cUnzip->SetZipFile(sPath);
-    RunEngine([this] { m_cUnzip->Directory(); });
+    m_bListing = true;
+    try {
+        RunEngine([this] { m_cUnzip->Directory(); });
+    } catch (...) {
+        m_bListing = false;
+        m_pListModel->Grow();
+        throw;
+    }
+    m_bListing = false;
+    m_pListModel->Grow();
 
     const int32_t lCount = m_cUnzip->FileCount();
     if (lCount > 0) {
@@ -352,33 +374,6 @@ bool frmUnzip::OpenArchive(const QString& sPath)
         ShowFileMRU();
     }
     EnableCommands();
-
-    const ListDateFormat dateFormat;
-    std::vector<ZipListItem> vItems;
-    vItems.reserve(static_cast<size_t>(lCount));
-    QElapsedTimer clock;
-    clock.start();
-    for (int32_t i = 1; i <= lCount; ++i) {
-        const QString sName = m_cUnzip->Filename(i);
-        ZipListItem item;
-        item.sIconKey = IconKeyForFile(sName, ilsIcons16, kDefaultKey);
-        item.sText = m_cUnzip->FileEncrypted(i) ? sName + QLatin1Char('+') : sName;
-        item.sKey = QStringLiteral("File") + QString::number(i);
-        item.sSubItems[0] = QString::number(m_cUnzip->FileSize(i));
-        item.sSubItems[1] = dateFormat.Text(m_cUnzip->FileDate(i));
-        item.sSubItems[2] = QString::number(m_cUnzip->FilePackedSize(i));
-        item.sSubItems[3] = m_cUnzip->FileDirectory(i);
-        vItems.push_back(std::move(item));
-        // A long listing shows the rows made so far now and then, so the window stays alive.
-        if ((i & 1023) == 0 && clock.elapsed() >= kListRepaintMs) {
-            m_pListModel->Append(std::move(vItems));
-            vItems = {};
-            vItems.reserve(static_cast<size_t>(lCount - i));
-            lvwZip->viewport()->repaint();
-            clock.restart();
-        }
-    }
-    m_pListModel->Append(std::move(vItems));
     return lCount > 0;
 }
 
@@ -422,6 +417,9 @@ void frmUnzip::RunEngine(const std::function<void()>& fnRequest)
 
 void frmUnzip::UpdateProgress()
 {
+    // A listing shows its rows as they come.
+    if (m_bListing)
+        m_pListModel->Grow();
     const cUnzip::CallProgress& p = m_cUnzip->Progress();
     const int64_t lToDo = p.lMembersToDo.load(std::memory_order_relaxed);
     if (lToDo <= 0)
@@ -480,7 +478,7 @@ void frmUnzip::MarkSelectedEntries()
             vRowSelected[static_cast<size_t>(nRow)] = true;
     bool bAnySelected = false;
     for (int nRow = 0; nRow < m_pListModel->Count(); ++nRow) {
-        const int32_t lIndex = m_pListModel->Item(nRow).sKey.mid(4).toInt();
+        const int32_t lIndex = m_pListModel->Key(nRow).mid(4).toInt();
         const bool bSelected = vRowSelected[static_cast<size_t>(nRow)];
         m_cUnzip->SetFileSelected(lIndex, bSelected);
         bAnySelected = bAnySelected || bSelected;

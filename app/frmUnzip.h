@@ -55,6 +55,8 @@ public:
     void mnuTest_Click();
     // Stop button and Esc: the running engine call stops at the next member.
     void cmdStop_Click();
+    // A column header: sorts the list by that column; again, the other way round.
+    void lvwZip_ColumnClick(int iColumn);
 
     // The folder and options chosen in the extract-to dialog; empty when it was cancelled.
     QString GetExtractFolder();
@@ -153,6 +155,9 @@ private:
     QString m_sPendingStatus;
     bool m_bStatusPending = false;
     bool m_bCloseWhenDone = false;
+    bool m_bListing = false;
+    int m_iSortColumn = -1;
+    Qt::SortOrder m_eSortOrder = Qt::AscendingOrder;
     QStringList m_vReasons;
     int64_t m_lReasonsLeftOut = 0;
     int64_t m_lChosenSkips = 0;

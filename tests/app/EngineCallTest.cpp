@@ -21,17 +21,6 @@ namespace {
 class EngineCallTest : public ExtractTest
 {
 protected:
-    // lCount members m1.txt … m<lCount>.txt, stored, each holding its own name.
-    QString ManyMembers(int lCount, const QString& sName = QStringLiteral("many.zip"))
-    {
-        testzip::Archive zip;
-        for (int i = 1; i <= lCount; ++i) {
-            const std::string sFile = "m" + std::to_string(i) + ".txt";
-            zip.Add(testzip::File(sFile, sFile).With(testzip::Method::Stored));
-        }
-        return WriteArchive(sName, zip);
-    }
-
     // What the window showed while its engine call ran, seen from a timer.
     struct DuringCall {
         bool bSeen = false;

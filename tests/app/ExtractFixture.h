@@ -33,6 +33,17 @@ protected:
         return WriteArchive(sName, zip);
     }
 
+    // lCount members m1.txt … m<lCount>.txt, stored, each holding its own name.
+    QString ManyMembers(int lCount, const QString& sName = QStringLiteral("many.zip"))
+    {
+        testzip::Archive zip;
+        for (int i = 1; i <= lCount; ++i) {
+            const std::string sFile = "m" + std::to_string(i) + ".txt";
+            zip.Add(testzip::File(sFile, sFile).With(testzip::Method::Stored));
+        }
+        return WriteArchive(sName, zip);
+    }
+
     QString NewFolder(const QString& sName)
     {
         const QString sPath = WorkPath(sName);
