@@ -144,10 +144,14 @@ void frmUnzip::CreateControls()
     sbrMain->setFixedHeight(TwipsToPixelsY(255));
     m_pStatusPanel = new QLabel(sbrMain);
     m_pStatusPanel->setObjectName(QStringLiteral("Panel1"));
+    // A long line is cut, it never widens the window.
+    m_pStatusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_pStatusPanel->setMinimumWidth(0);
     sbrMain->addWidget(m_pStatusPanel, 1);
     prgMain = new QProgressBar(sbrMain);
     prgMain->setObjectName(QStringLiteral("prgMain"));
-    prgMain->setFixedWidth(TwipsToPixelsX(2400));
+    prgMain->setFixedWidth(TwipsToPixelsX(3300));
+    prgMain->setMaximumHeight(TwipsToPixelsY(255) - 2);
     prgMain->setTextVisible(true);
     prgMain->hide();
     sbrMain->addPermanentWidget(prgMain);
@@ -429,12 +433,12 @@ void frmUnzip::UpdateProgress()
     prgMain->setRange(0, static_cast<int>(std::min<int64_t>(lToDo, INT32_MAX)));
     prgMain->setValue(static_cast<int>(std::min<int64_t>(lDone, INT32_MAX)));
     const int64_t lBytesToDo = p.lBytesToDo.load(std::memory_order_relaxed);
-    QString sFormat = tr("%1 of %2 members").arg(lDone).arg(lToDo);
+    QString sFormat = tr("%1/%2 members").arg(lDone).arg(lToDo);
     if (lBytesToDo > 0) {
         const QLocale locale;
         const int64_t lBytes = std::min(lBytesToDo, p.lBytesStarted.load(std::memory_order_relaxed));
-        sFormat += QStringLiteral(", ") + locale.formattedDataSize(lBytes) + QStringLiteral(" / ")
-                   + locale.formattedDataSize(lBytesToDo);
+        sFormat += QStringLiteral(", ") + locale.formattedDataSize(lBytes, 1) + QLatin1Char('/')
+                   + locale.formattedDataSize(lBytesToDo, 1);
     }
     prgMain->setFormat(sFormat);
 }
@@ -494,6 +498,11 @@ void frmUnzip::Extract()
     const QString sFolder = GetExtractFolder();
     if (sFolder.isEmpty())
         return;
+    ExtractTo(sFolder);
+}
+
+void frmUnzip::ExtractTo(const QString& sFolder)
+{
     m_cExtractToMRU.Add(sFolder);
     m_cUnzip->SetUnzipFolder(sFolder);
     RunEngine([this] { m_cUnzip->Unzip(); });
@@ -772,14 +781,21 @@ void frmUnzip::Progress(int32_t lCount, const QString& sMsg)
 
 void frmUnzip::NoteEngineLine(const QString& sMsg)
 {
-    // The engine's routine lines and its closing line say nothing about a failure.
-    static const QRegularExpression routine(QStringLiteral(
-        "^( extracting: |    linking: |   creating: |    testing: .*  OK$|wrong password for |stopped before )"));
+    // The engine's routine lines and its closing line say nothing about a failure. Most lines
+    // are routine: they are known by their start, without a pattern.
+    static const std::array<QLatin1StringView, 5> vRoutine = {
+        QLatin1StringView(" extracting: "), QLatin1StringView("    linking: "), QLatin1StringView("   creating: "),
+        QLatin1StringView("wrong password for "), QLatin1StringView("stopped before ")};
+    for (const QLatin1StringView& sStart : vRoutine)
+        if (sMsg.startsWith(sStart))
+            return;
+    if (sMsg.startsWith(QLatin1StringView("    testing: ")) && sMsg.endsWith(QLatin1StringView("  OK")))
+        return;
     static const QRegularExpression closing(
         QStringLiteral("^\\d+ (files? (extracted|tested)|members?, )"));
     static const QRegularExpression chosen(QStringLiteral(
         "^(kept the existing file (?!.* \\(overwriting is off\\)$)|skipped .*: the existing file is not older$)"));
-    if (routine.match(sMsg).hasMatch() || closing.match(sMsg).hasMatch())
+    if (closing.match(sMsg).hasMatch())
         return;
     if (chosen.match(sMsg).hasMatch()) {
         ++m_lChosenSkips;

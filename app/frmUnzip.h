@@ -60,6 +60,8 @@ public:
 
     // The folder and options chosen in the extract-to dialog; empty when it was cancelled.
     QString GetExtractFolder();
+    // What Extract does once the dialog gave sFolder: the marked entries go there.
+    void ExtractTo(const QString& sFolder);
 
     // cUnzipEvents: answered nested inside the engine call.
     void Cancel(const QString& sMsg, bool& bCancel) override;

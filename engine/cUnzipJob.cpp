@@ -5,14 +5,18 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <exception>
 #include <thread>
 
 namespace {
 
-// Posted once whenever the queue stops being empty.
+// Posted for a prompt and for the end, which must not wait for the next round.
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// How often the events that need no answer are raised.
+constexpr int kDeliverMs = 15;
 
 } // namespace
 
@@ -30,6 +34,9 @@ void cUnzipJob::Run(const std::function<void()>& fnRequest)
     m_bRunning = true;
     QEventLoop loop;
     m_pLoop = &loop;
+    QTimer rounds;
+    connect(&rounds, &QTimer::timeout, this, &cUnzipJob::Deliver);
+    rounds.start(kDeliverMs);
 
     std::exception_ptr pError;
     std::thread worker([&] {
@@ -42,6 +49,7 @@ void cUnzipJob::Run(const std::function<void()>& fnRequest)
     });
     // The Finished item can only be delivered by this loop, so it cannot be missed.
     loop.exec();
+    rounds.stop();
     worker.join();
 
     m_pLoop = nullptr;
@@ -54,9 +62,10 @@ void cUnzipJob::Run(const std::function<void()>& fnRequest)
 void cUnzipJob::Hand(Item item)
 {
     Prompt* pPrompt = item.pPrompt;
+    const bool bUrgent = pPrompt || item.eKind == Kind::Finished;
     std::unique_lock lock(m_mutex);
     m_vQueue.push_back(std::move(item));
-    if (!m_bWakePosted) {
+    if (bUrgent && !m_bWakePosted) {
         m_bWakePosted = true;
         QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
     }
@@ -68,23 +77,27 @@ bool cUnzipJob::event(QEvent* pEvent)
 {
     if (pEvent->type() != kWakeEvent)
         return QObject::event(pEvent);
+    {
+        std::lock_guard lock(m_mutex);
+        m_bWakePosted = false;
+    }
     Deliver();
     return true;
 }
 
 void cUnzipJob::Deliver()
 {
+    // Everything handed over so far is taken at once; a Deliver nested in a handler (a modal
+    // prompt's loop) goes on with the same taken items, so the order holds.
     for (;;) {
-        Item item;
-        {
+        if (m_vTaken.empty()) {
             std::lock_guard lock(m_mutex);
-            if (m_vQueue.empty()) {
-                m_bWakePosted = false;
+            if (m_vQueue.empty())
                 return;
-            }
-            item = std::move(m_vQueue.front());
-            m_vQueue.pop_front();
+            m_vTaken.swap(m_vQueue);
         }
+        Item item = std::move(m_vTaken.front());
+        m_vTaken.pop_front();
         // The owner's handlers are its own code: whatever they throw must not reach the
         // event loop, and a prompt must be answered whatever happens.
         try {

@@ -11,7 +11,9 @@
 // Stop() does the same from any thread without going through an event.
 //
 // Run() returns when the request has ended and every event was delivered; meanwhile it runs
-// a nested event loop of the owner's thread. One request at a time.
+// a nested event loop of the owner's thread. One request at a time. Events that need no answer
+// are collected and raised every few milliseconds, not one wake-up each: a request of 100,000
+// members raises 200,000 of them.
 #include "engine/cUnzipEvents.h"
 
 #include <QObject>
@@ -78,6 +80,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_answered;
-    std::deque<Item> m_vQueue;
+    std::deque<Item> m_vQueue;      // handed over by the worker
+    std::deque<Item> m_vTaken;      // taken by the owner, still to raise (owner's thread only)
     bool m_bWakePosted = false;
 };
