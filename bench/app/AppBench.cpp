@@ -14,6 +14,9 @@
 //            window, against one listing through the engine's C interface alone, at 100,000
 //            and 1,000,000 members.
 // Each time is the best of N runs (CORVEX_BENCH_RUNS, default 3); gaps are the worst run's.
+// CORVEX_APP_BENCH_PARTS picks parts (e.g. "extract,stop"; default: all). Extractions go
+// below $CORVEX_BENCH_OUT (default: the data folder); engine and window take turns in going
+// first, each into a fresh folder after the disk has caught up with the last one's deletion.
 //
 // The archive defaults to list-members.zip of the engine benchmarks' data folder
 // ($CORVEX_BENCH_DATA, else ${XDG_CACHE_HOME:-~/.cache}/corvex-bench/full), made when missing;
@@ -40,8 +43,11 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -211,10 +217,17 @@ struct ExtractRun {
 
 // Extracts every entry through the window into a fresh folder. With lStopAfterMs, Stop is
 // pressed that long after the start; otherwise the window is resized after lResizeAfterMs.
-ExtractRun ExtractInWindow(frmUnzip& w, const QString& sFolder, int lResizeAfterMs, int lStopAfterMs)
+// A fresh empty folder, with the deletion of the last one written out first.
+void FreshFolder(const QString& sFolder)
 {
     QDir(sFolder).removeRecursively();
     QDir().mkpath(sFolder);
+    ::sync();
+}
+
+ExtractRun ExtractInWindow(frmUnzip& w, const QString& sFolder, int lResizeAfterMs, int lStopAfterMs)
+{
+    FreshFolder(sFolder);
     w.lvwZip->clearSelection();
     for (int32_t i = 1; i <= w.ArchiveObject().FileCount(); ++i)
         w.ArchiveObject().SetFileSelected(i, true);
@@ -264,8 +277,7 @@ ExtractRun ExtractInWindow(frmUnzip& w, const QString& sFolder, int lResizeAfter
 
 double EngineExtractSeconds(const QString& sArchive, const QString& sFolder)
 {
-    QDir(sFolder).removeRecursively();
-    QDir().mkpath(sFolder);
+    FreshFolder(sFolder);
     enginebench::Run run;
     run.mode = enginebench::Mode::Extract;
     run.archive = QFile::encodeName(sArchive).toStdString();
@@ -367,12 +379,14 @@ int main(int argc, char** argv)
         enginebench::GenerateMissing(QFile::encodeName(sFolder).toStdString(), false);
         sArchive = sFolder + QLatin1Char('/') + QString::fromStdString(enginebench::kListArchive);
     }
+    const QStringList vParts = qEnvironmentVariable("CORVEX_APP_BENCH_PARTS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const auto part = [&vParts](const char* sName) { return vParts.isEmpty() || vParts.contains(QLatin1String(sName)); };
     const int lRuns = qEnvironmentVariableIntValue("CORVEX_BENCH_RUNS") > 0
                           ? qEnvironmentVariableIntValue("CORVEX_BENCH_RUNS")
                           : 3;
 
     double dBsdtar = std::numeric_limits<double>::max();
-    for (int i = 0; i < lRuns; ++i) {
+    for (int i = 0; part("open") && i < lRuns; ++i) {
         const double d = BsdtarSeconds(sArchive);
         if (d < 0) {
             std::fprintf(stderr, "app_bench: bsdtar -tvf failed (package libarchive-tools)\n");
@@ -387,12 +401,13 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     OpenRun best;
     double dWorstGap = 0;
-    if (!BestOpen(w, sArchive, lRuns, best, dWorstGap))
+    if (!BestOpen(w, sArchive, part("open") ? lRuns : 1, best, dWorstGap))
         return 1;
     const int lMembers = best.lItems;
 
     std::printf("archive                          %s (%d members)\n", qPrintable(sArchive), lMembers);
     std::printf("runs                             %d (best of each; gaps: worst run)\n", lRuns);
+    if (part("open")) {
     std::printf("-- open\n");
     std::printf("bsdtar -tvf                      %.3f s\n", dBsdtar);
     std::printf("window, answer to last item      %.3f s\n", best.dFromAnswer);
@@ -402,23 +417,33 @@ int main(int argc, char** argv)
     std::printf("longest gap between paints       %.0f ms (goal <= 100 ms) %s\n", dWorstGap * 1000,
                 Verdict(dWorstGap <= 0.1));
     std::fflush(stdout);
+    }
 
     // ---- extraction through the window against the engine alone
-    QTemporaryDir scratch(sFolder + QStringLiteral("/app-XXXXXX"));
+    const QString sOutRoot = qEnvironmentVariableIsEmpty("CORVEX_BENCH_OUT") ? QFileInfo(sArchive).absolutePath()
+                                                                              : qEnvironmentVariable("CORVEX_BENCH_OUT");
+    QTemporaryDir scratch(sOutRoot + QStringLiteral("/app-XXXXXX"));
     const QString sOut = scratch.filePath(QStringLiteral("out"));
     double dEngine = std::numeric_limits<double>::max();
     double dWindow = std::numeric_limits<double>::max();
     double dExtractGap = 0;
     double dResize = 0;
     bool bResizeSeen = true;
-    for (int i = 0; i < lRuns; ++i) {
-        const double dE = EngineExtractSeconds(sArchive, sOut);
-        if (dE < 0) {
-            std::fprintf(stderr, "app_bench: the engine alone failed to extract\n");
-            return 1;
-        }
-        dEngine = std::min(dEngine, dE);
-        const ExtractRun r = ExtractInWindow(w, sOut, static_cast<int>(dE * 400), 0);
+    for (int i = 0; part("extract") && i < lRuns; ++i) {
+        double dE = -1;
+        const auto engineRun = [&] {
+            dE = EngineExtractSeconds(sArchive, sOut);
+            if (dE < 0) {
+                std::fprintf(stderr, "app_bench: the engine alone failed to extract\n");
+                std::exit(1);
+            }
+            dEngine = std::min(dEngine, dE);
+        };
+        if (i % 2 == 0)
+            engineRun();
+        const ExtractRun r = ExtractInWindow(w, sOut, static_cast<int>(dEngine * 400), 0);
+        if (i % 2 == 1)
+            engineRun();
         if (r.lResult != 0) {
             std::fprintf(stderr, "app_bench: the window's extraction ended with result %d\n", r.lResult);
             return 1;
@@ -428,6 +453,7 @@ int main(int argc, char** argv)
         bResizeSeen = bResizeSeen && r.dResizeToPaint >= 0;
         dResize = std::max(dResize, r.dResizeToPaint);
     }
+    if (part("extract")) {
     std::printf("-- extract all %d members\n", lMembers);
     std::printf("engine alone                     %.3f s\n", dEngine);
     std::printf("window                           %.3f s\n", dWindow);
@@ -441,26 +467,32 @@ int main(int argc, char** argv)
     else
         std::printf("resize to list painted           not seen during the call MISSED\n");
     std::fflush(stdout);
+    }
 
     double dStop = 0;
     bool bStopped = true;
-    for (int i = 0; i < lRuns; ++i) {
-        const ExtractRun r = ExtractInWindow(w, sOut, 0, std::max(50, static_cast<int>(dEngine * 300)));
+    for (int i = 0; part("stop") && i < lRuns; ++i) {
+        const ExtractRun r = ExtractInWindow(w, sOut, 0, 300);
         bStopped = bStopped && r.lResult == EngineStopped;
         dStop = std::max(dStop, r.dStopToEnd);
     }
-    std::printf("-- stop during the extraction\n");
+    if (part("stop")) {
+    std::printf("-- stop during the extraction, 300 ms after its start\n");
     std::printf("Stop to end of call              %.0f ms (worst; goal <= 200 ms) %s%s\n", dStop * 1000,
                 Verdict(dStop <= 0.2 && bStopped), bStopped ? "" : " (a run ended before Stop)");
     std::fflush(stdout);
+    }
+    if (!part("million") && !part("memory"))
+        return 0;
 
     // ---- a million members
     const QString sMillion = MillionArchive(QFileInfo(sArchive).absolutePath());
     double dBsdtarM = std::numeric_limits<double>::max();
-    for (int i = 0; i < lRuns; ++i)
+    for (int i = 0; part("million") && i < lRuns; ++i)
         dBsdtarM = std::min(dBsdtarM, BsdtarSeconds(sMillion));
     OpenRun bestM;
     double dGapM = 0;
+    if (part("million")) {
     if (!BestOpen(w, sMillion, lRuns, bestM, dGapM))
         return 1;
     std::printf("-- open %d members\n", bestM.lItems);
@@ -471,6 +503,9 @@ int main(int argc, char** argv)
     std::printf("longest gap between paints       %.0f ms (goal <= 100 ms) %s\n", dGapM * 1000,
                 Verdict(dGapM <= 0.1));
     std::fflush(stdout);
+    }
+    if (!part("memory"))
+        return 0;
 
     // ---- peak memory, each in a fresh process
     const QString sSelf = QApplication::applicationFilePath();
