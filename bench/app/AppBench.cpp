@@ -9,7 +9,8 @@
 //            the longest gap between two paints (a timer asks for one every 10 ms) and the
 //            time from a resize to the list being painted at its new size;
 //   stop     Stop pressed during that extraction, to the end of the call;
-//   million  a 1,000,000-member archive opened to the last row, against `bsdtar -tvf`;
+//   million  a 1,000,000-member archive (ten times the first) opened to the last row,
+//            against `bsdtar -tvf`;
 //   memory   the peak resident memory (VmHWM) of a fresh process listing through the
 //            window, against one listing through the engine's C interface alone, at 100,000
 //            and 1,000,000 members.
@@ -289,17 +290,17 @@ double EngineExtractSeconds(const QString& sArchive, const QString& sFolder)
     return r.result == 0 ? d : -1;
 }
 
-// The million-member archive: empty stored members in 1,000 folders.
-QString MillionArchive(const QString& sFolder)
+// The large listing archive: lMembers empty stored members in 1,000 folders.
+QString LargeArchive(const QString& sFolder, int lMembers)
 {
-    const QString sPath = sFolder + QStringLiteral("/list-1m.zip");
+    const QString sPath = sFolder + QStringLiteral("/list-%1.zip").arg(lMembers);
     if (QFile::exists(sPath))
         return sPath;
     std::printf("making %s ...\n", qPrintable(sPath));
     std::fflush(stdout);
     testzip::Archive zip;
     char sName[64];
-    for (int i = 0; i < 1000000; ++i) {
+    for (int i = 0; i < lMembers; ++i) {
         std::snprintf(sName, sizeof sName, "tree/module%03d/file_%07d.txt", i % 1000, i);
         zip.Add(testzip::File(sName, std::string()).With(testzip::Method::Stored));
     }
@@ -408,15 +409,15 @@ int main(int argc, char** argv)
     std::printf("archive                          %s (%d members)\n", qPrintable(sArchive), lMembers);
     std::printf("runs                             %d (best of each; gaps: worst run)\n", lRuns);
     if (part("open")) {
-    std::printf("-- open\n");
-    std::printf("bsdtar -tvf                      %.3f s\n", dBsdtar);
-    std::printf("window, answer to last item      %.3f s\n", best.dFromAnswer);
-    std::printf("window, Open to last item        %.3f s (file dialog included)\n", best.dFromCommand);
-    std::printf("ratio window / bsdtar            %.2f (goal <= 0.70) %s\n", best.dFromAnswer / dBsdtar,
-                Verdict(best.dFromAnswer / dBsdtar <= 0.70));
-    std::printf("longest gap between paints       %.0f ms (goal <= 100 ms) %s\n", dWorstGap * 1000,
-                Verdict(dWorstGap <= 0.1));
-    std::fflush(stdout);
+        std::printf("-- open\n");
+        std::printf("bsdtar -tvf                      %.3f s\n", dBsdtar);
+        std::printf("window, answer to last item      %.3f s\n", best.dFromAnswer);
+        std::printf("window, Open to last item        %.3f s (file dialog included)\n", best.dFromCommand);
+        std::printf("ratio window / bsdtar            %.2f (goal <= 0.70) %s\n", best.dFromAnswer / dBsdtar,
+                    Verdict(best.dFromAnswer / dBsdtar <= 0.70));
+        std::printf("longest gap between paints       %.0f ms (goal <= 100 ms) %s\n", dWorstGap * 1000,
+                    Verdict(dWorstGap <= 0.1));
+        std::fflush(stdout);
     }
 
     // ---- extraction through the window against the engine alone
@@ -454,19 +455,19 @@ int main(int argc, char** argv)
         dResize = std::max(dResize, r.dResizeToPaint);
     }
     if (part("extract")) {
-    std::printf("-- extract all %d members\n", lMembers);
-    std::printf("engine alone                     %.3f s\n", dEngine);
-    std::printf("window                           %.3f s\n", dWindow);
-    std::printf("ratio window / engine            %.2f (goal <= 1.10) %s\n", dWindow / dEngine,
-                Verdict(dWindow / dEngine <= 1.10));
-    std::printf("longest gap between paints       %.0f ms (goal <= 100 ms) %s\n", dExtractGap * 1000,
-                Verdict(dExtractGap <= 0.1));
-    if (bResizeSeen)
-        std::printf("resize to list painted           %.0f ms (goal <= 100 ms) %s\n", dResize * 1000,
-                    Verdict(dResize <= 0.1));
-    else
-        std::printf("resize to list painted           not seen during the call MISSED\n");
-    std::fflush(stdout);
+        std::printf("-- extract all %d members\n", lMembers);
+        std::printf("engine alone                     %.3f s\n", dEngine);
+        std::printf("window                           %.3f s\n", dWindow);
+        std::printf("ratio window / engine            %.2f (goal <= 1.10) %s\n", dWindow / dEngine,
+                    Verdict(dWindow / dEngine <= 1.10));
+        std::printf("longest gap between paints       %.0f ms (goal <= 100 ms) %s\n", dExtractGap * 1000,
+                    Verdict(dExtractGap <= 0.1));
+        if (bResizeSeen)
+            std::printf("resize to list painted           %.0f ms (goal <= 100 ms) %s\n", dResize * 1000,
+                        Verdict(dResize <= 0.1));
+        else
+            std::printf("resize to list painted           not seen during the call MISSED\n");
+        std::fflush(stdout);
     }
 
     double dStop = 0;
@@ -477,32 +478,33 @@ int main(int argc, char** argv)
         dStop = std::max(dStop, r.dStopToEnd);
     }
     if (part("stop")) {
-    std::printf("-- stop during the extraction, 300 ms after its start\n");
-    std::printf("Stop to end of call              %.0f ms (worst; goal <= 200 ms) %s%s\n", dStop * 1000,
-                Verdict(dStop <= 0.2 && bStopped), bStopped ? "" : " (a run ended before Stop)");
-    std::fflush(stdout);
+        std::printf("-- stop during the extraction, 300 ms after its start\n");
+        std::printf("Stop to end of call              %.0f ms (worst; goal <= 200 ms) %s%s\n", dStop * 1000,
+                    Verdict(dStop <= 0.2 && bStopped), bStopped ? "" : " (a run ended before Stop)");
+        std::fflush(stdout);
     }
     if (!part("million") && !part("memory"))
         return 0;
 
     // ---- a million members
-    const QString sMillion = MillionArchive(QFileInfo(sArchive).absolutePath());
+    // Ten times the members of the first archive: a million on the full data.
+    const QString sMillion = LargeArchive(QFileInfo(sArchive).absolutePath(), 10 * lMembers);
     double dBsdtarM = std::numeric_limits<double>::max();
     for (int i = 0; part("million") && i < lRuns; ++i)
         dBsdtarM = std::min(dBsdtarM, BsdtarSeconds(sMillion));
     OpenRun bestM;
     double dGapM = 0;
     if (part("million")) {
-    if (!BestOpen(w, sMillion, lRuns, bestM, dGapM))
-        return 1;
-    std::printf("-- open %d members\n", bestM.lItems);
-    std::printf("bsdtar -tvf                      %.3f s\n", dBsdtarM);
-    std::printf("window, answer to last item      %.3f s\n", bestM.dFromAnswer);
-    std::printf("ratio window / bsdtar            %.2f (goal <= 0.40) %s\n", bestM.dFromAnswer / dBsdtarM,
-                Verdict(bestM.dFromAnswer / dBsdtarM <= 0.40));
-    std::printf("longest gap between paints       %.0f ms (goal <= 100 ms) %s\n", dGapM * 1000,
-                Verdict(dGapM <= 0.1));
-    std::fflush(stdout);
+        if (!BestOpen(w, sMillion, lRuns, bestM, dGapM))
+            return 1;
+        std::printf("-- open %d members\n", bestM.lItems);
+        std::printf("bsdtar -tvf                      %.3f s\n", dBsdtarM);
+        std::printf("window, answer to last item      %.3f s\n", bestM.dFromAnswer);
+        std::printf("ratio window / bsdtar            %.2f (goal <= 0.40) %s\n", bestM.dFromAnswer / dBsdtarM,
+                    Verdict(bestM.dFromAnswer / dBsdtarM <= 0.40));
+        std::printf("longest gap between paints       %.0f ms (goal <= 100 ms) %s\n", dGapM * 1000,
+                    Verdict(dGapM <= 0.1));
+        std::fflush(stdout);
     }
     if (!part("memory"))
         return 0;
