@@ -4,8 +4,10 @@
 //   open     the 100,000-member archive through the Open command (file dialog answered by a
 //            timer) to the last list item painted, against `bsdtar -tvf`; the longest gap
 //            between two paints of the window from the dialog's answer on;
-//   extract  the same 100,000 small members through the window (Extract after its dialog)
-//            against the engine alone through its C interface; while the window extracts,
+//   extract  the same 100,000 small members through the window (Extract after its dialog,
+//            folder names kept, every line printed) against the engine alone through its C
+//            interface (bench/engine's run: folder names kept, only problems and the closing
+//            line printed); while the window extracts,
 //            the longest gap between two paints (a timer asks for one every 10 ms) and the
 //            time from a resize to the list being painted at its new size;
 //   stop     Stop pressed during that extraction, to the end of the call;
@@ -229,6 +231,9 @@ void FreshFolder(const QString& sFolder)
 ExtractRun ExtractInWindow(frmUnzip& w, const QString& sFolder, int lResizeAfterMs, int lStopAfterMs)
 {
     FreshFolder(sFolder);
+    // As the engine alone extracts: the members' folders kept (1,000 folders of 100 files,
+    // not 100,000 files in one folder). The window still has every member's line printed.
+    w.ArchiveObject().SetUseFolderNames(true);
     w.lvwZip->clearSelection();
     for (int32_t i = 1; i <= w.ArchiveObject().FileCount(); ++i)
         w.ArchiveObject().SetFileSelected(i, true);
