@@ -8,7 +8,7 @@
 //            folder names kept, every line printed) against the engine alone through its C
 //            interface (bench/engine's run: folder names kept, only problems and the closing
 //            line printed); while the window extracts,
-//            the longest gap between two paints (a timer asks for one every 10 ms) and the
+//            the longest gap between two paints (a timer asks for one every 25 ms) and the
 //            time from a resize to the list being painted at its new size;
 //   stop     Stop pressed during that extraction, to the end of the call;
 //   million  a 1,000,000-member archive (ten times the first) opened to the last row,
@@ -242,10 +242,12 @@ ExtractRun ExtractInWindow(frmUnzip& w, const QString& sFolder, int lResizeAfter
     clock.start();
     PaintClock paints(w, clock);
     qApp->installEventFilter(&paints);
-    // Something to paint all the time, as a user moving the mouse over the window gives.
+    // Something to paint all the time, as a user moving the mouse over the window gives;
+    // often enough to see a gap of 100 ms, not so often that painting competes with the
+    // extraction it measures.
     QTimer asker;
     QObject::connect(&asker, &QTimer::timeout, &w, [&w] { w.update(); });
-    asker.start(10);
+    asker.start(25);
     qint64 lResizeNs = -1;
     qint64 lStopNs = -1;
     const QSize normal = w.size();
