@@ -9,6 +9,7 @@
 #include "dialogs/DialogFonts.h"
 #include "dialogs/frmExtractTo.h"
 #include "engine/cUnzipJob.h"
+#include "engine/mUnzip.h"
 #include "platform/folderbrowse/tarnFolderBrowse.h"
 #include "settings/cRegistry.h"
 #include "shell/GCommonDialog.h"
@@ -506,7 +507,32 @@ void frmUnzip::ExtractTo(const QString& sFolder)
     m_cExtractToMRU.Add(sFolder);
     m_cUnzip->SetUnzipFolder(sFolder);
     RunEngine([this] { m_cUnzip->Unzip(); });
+    ShowRequestTotals(false);
     ShowFailures(false);
+}
+
+void frmUnzip::ShowRequestTotals(bool bTest)
+{
+    // Each engine call closes with its own figures; a selection that took several calls
+    // closes with the whole request's, in the engine's words.
+    if (m_cUnzip->LastCallCount() < 2)
+        return;
+    const EngineResults& c = m_cUnzip->LastCounts();
+    QString sLine;
+    if (bTest) {
+        sLine = (c.MembersDone == 1 ? tr("1 file tested, ") : tr("%1 files tested, ").arg(c.MembersDone))
+                + (c.MembersFailed ? tr("%1 with errors").arg(c.MembersFailed) : tr("no errors"));
+    } else {
+        QString sFolder = m_cUnzip->UnzipFolder();
+        mUnzip::ToBackslashes(sFolder);
+        sLine = (c.MembersDone == 1 ? tr("1 file extracted to %1") : tr("%1 files extracted to %2").arg(c.MembersDone))
+                    .arg(sFolder);
+    }
+    if (c.MembersSkipped)
+        sLine += tr(", %1 skipped").arg(c.MembersSkipped);
+    if (c.MembersFailed && !bTest)
+        sLine += tr(", %1 failed").arg(c.MembersFailed);
+    m_pStatusPanel->setText(sLine);
 }
 
 void frmUnzip::TestArchive()
@@ -518,6 +544,7 @@ void frmUnzip::TestArchive()
         p->SetTestZip(false);
     });
     RunEngine([this] { m_cUnzip->Unzip(); });
+    ShowRequestTotals(true);
     if (ShowFailures(true) || m_cUnzip->LastResult() == EngineStopped)
         return;
     const auto lTested = static_cast<int>(m_cUnzip->LastCounts().MembersDone);

@@ -142,6 +142,8 @@ private:
     // After an extraction or a test: the failure box when members failed or were skipped,
     // or the engine reported a problem other than a stop. True when it was shown.
     bool ShowFailures(bool bTest);
+    // After a request of several engine calls: the status bar's closing line for all of them.
+    void ShowRequestTotals(bool bTest);
 
     // Runs a command unless an engine call is under way; an error reaching it is shown.
     void RunCommand(const std::function<void()>& fnCommand);

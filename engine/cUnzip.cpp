@@ -99,6 +99,7 @@ void cUnzip::Directory()
     m_tOptions.Words.ListContents = 1;
     m_lLastResult = 0;
     m_tLastCounts = EngineResults{};
+    m_lLastCalls = 0;
     StartProgress(0, 0);
     mUnzip::CallUnzipEngine(*this, m_tOptions, 0, QStringList(), 0, QStringList());
 }
@@ -120,6 +121,7 @@ bool cUnzip::Unzip()
     const int32_t lUnselected = FileCount() - lSelected;
     m_lLastResult = 0;
     m_tLastCounts = EngineResults{};
+    m_lLastCalls = 0;
 
     m_tOptions.sZipFileName = m_sZipFile;
     m_tOptions.Words.ListContents = 0;
@@ -163,6 +165,7 @@ int32_t cUnzip::UnzipCall(const QStringList& vInclude, const QStringList& vExclu
 
 void cUnzip::NoteCallEnded(int32_t lResult, const EngineResults& tCounts)
 {
+    ++m_lLastCalls;
     m_lLastResult = std::max(m_lLastResult, lResult);
     m_tLastCounts.MembersSeen += tCounts.MembersSeen;
     m_tLastCounts.MembersDone += tCounts.MembersDone;

@@ -84,6 +84,8 @@ public:
     // added up over the calls of one Unzip.
     int32_t LastResult() const { return m_lLastResult; }
     const EngineResults& LastCounts() const { return m_tLastCounts; }
+    // How many engine calls the last request made.
+    int32_t LastCallCount() const { return m_lLastCalls; }
 
     // Progress of the running request, readable from any thread while it runs: members
     // started (each member the engine is about to handle) and their sizes, of the members
@@ -176,6 +178,7 @@ private:
     EntryList m_tEntries;
     int32_t m_lLastResult = 0;
     EngineResults m_tLastCounts{};
+    int32_t m_lLastCalls = 0;
     bool m_bAddCounts = false;
     CallProgress m_tProgress;
 };

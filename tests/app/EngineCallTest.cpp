@@ -258,6 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct SelectionCase {
     const char* sLabel;
     std::function<bool(int)> fnSelected; // row, 0-based
+    int32_t lCalls;                      // engine calls the request takes
 };
 void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.sLabel; }
 
@@ -300,11 +301,17 @@ TEST_P(LargeSelection, ExtractsExactlyTheSelectedEntries)
     const QStringList vFiles = FilesIn(sTarget);
     EXPECT_EQ(vFiles.size(), static_cast<qsizetype>(vWanted.size()));
     EXPECT_EQ(std::set<QString>(vFiles.begin(), vFiles.end()), vWanted);
+    // However many engine calls it took, the counts and the closing line are the request's.
+    EXPECT_EQ(w.ArchiveObject().LastCounts().MembersDone, vWanted.size());
+    QString sFolder = sTarget;
+    sFolder.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    EXPECT_EQ(w.StatusText(), QStringLiteral("%1 files extracted to %2").arg(vWanted.size()).arg(sFolder));
+    EXPECT_EQ(w.ArchiveObject().LastCallCount(), c.lCalls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LargeSelection,
-                         ::testing::Values(SelectionCase{"AllButOne", [](int r) { return r != 4242; }},
-                                           SelectionCase{"HalfScattered", &HalfScattered}),
+                         ::testing::Values(SelectionCase{"AllButOne", [](int r) { return r != 4242; }, 1},
+                                           SelectionCase{"HalfScattered", &HalfScattered, 49}),
                          [](const auto& info) { return std::string(info.param.sLabel); });
 
 } // namespace
