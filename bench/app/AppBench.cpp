@@ -7,7 +7,8 @@
 //   extract  the same 100,000 small members through the window (Extract after its dialog,
 //            folder names kept, every line printed) against the engine alone through its C
 //            interface (bench/engine's run: folder names kept, only problems and the closing
-//            line printed); while the window extracts,
+//            line printed), and against the engine alone printing every line as the window
+//            asks it to; while the window extracts,
 //            the longest gap between two paints (a timer asks for one every 25 ms) and the
 //            time from a resize to the list being painted at its new size;
 //   stop     Stop pressed during that extraction, to the end of the call;
@@ -30,6 +31,7 @@
 #include "bench/engine/BenchData.h"
 #include "bench/engine/EngineRun.h"
 #include "engine/cUnzip.h"
+#include "platform/unzipengine/crvxzip10.h"
 #include "tests/support/ArchiveBuilder.h"
 
 #include <QApplication>
@@ -297,6 +299,32 @@ double EngineExtractSeconds(const QString& sArchive, const QString& sFolder)
     return r.result == 0 ? d : -1;
 }
 
+// The engine alone as the window asks it: folder names kept, every line printed, to
+// callbacks that drop them.
+double EngineEveryLineSeconds(const QString& sArchive, const QString& sFolder)
+{
+    FreshFolder(sFolder);
+    QByteArray sZip = QFile::encodeName(sArchive);
+    QByteArray sOut = QFile::encodeName(sFolder);
+    UnzipOptions tOptions{};
+    tOptions.UseFolderNames = 1;
+    tOptions.OverwriteExisting = 1;
+    tOptions.ZipFileName = sZip.data();
+    tOptions.ExtractFolder = sOut.data();
+    EngineCallbacks tCallbacks{};
+    tCallbacks.PrintCallback = [](const char*, uint32_t) -> int32_t { return 0; };
+    tCallbacks.ReplaceCallback = [](const char*) -> int32_t { return OverwriteNo; };
+    tCallbacks.PasswordCallback = [](char*, int32_t, const char*, const char*) -> int32_t { return 1; };
+    tCallbacks.ServiceCallback = [](const char*, uint64_t) -> int32_t { return 0; };
+    tCallbacks.DirectoryEntryCallback = [](uint64_t, uint64_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                           int32_t, const char*, const char*, uint32_t, int32_t) {};
+    QElapsedTimer t;
+    t.start();
+    const int32_t lResult = Wiz_SingleEntryUnzip(0, nullptr, 0, nullptr, &tOptions, &tCallbacks);
+    const double d = Seconds(t.nsecsElapsed());
+    return lResult == 0 ? d : -1;
+}
+
 // The large listing archive: lMembers empty stored members in 1,000 folders.
 QString LargeArchive(const QString& sFolder, int lMembers)
 {
@@ -433,6 +461,7 @@ int main(int argc, char** argv)
     QTemporaryDir scratch(sOutRoot + QStringLiteral("/app-XXXXXX"));
     const QString sOut = scratch.filePath(QStringLiteral("out"));
     double dEngine = std::numeric_limits<double>::max();
+    double dEveryLine = std::numeric_limits<double>::max();
     double dWindow = std::numeric_limits<double>::max();
     double dExtractGap = 0;
     double dResize = 0;
@@ -452,6 +481,8 @@ int main(int argc, char** argv)
         const ExtractRun r = ExtractInWindow(w, sOut, static_cast<int>(dEngine * 400), 0);
         if (i % 2 == 1)
             engineRun();
+        if (const double d = EngineEveryLineSeconds(sArchive, sOut); d >= 0)
+            dEveryLine = std::min(dEveryLine, d);
         if (r.lResult != 0) {
             std::fprintf(stderr, "app_bench: the window's extraction ended with result %d\n", r.lResult);
             return 1;
@@ -464,9 +495,11 @@ int main(int argc, char** argv)
     if (part("extract")) {
         std::printf("-- extract all %d members\n", lMembers);
         std::printf("engine alone                     %.3f s\n", dEngine);
+        std::printf("engine alone, every line printed %.3f s\n", dEveryLine);
         std::printf("window                           %.3f s\n", dWindow);
         std::printf("ratio window / engine            %.2f (goal <= 1.10) %s\n", dWindow / dEngine,
                     Verdict(dWindow / dEngine <= 1.10));
+        std::printf("ratio window / every line        %.2f\n", dWindow / dEveryLine);
         std::printf("longest gap between paints       %.0f ms (goal <= 100 ms) %s\n", dExtractGap * 1000,
                     Verdict(dExtractGap <= 0.1));
         if (bResizeSeen)
