@@ -204,6 +204,36 @@ TEST_F(EngineCallTest, ACleanExtractionOrAKeptFileTheUserChoseShowsNoBox)
     EXPECT_FALSE(box->bRan) << box->sText.toStdString();
 }
 
+TEST_F(EngineCallTest, ADeclinedPasswordHoldsForTheRestOfTheCallAndAWorkingOneIsNotAskedAgain)
+{
+    testzip::Archive zip;
+    for (const char* s : {"s1.txt", "s2.txt", "s3.txt"})
+        zip.Add(testzip::File(s, std::string("secret ") + s).Encrypt(testzip::Crypto::ZipCrypto, "pw"));
+    zip.Add(testzip::File("plain.txt", "plain"));
+    frmUnzip& w = Window();
+    w.OpenArchive(WriteArchive(QStringLiteral("locked.zip"), zip));
+    const QString sTarget = NewFolder(QStringLiteral("declined"));
+    {
+        // Cancel once: no further prompt in this call, the three are left out.
+        PromptScript prompts({PromptScript::Password(QString())});
+        auto box = AnswerBox();
+        Extract(w, PickAndExtract(sTarget));
+        EXPECT_EQ(prompts.Count(), 1);
+        ASSERT_TRUE(box->bRan);
+        EXPECT_EQ(box->sText, QStringLiteral("3 members failed or were skipped."));
+        EXPECT_EQ(FilesIn(sTarget), QStringList{QStringLiteral("plain.txt")});
+    }
+    // The next call asks again; the right password opens all three with one prompt.
+    const QString sSecond = NewFolder(QStringLiteral("opened"));
+    PromptScript prompts({PromptScript::Password(QStringLiteral("pw"))});
+    auto box = AnswerBox(QStringLiteral("OK"), QString(), 1500);
+    Extract(w, PickAndExtract(sSecond));
+    EXPECT_EQ(prompts.Count(), 1);
+    EXPECT_FALSE(box->bRan) << box->sText.toStdString();
+    EXPECT_EQ(FilesIn(sSecond).size(), 4);
+    EXPECT_EQ(ReadFile(sSecond + QStringLiteral("/s3.txt")), QByteArray("secret s3.txt"));
+}
+
 struct TestCase {
     const char* sLabel;
     bool bDamaged;
