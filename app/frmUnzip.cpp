@@ -1,7 +1,6 @@
 #include "app/frmUnzip.h"
 
 #include "app/AppResources.h"
-#include "app/ListDates.h"
 #include "app/ZipListModel.h"
 #include "app/frmOverwrite.h"
 #include "app/frmPassword.h"
@@ -11,6 +10,8 @@
 #include "dialogs/StartFolder.h"
 #include "dialogs/WindowFit.h"
 #include "dialogs/frmExtractTo.h"
+#include "engine/cUnzipJob.h"
+#include "engine/mUnzip.h"
 #include "platform/folderbrowse/tarnFolderBrowse.h"
 #include "settings/cRegistry.h"
 #include "settings/cRegistryBatch.h"
@@ -29,7 +30,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeView>
@@ -40,16 +44,44 @@ namespace {
 
 const QString kDefaultKey = QStringLiteral("DEFAULT");
 
-// While a long listing fills the list, the rows shown so far are painted this often.
-constexpr qint64 kListRepaintMs = 100;
+// While the engine works: the status bar's text changes at most, and the progress is
+// shown, this often.
+constexpr int kStatusMs = 50;
+constexpr int kProgressMs = 50;
+
+// The failure box lists at most this many reasons.
+constexpr qsizetype kMaxReasons = 10000;
 
 } // namespace
 
 class frmUnzip::EngineCall
 {
 public:
-    explicit EngineCall(frmUnzip& owner) : m_owner(owner) { m_owner.m_bBusy = true; }
-    ~EngineCall() { m_owner.m_bBusy = false; }
+    explicit EngineCall(frmUnzip& owner) : m_owner(owner)
+    {
+        m_owner.m_bBusy = true;
+        m_owner.m_vReasons.clear();
+        m_owner.m_lReasonsLeftOut = 0;
+        m_owner.m_lChosenSkips = 0;
+        m_owner.SetCallCommands(false);
+        m_owner.prgMain->setRange(0, 0);
+        m_owner.prgMain->setValue(0);
+        m_owner.prgMain->setFormat(QString());
+        m_owner.prgMain->show();
+        m_owner.cmdStop->setEnabled(true);
+        m_owner.cmdStop->show();
+        m_owner.m_tProgressTimer.start(kProgressMs);
+    }
+    ~EngineCall()
+    {
+        m_owner.m_tProgressTimer.stop();
+        m_owner.FlushStatus();
+        m_owner.prgMain->hide();
+        m_owner.cmdStop->hide();
+        m_owner.m_bBusy = false;
+        m_owner.SetCallCommands(true);
+        m_owner.EnableCommands();
+    }
     EngineCall(const EngineCall&) = delete;
     EngineCall& operator=(const EngineCall&) = delete;
 
@@ -60,7 +92,7 @@ private:
 frmUnzip::frmUnzip(QWidget* pParent) : QMainWindow(pParent)
 {
     InitAppResources();
-    setWindowTitle(QStringLiteral("Unzip Tester"));
+    setWindowTitle(tr("Unzip Tester"));
     setWindowIcon(AppIcon());
     setFont(dialogfonts::Tahoma());
     CreateControls();
@@ -93,10 +125,10 @@ void frmUnzip::CreateControls()
         b->setAutoDefault(false);
         return b;
     };
-    cmdOpen = button(QStringLiteral("&Open..."), 60, true);
-    cmdExtract = button(QStringLiteral("&Extract..."), 1260, false);
-    cmdAll = button(QStringLiteral("&Select All"), 2460, false);
-    cmdInvert = button(QStringLiteral("&Invert"), 3660, false);
+    cmdOpen = button(tr("&Open..."), 60, true);
+    cmdExtract = button(tr("&Extract..."), 1260, false);
+    cmdAll = button(tr("&Select All"), 2460, false);
+    cmdInvert = button(tr("&Invert"), 3660, false);
     connect(cmdOpen, &QPushButton::clicked, this, &frmUnzip::cmdOpen_Click);
     connect(cmdExtract, &QPushButton::clicked, this, &frmUnzip::cmdExtract_Click);
     connect(cmdAll, &QPushButton::clicked, this, &frmUnzip::cmdAll_Click);
@@ -116,13 +148,34 @@ void frmUnzip::CreateControls()
     lvwZip->header()->setStretchLastSection(false);
     lvwZip->header()->setSectionsMovable(false);
     lvwZip->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lvwZip->header()->setSectionsClickable(true);
+    connect(lvwZip->header(), &QHeaderView::sectionClicked, this, &frmUnzip::lvwZip_ColumnClick);
 
     sbrMain = new QStatusBar(this);
     sbrMain->setSizeGripEnabled(true);
     sbrMain->setFixedHeight(TwipsToPixelsY(255));
     m_pStatusPanel = new QLabel(sbrMain);
     m_pStatusPanel->setObjectName(QStringLiteral("Panel1"));
+    // A long line is cut, it never widens the window.
+    m_pStatusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_pStatusPanel->setMinimumWidth(0);
     sbrMain->addWidget(m_pStatusPanel, 1);
+    prgMain = new QProgressBar(sbrMain);
+    prgMain->setObjectName(QStringLiteral("prgMain"));
+    prgMain->setFixedWidth(TwipsToPixelsX(3300));
+    prgMain->setMaximumHeight(TwipsToPixelsY(255) - 2);
+    prgMain->setTextVisible(true);
+    prgMain->hide();
+    sbrMain->addPermanentWidget(prgMain);
+    cmdStop = new QPushButton(tr("Stop"), sbrMain);
+    cmdStop->setObjectName(QStringLiteral("cmdStop"));
+    cmdStop->setAutoDefault(false);
+    cmdStop->setFocusPolicy(Qt::NoFocus);
+    cmdStop->hide();
+    sbrMain->addPermanentWidget(cmdStop);
+    connect(cmdStop, &QPushButton::clicked, this, &frmUnzip::cmdStop_Click);
+    auto* pEsc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(pEsc, &QShortcut::activated, this, &frmUnzip::cmdStop_Click);
     setStatusBar(sbrMain);
 
     ilsIcons16.ListImages().Add(kDefaultKey, StdPicture::FromImage(QImage(QStringLiteral(":/corvex/default16.png"))));
@@ -130,13 +183,13 @@ void frmUnzip::CreateControls()
 
 void frmUnzip::CreateMenus()
 {
-    mnuFileTOP = menuBar()->addMenu(QStringLiteral("&File"));
-    mnuEditTOP = menuBar()->addMenu(QStringLiteral("&Edit"));
-    mnuHelpTOP = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuFileTOP = menuBar()->addMenu(tr("&File"));
+    mnuEditTOP = menuBar()->addMenu(tr("&Edit"));
+    mnuHelpTOP = menuBar()->addMenu(tr("&Help"));
 
     const std::array<QString, 9> sFileCaptions = {
-        QStringLiteral("&Open..."), QStringLiteral("Ex&tract..."), QStringLiteral("-"),
-        QString(), QString(), QString(), QString(), QStringLiteral("-"), QStringLiteral("&Close")};
+        tr("&Open..."), tr("Ex&tract..."), QStringLiteral("-"),
+        QString(), QString(), QString(), QString(), QStringLiteral("-"), tr("&Close")};
     for (size_t i = 0; i < mnuFile.size(); ++i) {
         // "-" stands for a plain separator, without a text of its own.
         QAction* a = sFileCaptions[i] == QLatin1String("-") ? mnuFileTOP->addSeparator()
@@ -149,9 +202,13 @@ void frmUnzip::CreateMenus()
     mnuFile[1]->setEnabled(false);
     for (size_t i = 2; i <= 6; ++i)
         mnuFile[i]->setVisible(false);
+    mnuTest = new QAction(tr("&Test"), this);
+    mnuTest->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    mnuTest->setEnabled(false);
+    mnuFileTOP->insertAction(mnuFile[2], mnuTest);
+    connect(mnuTest, &QAction::triggered, this, &frmUnzip::mnuTest_Click);
 
-    const std::array<QString, 2> sEditCaptions = {QStringLiteral("&Select All"),
-                                                  QStringLiteral("&Invert Selection")};
+    const std::array<QString, 2> sEditCaptions = {tr("&Select All"), tr("&Invert Selection")};
     for (size_t i = 0; i < mnuEdit.size(); ++i) {
         QAction* a = mnuEditTOP->addAction(sEditCaptions[i]);
         a->setEnabled(false);
@@ -160,24 +217,27 @@ void frmUnzip::CreateMenus()
     }
     mnuEdit[0]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
 
-    mnuHelp[0] = mnuHelpTOP->addAction(QStringLiteral("&About..."));
+    mnuHelp[0] = mnuHelpTOP->addAction(tr("&About..."));
     connect(mnuHelp[0], &QAction::triggered, this, [this] { mnuHelp_Click(0); });
 }
 
 void frmUnzip::StartUp()
 {
-    m_pListModel = new ZipListModel(ilsIcons16, this);
+    m_cUnzip = std::make_unique<cUnzip>();
+    m_pListModel = new ZipListModel(*m_cUnzip, ilsIcons16, kDefaultKey, this);
     lvwZip->setModel(m_pListModel);
 
     // Widths are pixels: going through twips and back keeps them at any resolution.
-    m_pListModel->SetHeaders({QStringLiteral("Filename"), QStringLiteral("Size"), QStringLiteral("Date"),
-                              QStringLiteral("Packed"), QStringLiteral("Folder")});
+    m_pListModel->SetHeaders({tr("Filename"), tr("Size"), tr("Date"), tr("Packed"), tr("Folder")});
     for (size_t i = 0; i < kColumnPixels.size(); ++i)
         lvwZip->header()->resizeSection(static_cast<int>(i),
                                         TwipsToPixelsX(PixelsToTwipsX(kColumnPixels[i])));
 
-    m_cUnzip = std::make_unique<cUnzip>();
     m_cUnzip->SetEvents(this);
+    m_pJob = std::make_unique<cUnzipJob>(*m_cUnzip);
+    m_tStatusTimer.setSingleShot(true);
+    connect(&m_tStatusTimer, &QTimer::timeout, this, &frmUnzip::FlushStatus);
+    connect(&m_tProgressTimer, &QTimer::timeout, this, &frmUnzip::UpdateProgress);
 
     m_sSectionKey = QStringLiteral("SOFTWARE\\Tarnwell\\Corvex");
     // The user's own settings first: the machine's only give defaults to a user who has none.
@@ -209,6 +269,9 @@ void frmUnzip::RunCommand(const std::function<void()>& fnCommand)
         sSource = ErrorSource(QStringLiteral(".Corvex"));
     }
     m_bInCommand = false;
+    // The window was closed while the engine worked: the call has stopped, now it closes.
+    if (m_bCloseWhenDone)
+        QTimer::singleShot(0, this, &QWidget::close);
     if (!bFailed)
         return;
     // A listing cut short leaves no entries behind the list: the entry commands must follow,
@@ -220,7 +283,7 @@ void frmUnzip::RunCommand(const std::function<void()>& fnCommand)
 void frmUnzip::ShowError(const QString& sDescription, int32_t lNumber, const QString& sSource)
 {
     QMessageBox::critical(this, QGuiApplication::applicationDisplayName(),
-                          sDescription + QStringLiteral("\n\nError ") + QString::number(lNumber)
+                          sDescription + tr("\n\nError ") + QString::number(lNumber)
                               + QStringLiteral(" (") + sSource + QLatin1Char(')'));
 }
 
@@ -252,6 +315,29 @@ void frmUnzip::mnuFile_Click(int nIndex)
     }
 }
 
+void frmUnzip::lvwZip_ColumnClick(int iColumn)
+{
+    if (m_bBusy || m_pListModel->Count() == 0)
+        return;
+    // A new column sorts up, the same column again reverses.
+    m_eSortOrder = iColumn == m_iSortColumn && m_eSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                   : Qt::AscendingOrder;
+    m_iSortColumn = iColumn;
+    m_pListModel->sort(iColumn, m_eSortOrder);
+    lvwZip->header()->setSortIndicator(iColumn, m_eSortOrder);
+    lvwZip->header()->setSortIndicatorShown(true);
+}
+
+void frmUnzip::mnuTest_Click() { RunCommand([this] { TestArchive(); }); }
+
+void frmUnzip::cmdStop_Click()
+{
+    if (m_bBusy) {
+        cmdStop->setEnabled(false);
+        m_pJob->Stop();
+    }
+}
+
 void frmUnzip::mnuEdit_Click(int nIndex)
 {
     if (nIndex == 0)
@@ -271,12 +357,12 @@ void frmUnzip::OpenCommand()
     QString sFilename;
     QString sFileTitle;
     bool bReadOnly = false;
-    QString sFilter = QStringLiteral("Zip Files (*.ZIP)|*.ZIP|All Files (*.*)|*.*");
+    QString sFilter = tr("Zip Files (*.ZIP)|*.ZIP|All Files (*.*)|*.*");
     int32_t lFilterIndex = 1;
     int32_t lFlags = 0;
     GCommonDialog cDialog;
     if (cDialog.DlgGetOpenFileName(sFilename, sFileTitle, true, false, bReadOnly, false, sFilter, lFilterIndex,
-                                   QString(), QStringLiteral("Choose Zip FIle to Open"), QStringLiteral("ZIP"),
+                                   QString(), tr("Choose Zip FIle to Open"), QStringLiteral("ZIP"),
                                    static_cast<int32_t>(winId()), lFlags, false, nullptr))
         OpenArchive(sFilename);
 }
@@ -289,11 +375,20 @@ void frmUnzip::OpenArchiveFromPath(const QString& sPath)
 bool frmUnzip::OpenArchive(const QString& sPath)
 {
     m_pListModel->Clear();
+    // Every listing starts in the archive's order.
+    m_iSortColumn = -1;
+    lvwZip->header()->setSortIndicatorShown(false);
     m_cUnzip->SetZipFile(sPath);
-    {
-        EngineCall call(*this);
-        m_cUnzip->Directory();
+    m_bListing = true;
+    try {
+        RunEngine([this] { m_cUnzip->Directory(); });
+    } catch (...) {
+        m_bListing = false;
+        m_pListModel->Grow();
+        throw;
     }
+    m_bListing = false;
+    m_pListModel->Grow();
 
     const int32_t lCount = m_cUnzip->FileCount();
     if (lCount > 0) {
@@ -301,33 +396,6 @@ bool frmUnzip::OpenArchive(const QString& sPath)
         ShowFileMRU();
     }
     EnableCommands();
-
-    const ListDateFormat dateFormat;
-    std::vector<ZipListItem> vItems;
-    vItems.reserve(static_cast<size_t>(lCount));
-    QElapsedTimer clock;
-    clock.start();
-    for (int32_t i = 1; i <= lCount; ++i) {
-        const QString sName = m_cUnzip->Filename(i);
-        ZipListItem item;
-        item.sIconKey = IconKeyForFile(sName, ilsIcons16, kDefaultKey);
-        item.sText = m_cUnzip->FileEncrypted(i) ? sName + QLatin1Char('+') : sName;
-        item.sKey = QStringLiteral("File") + QString::number(i);
-        item.sSubItems[0] = QString::number(m_cUnzip->FileSize(i));
-        item.sSubItems[1] = dateFormat.Text(m_cUnzip->FileDate(i));
-        item.sSubItems[2] = QString::number(m_cUnzip->FilePackedSize(i));
-        item.sSubItems[3] = m_cUnzip->FileDirectory(i);
-        vItems.push_back(std::move(item));
-        // A long listing shows the rows made so far now and then, so the window stays alive.
-        if ((i & 1023) == 0 && clock.elapsed() >= kListRepaintMs) {
-            m_pListModel->Append(std::move(vItems));
-            vItems = {};
-            vItems.reserve(static_cast<size_t>(lCount - i));
-            lvwZip->viewport()->repaint();
-            clock.restart();
-        }
-    }
-    m_pListModel->Append(std::move(vItems));
     return lCount > 0;
 }
 
@@ -340,6 +408,66 @@ void frmUnzip::EnableCommands()
     mnuEdit[0]->setEnabled(bEnabled);
     cmdInvert->setEnabled(bEnabled);
     mnuEdit[1]->setEnabled(bEnabled);
+    mnuTest->setEnabled(bEnabled);
+}
+
+void frmUnzip::SetCallCommands(bool bEnabled)
+{
+    cmdOpen->setEnabled(bEnabled);
+    mnuFile[0]->setEnabled(bEnabled);
+    for (size_t i = 3; i <= 6; ++i)
+        mnuFile[i]->setEnabled(bEnabled);
+    mnuFile[8]->setEnabled(bEnabled);
+    mnuHelp[0]->setEnabled(bEnabled);
+    if (!bEnabled) {
+        for (QWidget* w : {static_cast<QWidget*>(cmdExtract), static_cast<QWidget*>(cmdAll),
+                           static_cast<QWidget*>(cmdInvert)})
+            w->setEnabled(false);
+        for (QAction* a : {mnuFile[1], mnuEdit[0], mnuEdit[1], mnuTest})
+            a->setEnabled(false);
+    }
+}
+
+void frmUnzip::RunEngine(const std::function<void()>& fnRequest)
+{
+    EngineCall call(*this);
+    // The window paints once before the engine starts: leftovers of a dialog that just
+    // closed do not stay on the screen while the engine works.
+    repaint();
+    m_pJob->Run(fnRequest);
+}
+
+void frmUnzip::UpdateProgress()
+{
+    // A listing shows its rows as they come.
+    if (m_bListing)
+        m_pListModel->Grow();
+    const cUnzip::CallProgress& p = m_cUnzip->Progress();
+    const int64_t lToDo = p.lMembersToDo.load(std::memory_order_relaxed);
+    if (lToDo <= 0)
+        return; // a listing: the bar shows that work goes on
+    const int64_t lDone = std::min(lToDo, p.lMembersStarted.load(std::memory_order_relaxed));
+    // The bar counts in members; a range of int is enough for any archive the list holds.
+    prgMain->setRange(0, static_cast<int>(std::min<int64_t>(lToDo, INT32_MAX)));
+    prgMain->setValue(static_cast<int>(std::min<int64_t>(lDone, INT32_MAX)));
+    const int64_t lBytesToDo = p.lBytesToDo.load(std::memory_order_relaxed);
+    QString sFormat = tr("%1/%2 members").arg(lDone).arg(lToDo);
+    if (lBytesToDo > 0) {
+        const QLocale locale;
+        const int64_t lBytes = std::min(lBytesToDo, p.lBytesStarted.load(std::memory_order_relaxed));
+        sFormat += QStringLiteral(", ") + locale.formattedDataSize(lBytes, 1) + QLatin1Char('/')
+                   + locale.formattedDataSize(lBytesToDo, 1);
+    }
+    prgMain->setFormat(sFormat);
+}
+
+void frmUnzip::FlushStatus()
+{
+    m_tStatusTimer.stop();
+    if (!m_bStatusPending)
+        return;
+    m_bStatusPending = false;
+    m_pStatusPanel->setText(m_sPendingStatus);
 }
 
 void frmUnzip::SelectAll()
@@ -361,28 +489,113 @@ void frmUnzip::ApplyToEveryItem(QItemSelectionModel::SelectionFlag eHow)
     lvwZip->selectionModel()->select(all, eHow | QItemSelectionModel::Rows);
 }
 
-void frmUnzip::Extract()
+void frmUnzip::MarkSelectedEntries()
 {
     // The selection goes to the archive object by item key ("File12" names entry 12).
-    const QItemSelectionModel* pSelection = lvwZip->selectionModel();
+    // Asking the selection row by row costs its number of ranges each time: a scattered
+    // selection of a long list is walked range by range instead.
+    std::vector<bool> vRowSelected(static_cast<size_t>(m_pListModel->Count()), false);
+    for (const QItemSelectionRange& range : lvwZip->selectionModel()->selection())
+        for (int nRow = range.top(); nRow <= range.bottom(); ++nRow)
+            vRowSelected[static_cast<size_t>(nRow)] = true;
     bool bAnySelected = false;
     for (int nRow = 0; nRow < m_pListModel->Count(); ++nRow) {
-        const int32_t lIndex = m_pListModel->Item(nRow).sKey.mid(4).toInt();
-        const bool bSelected = pSelection->isRowSelected(nRow, QModelIndex());
+        const int32_t lIndex = m_pListModel->Key(nRow).mid(4).toInt();
+        const bool bSelected = vRowSelected[static_cast<size_t>(nRow)];
         m_cUnzip->SetFileSelected(lIndex, bSelected);
         bAnySelected = bAnySelected || bSelected;
     }
     if (!bAnySelected)
         for (int32_t i = 1; i <= m_cUnzip->FileCount(); ++i)
             m_cUnzip->SetFileSelected(i, true);
+}
 
+void frmUnzip::Extract()
+{
+    MarkSelectedEntries();
     const QString sFolder = GetExtractFolder();
     if (sFolder.isEmpty())
         return;
+    ExtractTo(sFolder);
+}
+
+void frmUnzip::ExtractTo(const QString& sFolder)
+{
     m_cExtractToMRU.Add(sFolder);
     m_cUnzip->SetUnzipFolder(sFolder);
-    EngineCall call(*this);
-    m_cUnzip->Unzip();
+    RunEngine([this] { m_cUnzip->Unzip(); });
+    ShowRequestTotals(false);
+    ShowFailures(false);
+}
+
+void frmUnzip::ShowRequestTotals(bool bTest)
+{
+    // Each engine call closes with its own figures; a selection that took several calls
+    // closes with the whole request's, in the engine's words.
+    if (m_cUnzip->LastCallCount() < 2)
+        return;
+    const EngineResults& c = m_cUnzip->LastCounts();
+    QString sLine;
+    if (bTest) {
+        sLine = (c.MembersDone == 1 ? tr("1 file tested, ") : tr("%1 files tested, ").arg(c.MembersDone))
+                + (c.MembersFailed ? tr("%1 with errors").arg(c.MembersFailed) : tr("no errors"));
+    } else {
+        QString sFolder = m_cUnzip->UnzipFolder();
+        mUnzip::ToBackslashes(sFolder);
+        sLine = (c.MembersDone == 1 ? tr("1 file extracted to %1") : tr("%1 files extracted to %2").arg(c.MembersDone))
+                    .arg(sFolder);
+    }
+    if (c.MembersSkipped)
+        sLine += tr(", %1 skipped").arg(c.MembersSkipped);
+    if (c.MembersFailed && !bTest)
+        sLine += tr(", %1 failed").arg(c.MembersFailed);
+    m_pStatusPanel->setText(sLine);
+}
+
+void frmUnzip::TestArchive()
+{
+    MarkSelectedEntries();
+    // Only this request tests; the option goes back whatever happens.
+    m_cUnzip->SetTestZip(true);
+    const std::unique_ptr<cUnzip, void (*)(cUnzip*)> testOff(m_cUnzip.get(), [](cUnzip* p) {
+        p->SetTestZip(false);
+    });
+    RunEngine([this] { m_cUnzip->Unzip(); });
+    ShowRequestTotals(true);
+    if (ShowFailures(true) || m_cUnzip->LastResult() == EngineStopped)
+        return;
+    const auto lTested = static_cast<int>(m_cUnzip->LastCounts().MembersDone);
+    QMessageBox::information(this, QGuiApplication::applicationDisplayName(),
+                             lTested == 1 ? tr("1 member tested, no errors")
+                                          : tr("%1 members tested, no errors").arg(lTested));
+}
+
+bool frmUnzip::ShowFailures(bool bTest)
+{
+    const EngineResults& tCounts = m_cUnzip->LastCounts();
+    const int32_t lResult = m_cUnzip->LastResult();
+    const int64_t lMembers = std::max<int64_t>(
+        0, int64_t(tCounts.MembersFailed) + int64_t(tCounts.MembersSkipped) - m_lChosenSkips);
+    if (lMembers == 0 && (lResult == EngineOk || lResult == EngineStopped))
+        return false;
+    QString sText;
+    if (lMembers == 1)
+        sText = bTest ? tr("1 member failed the test or was skipped.") : tr("1 member failed or was skipped.");
+    else if (lMembers > 1)
+        sText = (bTest ? tr("%1 members failed the test or were skipped.") : tr("%1 members failed or were skipped."))
+                    .arg(lMembers);
+    else
+        sText = tr("The unzip engine reported a problem (result %1).").arg(lResult);
+    QString sDetails = m_vReasons.join(QLatin1Char('\n'));
+    if (m_lReasonsLeftOut > 0)
+        sDetails += QLatin1Char('\n') + tr("... and %1 more").arg(m_lReasonsLeftOut);
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), sText, QMessageBox::Ok, this);
+    if (!sDetails.isEmpty()) {
+        box.setInformativeText(tr("The details say why."));
+        box.setDetailedText(sDetails);
+    }
+    box.exec();
+    return true;
 }
 
 QString frmUnzip::GetExtractFolder()
@@ -425,11 +638,11 @@ void frmUnzip::About()
     m_cUnzip->GetVersion(lMajor, lMinor, lRevision, dDate, sExtraInfo);
     const QString sEngine = QString::number(lMajor) + QLatin1Char('.') + QString::number(lMinor)
                             + QLatin1Char('.') + QString::number(lRevision);
-    QString sText = QStringLiteral("Unzip Tester\nCorvex version %1\n\nUnzip engine version %2")
+    QString sText = tr("Unzip Tester\nCorvex version %1\n\nUnzip engine version %2")
                         .arg(QStringLiteral(CORVEX_VERSION), sEngine);
     if (!sExtraInfo.trimmed().isEmpty())
         sText += QLatin1Char(' ') + sExtraInfo.trimmed();
-    sText += QStringLiteral("\n\nProject home: see README.md in the Corvex source tree");
+    sText += tr("\n\nProject home: see README.md in the Corvex source tree");
     QMessageBox::information(this, QGuiApplication::applicationDisplayName(), sText);
 }
 
@@ -464,6 +677,13 @@ void frmUnzip::Layout()
 
 void frmUnzip::closeEvent(QCloseEvent* pEvent)
 {
+    // The engine call stops first; the window closes, and saves, when it has ended.
+    if (m_bBusy) {
+        m_bCloseWhenDone = true;
+        m_pJob->Stop();
+        pEvent->ignore();
+        return;
+    }
     for (HKEY hRoot : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
         try {
             SaveSettings(hRoot);
@@ -597,14 +817,15 @@ void frmUnzip::ShowFileMRU()
 void frmUnzip::Cancel(const QString& sMsg, bool& bCancel)
 {
     Q_UNUSED(sMsg);
-    Q_UNUSED(bCancel);
+    // Only Stop changes the answer; without it the engine goes on as asked.
+    if (m_bBusy && m_pJob->StopRequested())
+        bCancel = true;
 }
 
 void frmUnzip::OverWritePrompt(const QString& sFIle, int32_t& eResponse)
 {
     frmOverwrite dlg(this);
-    dlg.SetTheCaption(QStringLiteral("Do you want to overwrite the existing copy of ") + sFIle
-                      + QStringLiteral("?"));
+    dlg.SetTheCaption(tr("Do you want to overwrite the existing copy of ") + sFIle + tr("?"));
     dlg.exec();
     const bool bAll = dlg.ApplyToAll();
     switch (dlg.Response()) {
@@ -633,9 +854,45 @@ void frmUnzip::PasswordRequest(QString& sPassword, bool& bCancel)
 void frmUnzip::Progress(int32_t lCount, const QString& sMsg)
 {
     Q_UNUSED(lCount);
-    m_pStatusPanel->setText(sMsg);
-    // The engine holds the thread: paint now, without letting input through.
-    sbrMain->repaint();
+    if (!m_bBusy) {
+        m_pStatusPanel->setText(sMsg);
+        return;
+    }
+    NoteEngineLine(sMsg);
+    // Many lines a second: the latest shows when the timer runs out, and the last one when
+    // the call ends.
+    m_sPendingStatus = sMsg;
+    m_bStatusPending = true;
+    if (!m_tStatusTimer.isActive())
+        m_tStatusTimer.start(kStatusMs);
+}
+
+void frmUnzip::NoteEngineLine(const QString& sMsg)
+{
+    // The engine's routine lines and its closing line say nothing about a failure. Most lines
+    // are routine: they are known by their start, without a pattern.
+    static const std::array<QLatin1StringView, 5> vRoutine = {
+        QLatin1StringView(" extracting: "), QLatin1StringView("    linking: "), QLatin1StringView("   creating: "),
+        QLatin1StringView("wrong password for "), QLatin1StringView("stopped before ")};
+    for (const QLatin1StringView& sStart : vRoutine)
+        if (sMsg.startsWith(sStart))
+            return;
+    if (sMsg.startsWith(QLatin1StringView("    testing: ")) && sMsg.endsWith(QLatin1StringView("  OK")))
+        return;
+    static const QRegularExpression closing(
+        QStringLiteral("^\\d+ (files? (extracted|tested)|members?, )"));
+    static const QRegularExpression chosen(QStringLiteral(
+        "^(kept the existing file (?!.* \\(overwriting is off\\)$)|skipped .*: the existing file is not older$)"));
+    if (closing.match(sMsg).hasMatch())
+        return;
+    if (chosen.match(sMsg).hasMatch()) {
+        ++m_lChosenSkips;
+        return;
+    }
+    if (m_vReasons.size() < kMaxReasons)
+        m_vReasons.append(sMsg);
+    else
+        ++m_lReasonsLeftOut;
 }
 
 QString frmUnzip::StatusText() const

@@ -11,6 +11,8 @@
 #include <QItemSelectionModel>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -18,10 +20,12 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTreeView;
 class ZipListModel;
+class cUnzipJob;
 
 class frmUnzip : public QMainWindow, public cUnzipEvents
 {
@@ -49,9 +53,17 @@ public:
     void mnuFile_Click(int nIndex);
     void mnuEdit_Click(int nIndex);
     void mnuHelp_Click(int nIndex);
+    // File menu "Test": tests the selected entries (all when none is selected).
+    void mnuTest_Click();
+    // Stop button and Esc: the running engine call stops at the next member.
+    void cmdStop_Click();
+    // A column header: sorts the list by that column; again, the other way round.
+    void lvwZip_ColumnClick(int iColumn);
 
     // The folder and options chosen in the extract-to dialog; empty when it was cancelled.
     QString GetExtractFolder();
+    // What Extract does once the dialog gave sFolder: the marked entries go there.
+    void ExtractTo(const QString& sFolder);
 
     // cUnzipEvents: answered nested inside the engine call.
     void Cancel(const QString& sMsg, bool& bCancel) override;
@@ -67,6 +79,9 @@ public:
     QString StatusText() const;
     // True while an engine call runs.
     bool Busy() const { return m_bBusy; }
+    // The engine's message lines of the last extraction or test that say why a member failed
+    // or was skipped.
+    const QStringList& FailureReasons() const { return m_vReasons; }
 
     // Controls.
     QPushButton* cmdOpen;
@@ -75,6 +90,9 @@ public:
     QPushButton* cmdInvert;
     QTreeView* lvwZip;
     QStatusBar* sbrMain;
+    // Shown in the status bar only while an engine call runs.
+    QProgressBar* prgMain;
+    QPushButton* cmdStop;
     cImageList ilsIcons16;
 
     // Menus: each menu's entries form one array sharing one click handler.
@@ -84,6 +102,8 @@ public:
     std::array<QAction*, 9> mnuFile{};
     std::array<QAction*, 2> mnuEdit{};
     std::array<QAction*, 1> mnuHelp{};
+    // Below Extract; not part of mnuFile, whose indexes stay as they are.
+    QAction* mnuTest = nullptr;
 
     // Column widths in pixels, as the list shows them at any screen resolution.
     static constexpr std::array<int, 5> kColumnPixels = {160, 32, 96, 32, 160};
@@ -108,7 +128,26 @@ private:
     // Selects (Select) or reverses (Toggle) every item, in one step for a long list.
     void ApplyToEveryItem(QItemSelectionModel::SelectionFlag eHow);
     void Extract();
+    void TestArchive();
+    // Copies the list's selection to the archive object's marks; every entry when none is
+    // selected.
+    void MarkSelectedEntries();
     void About();
+
+    // Runs an engine request off the window's thread while the window stays live.
+    void RunEngine(const std::function<void()>& fnRequest);
+    // Commands that must not start while an engine call runs, disabled or enabled again.
+    void SetCallCommands(bool bEnabled);
+    void UpdateProgress();
+    void FlushStatus();
+    // Sorts a line the engine printed during a call: a failure reason, a member the user
+    // chose to keep, or routine.
+    void NoteEngineLine(const QString& sMsg);
+    // After an extraction or a test: the failure box when members failed or were skipped,
+    // or the engine reported a problem other than a stop. True when it was shown.
+    bool ShowFailures(bool bTest);
+    // After a request of several engine calls: the status bar's closing line for all of them.
+    void ShowRequestTotals(bool bTest);
 
     // Runs a command unless an engine call is under way; an error reaching it is shown.
     void RunCommand(const std::function<void()>& fnCommand);
@@ -118,6 +157,18 @@ private:
     class EngineCall;
 
     QLabel* m_pStatusPanel = nullptr;
+    std::unique_ptr<cUnzipJob> m_pJob;
+    QTimer m_tStatusTimer;      // the status bar shows the latest text at most this often
+    QTimer m_tProgressTimer;    // progress while a call runs
+    QString m_sPendingStatus;
+    bool m_bStatusPending = false;
+    bool m_bCloseWhenDone = false;
+    bool m_bListing = false;
+    int m_iSortColumn = -1;
+    Qt::SortOrder m_eSortOrder = Qt::AscendingOrder;
+    QStringList m_vReasons;
+    int64_t m_lReasonsLeftOut = 0;
+    int64_t m_lChosenSkips = 0;
     ZipListModel* m_pListModel = nullptr;
     std::unique_ptr<cUnzip> m_cUnzip;
     cMRU m_cExtractToMRU;

@@ -14,8 +14,19 @@ void EntryList::MakeRoom(size_t lPathLength)
 {
     if (m_lCount >= kMaxCount || lPathLength > UINT32_MAX)
         ThrowTooMany();
-    if ((m_lCount & kBlockMask) == 0 && (m_lCount >> kBlockBits) == m_vBlocks.size())
+    const size_t lBlock = m_lCount >> kBlockBits;
+    if ((m_lCount & kBlockMask) == 0 && lBlock == m_vBlocks.size()) {
+        if (lBlock == m_lTableSize) {
+            const size_t lSize = std::max<size_t>(16, 2 * m_lTableSize);
+            auto pTable = std::make_unique<Entry*[]>(lSize);
+            std::copy_n(m_pTable.load(std::memory_order_relaxed), m_lTableSize, pTable.get());
+            m_pTable.store(pTable.get(), std::memory_order_release);
+            m_vTables.push_back(std::move(pTable));
+            m_lTableSize = lSize;
+        }
         m_vBlocks.push_back(std::make_unique_for_overwrite<Entry[]>(kBlockSize));
+        m_pTable.load(std::memory_order_relaxed)[lBlock] = m_vBlocks.back().get();
+    }
     if (lPathLength > m_lPathRoom) {
         const size_t lChunk = std::max(kPathChunk, lPathLength);
         m_vPathChunks.push_back(std::make_unique_for_overwrite<char[]>(lChunk));
@@ -31,6 +42,10 @@ void EntryList::ThrowTooMany()
 
 void EntryList::Clear()
 {
+    m_pTable.store(nullptr, std::memory_order_release);
+    m_lPublished.store(0, std::memory_order_release);
+    m_vTables = decltype(m_vTables)();
+    m_lTableSize = 0;
     m_vBlocks = decltype(m_vBlocks)();
     m_lCount = 0;
     m_vPathChunks = decltype(m_vPathChunks)();

@@ -2,10 +2,15 @@
 // The archive object's entries, stored compactly: fixed blocks of plain records that never
 // move once written (growing copies nothing), member paths in large byte chunks, method
 // names once each. Texts stay in the engine's 8-bit form until a property reads them.
+//
+// One thread appends (the engine call's) while another may read: Count() is the number of
+// entries published so far, and every entry below it, with its path, is complete and never
+// changes place. Method names are read only when no listing runs.
 #include "common/OleDate.h"
 #include "engine/SharedTexts.h"
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -28,16 +33,17 @@ public:
         bool bSelected;
     };
 
-    size_t Count() const { return m_lCount; }
+    size_t Count() const { return m_lPublished.load(std::memory_order_acquire); }
     // lIndex from 0 to Count() - 1.
-    const Entry& At(size_t lIndex) const { return m_vBlocks[lIndex >> kBlockBits][lIndex & kBlockMask]; }
-    Entry& At(size_t lIndex) { return m_vBlocks[lIndex >> kBlockBits][lIndex & kBlockMask]; }
+    const Entry& At(size_t lIndex) const { return Slot(lIndex); }
+    Entry& At(size_t lIndex) { return Slot(lIndex); }
 
     QString Path(const Entry& e) const;
     const QString& Method(const Entry& e) const { return m_tMethods.Text(e.lMethod); }
 
     // Appends an entry with its path and method name and hands it back for its other
-    // fields, which are written in place. Inline: it runs once per listed member.
+    // fields, which are written in place; Publish() then makes it count. Inline: it runs
+    // once per listed member.
     Entry& Append(std::string_view sPath, std::string_view sMethod)
     {
         if (m_lCount >= kMaxCount || sPath.size() > m_lPathRoom || (m_lCount & kBlockMask) == 0)
@@ -45,7 +51,7 @@ public:
         const uint32_t lMethod = m_tMethods.Index(sMethod);
         if (lMethod > UINT16_MAX)
             ThrowTooMany();
-        Entry& e = At(m_lCount);
+        Entry& e = Slot(m_lCount);
         // Records are written once, in order, into cold memory: ask for a later one early
         // so the listing does not wait on each store.
         if (((m_lCount + kPrefetchAhead) & kBlockMask) >= kPrefetchAhead)
@@ -59,6 +65,8 @@ public:
         m_lPathRoom -= sPath.size();
         return e;
     }
+    void Publish() { m_lPublished.store(m_lCount, std::memory_order_release); }
+    // Only while nobody appends.
     void Clear();
 
 private:
@@ -74,8 +82,19 @@ private:
     void MakeRoom(size_t lPathLength);
     [[noreturn]] static void ThrowTooMany();
 
+    Entry& Slot(size_t lIndex) const
+    {
+        return m_pTable.load(std::memory_order_acquire)[lIndex >> kBlockBits][lIndex & kBlockMask];
+    }
+
     std::vector<std::unique_ptr<Entry[]>> m_vBlocks;
+    // The blocks' addresses, read by any thread. A full table is replaced by a larger copy and
+    // kept, so a reader holding the old one still finds every block it could see.
+    std::vector<std::unique_ptr<Entry*[]>> m_vTables;
+    std::atomic<Entry**> m_pTable{nullptr};
+    size_t m_lTableSize = 0;
     size_t m_lCount = 0;
+    std::atomic<size_t> m_lPublished{0};
     std::vector<std::unique_ptr<char[]>> m_vPathChunks;
     char* m_pPathFree = nullptr;
     size_t m_lPathRoom = 0;

@@ -4,11 +4,14 @@
 #include "common/CorvexError.h"
 #include "engine/mUnzip.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 constexpr int32_t kErrSubscript = 9;
+// Names one engine name list holds (its last slot closes the list).
+constexpr int32_t kMaxNames = NAMELIST_SLOTS - 1;
 
 int32_t Flag(bool bState) { return bState ? 1 : 0; }
 
@@ -94,6 +97,10 @@ void cUnzip::Directory()
     m_tOptions.sZipFileName = m_sZipFile;
     m_tOptions.sExtractFolder = NulText();
     m_tOptions.Words.ListContents = 1;
+    m_lLastResult = 0;
+    m_tLastCounts = EngineResults{};
+    m_lLastCalls = 0;
+    StartProgress(0, 0);
     mUnzip::CallUnzipEngine(*this, m_tOptions, 0, QStringList(), 0, QStringList());
 }
 
@@ -102,24 +109,76 @@ bool cUnzip::Unzip()
     if (m_sZipFile.isEmpty())
         return false;
 
-    QStringList vInclude;
-    QString sName, sFolder;
+    std::vector<int32_t> vSelected;
+    int64_t lBytes = 0;
     for (int32_t i = 1; i <= FileCount(); ++i) {
         if (FileSelected(i)) {
-            NameAndFolder(i, sName, sFolder);
-            vInclude.append(ArchivePathOf(sFolder, sName));
+            vSelected.push_back(i);
+            lBytes += FileSize(i);
         }
     }
-    // Every entry selected: the engine gets no names, which it takes as "every member".
-    if (vInclude.size() == FileCount())
-        vInclude.clear();
+    const auto lSelected = static_cast<int32_t>(vSelected.size());
+    const int32_t lUnselected = FileCount() - lSelected;
+    m_lLastResult = 0;
+    m_tLastCounts = EngineResults{};
+    m_lLastCalls = 0;
 
     m_tOptions.sZipFileName = m_sZipFile;
     m_tOptions.Words.ListContents = 0;
     m_tOptions.sExtractFolder = m_sUnzipFolder;
-    const int32_t lResult = mUnzip::CallUnzipEngine(*this, m_tOptions, static_cast<int32_t>(vInclude.size()),
-                                                    vInclude, 0, QStringList());
-    return lResult != 0;
+
+    // Every entry selected, or none: the engine gets no names, which it takes as "every member".
+    if (lSelected == 0 || lUnselected == 0) {
+        int64_t lAll = 0;
+        for (int32_t i = 1; i <= FileCount(); ++i)
+            lAll += FileSize(i);
+        StartProgress(FileCount(), lAll);
+        return UnzipCall(QStringList(), QStringList(), nullptr) != 0;
+    }
+    StartProgress(lSelected, lBytes);
+    if (lSelected > kMaxNames && lUnselected <= kMaxNames) {
+        QStringList vExclude;
+        vExclude.reserve(lUnselected);
+        for (int32_t i = 1; i <= FileCount(); ++i)
+            if (!FileSelected(i))
+                vExclude.append(ArchivePathOf(i));
+        return UnzipCall(QStringList(), vExclude, nullptr) != 0;
+    }
+    CarryOver tCarry;
+    for (size_t lFirst = 0; lFirst < vSelected.size(); lFirst += kMaxNames) {
+        const size_t lEnd = std::min(vSelected.size(), lFirst + kMaxNames);
+        QStringList vInclude;
+        vInclude.reserve(static_cast<qsizetype>(lEnd - lFirst));
+        for (size_t k = lFirst; k < lEnd; ++k)
+            vInclude.append(ArchivePathOf(vSelected[k]));
+        if (UnzipCall(vInclude, QStringList(), lSelected > kMaxNames ? &tCarry : nullptr) == EngineStopped)
+            break;
+    }
+    return m_lLastResult != 0;
+}
+
+int32_t cUnzip::UnzipCall(const QStringList& vInclude, const QStringList& vExclude, CarryOver* pCarry)
+{
+    return mUnzip::CallUnzipEngine(*this, m_tOptions, static_cast<int32_t>(vInclude.size()), vInclude,
+                                   static_cast<int32_t>(vExclude.size()), vExclude, pCarry);
+}
+
+void cUnzip::NoteCallEnded(int32_t lResult, const EngineResults& tCounts)
+{
+    ++m_lLastCalls;
+    m_lLastResult = std::max(m_lLastResult, lResult);
+    m_tLastCounts.MembersSeen += tCounts.MembersSeen;
+    m_tLastCounts.MembersDone += tCounts.MembersDone;
+    m_tLastCounts.MembersSkipped += tCounts.MembersSkipped;
+    m_tLastCounts.MembersFailed += tCounts.MembersFailed;
+}
+
+void cUnzip::StartProgress(int64_t lMembersToDo, int64_t lBytesToDo)
+{
+    m_tProgress.lMembersStarted.store(0, std::memory_order_relaxed);
+    m_tProgress.lBytesStarted.store(0, std::memory_order_relaxed);
+    m_tProgress.lMembersToDo.store(lMembersToDo, std::memory_order_relaxed);
+    m_tProgress.lBytesToDo.store(lBytesToDo, std::memory_order_relaxed);
 }
 
 void cUnzip::SetUnzipFolder(const QString& sFolder) { m_sUnzipFolder = sFolder; }
@@ -177,6 +236,13 @@ void cUnzip::RaisePasswordRequest(QString& sPassword, bool& bCancel)
 {
     if (m_pEvents)
         m_pEvents->PasswordRequest(sPassword, bCancel);
+}
+
+QString cUnzip::ArchivePathOf(int32_t lIndex) const
+{
+    QString sName, sFolder;
+    NameAndFolder(lIndex, sName, sFolder);
+    return ArchivePathOf(sFolder, sName);
 }
 
 QString cUnzip::ArchivePathOf(const QString& sFolder, const QString& sName) const

@@ -11,8 +11,11 @@
 #include "platform/unzipengine/crvxzip10.h"
 
 #include <QString>
+#include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 class cUnzip
 {
@@ -65,9 +68,35 @@ public:
     // Appends every member of ZipFile() to the entry list (the list is not emptied first).
     void Directory();
     // Extracts the selected entries (all of them when all or none are selected) into
-    // UnzipFolder(). False without an engine call when ZipFile() is empty; otherwise true
-    // exactly when the engine's result is not 0.
+    // UnzipFolder(); with TestZip() set, tests them and writes nothing. False without an
+    // engine call when ZipFile() is empty; otherwise true exactly when the engine's result
+    // is not 0.
+    //
+    // A selection of any size goes to the engine, whose name lists hold at most 1023 names:
+    // the selected names, or the unselected ones as the exclude list when they fit; else
+    // several calls of at most 1023 names each, in list order. An overwrite answer "to
+    // all", a password that worked and a declined password request carry over from one of
+    // those calls to the next, so the user is asked no more often than in one call. A call
+    // that was stopped ends the request. The result is the most serious of the calls'.
     bool Unzip();
+
+    // The last Directory's or Unzip's engine result (0 before any) and the engine's counts,
+    // added up over the calls of one Unzip.
+    int32_t LastResult() const { return m_lLastResult; }
+    const EngineResults& LastCounts() const { return m_tLastCounts; }
+    // How many engine calls the last request made.
+    int32_t LastCallCount() const { return m_lLastCalls; }
+
+    // Progress of the running request, readable from any thread while it runs: members
+    // started (each member the engine is about to handle) and their sizes, of the members
+    // and bytes to do (0 to do for a listing).
+    struct CallProgress {
+        std::atomic<int64_t> lMembersStarted{0};
+        std::atomic<int64_t> lBytesStarted{0};
+        std::atomic<int64_t> lMembersToDo{0};
+        std::atomic<int64_t> lBytesToDo{0};
+    };
+    const CallProgress& Progress() const { return m_tProgress; }
 
     void SetUnzipFolder(const QString& sFolder);
     QString UnzipFolder() const;
@@ -99,11 +128,27 @@ public:
         e.iRatio = static_cast<int16_t>(iRatio);
         e.bEncrypted = bEncrypted;
         e.bSelected = true;
+        m_tEntries.Publish();
     }
+    // The binding, for each member the engine is about to handle.
+    void NoteMemberStarted(uint64_t lSize)
+    {
+        m_tProgress.lMembersStarted.fetch_add(1, std::memory_order_relaxed);
+        m_tProgress.lBytesStarted.fetch_add(static_cast<int64_t>(lSize), std::memory_order_relaxed);
+    }
+    // The binding, after each engine call.
+    void NoteCallEnded(int32_t lResult, const EngineResults& tCounts);
     void RaiseOverwritePrompt(const QString& sFIle, int32_t& eResponse);
     void RaiseProgress(const QString& sMsg);
     void RaiseCancel(const QString& sMsg, bool& bCancel);
     void RaisePasswordRequest(QString& sPassword, bool& bCancel);
+
+    // What one engine call of an extraction hands to the next one of the same request.
+    struct CarryOver {
+        int32_t eOverwriteToAll = 0;  // OverwriteAll or OverwriteNone, once answered
+        QString sPassword;            // the last password the user gave that opened a member
+        bool bPasswordDeclined = false;
+    };
 
     // The option block as the engine gets it: the words live here, the two texts in the
     // strings below (the pointers stay null; the binding converts the texts for each call).
@@ -120,6 +165,10 @@ private:
     void NameAndFolder(int32_t lIndex, QString& sName, QString& sFolder) const;
     void DropEntries();
     QString ArchivePathOf(const QString& sFolder, const QString& sName) const;
+    QString ArchivePathOf(int32_t lIndex) const;
+    void StartProgress(int64_t lMembersToDo, int64_t lBytesToDo);
+    // One engine call of an extraction; vExclude set: the include list is empty.
+    int32_t UnzipCall(const QStringList& vInclude, const QStringList& vExclude, CarryOver* pCarry);
 
     QString m_sZipFile;
     QString m_sUnzipFolder;
@@ -127,4 +176,9 @@ private:
     cUnzipEvents* m_pEvents = nullptr;
 
     EntryList m_tEntries;
+    int32_t m_lLastResult = 0;
+    EngineResults m_tLastCounts{};
+    int32_t m_lLastCalls = 0;
+    bool m_bAddCounts = false;
+    CallProgress m_tProgress;
 };

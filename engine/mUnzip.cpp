@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,8 +50,18 @@ constexpr int32_t kMaxPasswordBytes = 254;
 constexpr uint32_t kMaxPrintLength = 32000;
 constexpr qsizetype kMaxReplacePath = 32801;
 
-cUnzip* m_cCurrentUnzip = nullptr;
-bool m_bPasswordCancelled = false;
+// Per call, on the call's thread: several calls may run at once on different threads.
+thread_local cUnzip* m_cCurrentUnzip = nullptr;
+thread_local bool m_bPasswordCancelled = false;
+
+// Continuing an earlier call of the same request (see CallUnzipEngine).
+struct CarryState {
+    cUnzip::CarryOver* pCarry = nullptr;
+    bool bOffered = false;       // the carried password was handed over in this call
+    std::string sAskedFor;       // the member of the last password the user gave
+    QString sGiven;              // that password, until it proves itself
+};
+thread_local CarryState* m_pCarry = nullptr;
 
 using WizSingleEntryUnzipType = int32_t (*)(int32_t, NameList*, int32_t, NameList*, UnzipOptions*,
                                             EngineCallbacks*);
@@ -101,6 +112,8 @@ int32_t ReplaceCallback(const char* sPath) noexcept
 {
     int32_t eResponse = kOverwriteNo;
     try {
+        if (m_pCarry && m_pCarry->pCarry->eOverwriteToAll != 0)
+            return m_pCarry->pCarry->eOverwriteToAll;
         QString sFile = FromAnsiZ(sPath, kMaxReplacePath);
         mUnzip::ToBackslashes(sFile);
         if (m_cCurrentUnzip) {
@@ -108,6 +121,8 @@ int32_t ReplaceCallback(const char* sPath) noexcept
             m_cCurrentUnzip->RaiseOverwritePrompt(sFile, eAnswer);
             eResponse = eAnswer;
         }
+        if (m_pCarry && (eResponse == OverwriteAll || eResponse == OverwriteNone))
+            m_pCarry->pCarry->eOverwriteToAll = eResponse;
     } catch (...) {
     }
     return eResponse;
@@ -124,24 +139,48 @@ QString TrimSpaces(const QString& s)
     return s.mid(b, e - b);
 }
 
+// A password the user gave proves itself when the engine next asks for another member, or
+// not again at all: it is then offered once to the next call of the same request.
+void NotePasswordRequest(const char* sName)
+{
+    if (!m_pCarry)
+        return;
+    const std::string_view sMember = sName ? std::string_view(sName) : std::string_view();
+    if (!m_pCarry->sGiven.isEmpty() && sMember != m_pCarry->sAskedFor)
+        m_pCarry->pCarry->sPassword = m_pCarry->sGiven;
+    m_pCarry->sGiven.clear();
+}
+
 int32_t PasswordCallback(char* sBuffer, int32_t lBufferSize, const char* /*sPrompt*/,
-                         const char* /*sName*/) noexcept
+                         const char* sName) noexcept
 {
     if (m_bPasswordCancelled)
         return 1;
     try {
+        NotePasswordRequest(sName);
         QString sPassword;
         bool bCancel = false;
-        try {
-            if (!m_cCurrentUnzip)
-                throw std::logic_error("no engine call");
-            m_cCurrentUnzip->RaisePasswordRequest(sPassword, bCancel);
-        } catch (...) {
-            sPassword.clear();
+        if (m_pCarry && !m_pCarry->bOffered && !m_pCarry->pCarry->sPassword.isEmpty()) {
+            m_pCarry->bOffered = true;
+            sPassword = m_pCarry->pCarry->sPassword;
+        } else {
+            try {
+                if (!m_cCurrentUnzip)
+                    throw std::logic_error("no engine call");
+                m_cCurrentUnzip->RaisePasswordRequest(sPassword, bCancel);
+            } catch (...) {
+                sPassword.clear();
+            }
+            sPassword = TrimSpaces(sPassword);
+            if (m_pCarry && !bCancel && !sPassword.isEmpty()) {
+                m_pCarry->sGiven = sPassword;
+                m_pCarry->sAskedFor = sName ? sName : "";
+            }
         }
-        sPassword = TrimSpaces(sPassword);
         if (bCancel || sPassword.isEmpty()) {
             m_bPasswordCancelled = true;
+            if (m_pCarry)
+                m_pCarry->pCarry->bPasswordDeclined = true;
             return 1;
         }
         // No room even for the terminator: nothing can be handed over.
@@ -158,9 +197,11 @@ int32_t PasswordCallback(char* sBuffer, int32_t lBufferSize, const char* /*sProm
     }
 }
 
-int32_t ServiceCallback(const char* sName, uint64_t /*lSize*/) noexcept
+int32_t ServiceCallback(const char* sName, uint64_t lSize) noexcept
 {
     try {
+        if (m_cCurrentUnzip)
+            m_cCurrentUnzip->NoteMemberStarted(lSize);
         QString sMsg = FromAnsiZ(sName);
         mUnzip::ToBackslashes(sMsg);
         bool bCancel = false;
@@ -183,8 +224,8 @@ OleDate EntryDate(int32_t iYear, int32_t iMonth, int32_t iDay, int32_t iHour, in
         int32_t iYear, iMonth, iDay, iHour, iMinute;
         bool operator==(const Parts&) const = default;
     };
-    static Parts tLast{0, 0, 0, 0, 0};
-    static OleDate dLast = 0;
+    thread_local Parts tLast{0, 0, 0, 0, 0};
+    thread_local OleDate dLast = 0;
     const Parts tParts{iYear, iMonth, iDay, iHour, iMinute};
     if (tParts == tLast)
         return dLast;
@@ -221,10 +262,38 @@ void DirectoryEntryCallback(uint64_t lUncompressed, uint64_t lCompressed, int32_
     }
 }
 
-int32_t CallEngine(cUnzip& cArchive, cUnzip::OptionBlock& tOptions, int32_t lIncludeCount,
-                   const QStringList& vInclude, int32_t lExcludeCount, const QStringList& vExclude)
+// Ends the call's state on every path out of the call.
+class CallScope
 {
-    m_cCurrentUnzip = &cArchive;
+public:
+    CallScope(cUnzip& cArchive, cUnzip::CarryOver* pCarry)
+    {
+        m_cCurrentUnzip = &cArchive;
+        if (pCarry) {
+            m_tCarry.pCarry = pCarry;
+            m_pCarry = &m_tCarry;
+        }
+    }
+    ~CallScope()
+    {
+        // The last password given was not asked for again: it worked.
+        if (m_pCarry && !m_tCarry.sGiven.isEmpty())
+            m_tCarry.pCarry->sPassword = m_tCarry.sGiven;
+        m_pCarry = nullptr;
+        m_cCurrentUnzip = nullptr;
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    CarryState m_tCarry;
+};
+
+int32_t CallEngine(cUnzip& cArchive, cUnzip::OptionBlock& tOptions, int32_t lIncludeCount,
+                   const QStringList& vInclude, int32_t lExcludeCount, const QStringList& vExclude,
+                   cUnzip::CarryOver* pCarry)
+{
+    const CallScope scope(cArchive, pCarry);
 
     EngineCallbacks tCallbacks;
     std::memset(&tCallbacks, 0, sizeof tCallbacks);
@@ -237,7 +306,7 @@ int32_t CallEngine(cUnzip& cArchive, cUnzip::OptionBlock& tOptions, int32_t lInc
     EngineNameList tInclude(lIncludeCount, vInclude);
     EngineNameList tExclude(lExcludeCount, vExclude);
 
-    m_bPasswordCancelled = false;
+    m_bPasswordCancelled = pCarry && pCarry->bPasswordDeclined;
 
     QByteArray sZipFileName = ToAnsi(tOptions.sZipFileName);
     QByteArray sExtractFolder = ToAnsi(tOptions.sExtractFolder);
@@ -255,6 +324,7 @@ int32_t CallEngine(cUnzip& cArchive, cUnzip::OptionBlock& tOptions, int32_t lInc
     std::memcpy(&tOptions.Words, &tBlock, sizeof tBlock);
     tOptions.Words.ZipFileName = nullptr;
     tOptions.Words.ExtractFolder = nullptr;
+    cArchive.NoteCallEnded(lResult, tCallbacks.Results);
     return lResult;
 }
 
@@ -264,12 +334,12 @@ namespace mUnzip {
 
 int32_t CallUnzipEngine(cUnzip& cArchive, cUnzip::OptionBlock& tOptions, int32_t lIncludeCount,
                         const QStringList& vInclude, int32_t lExcludeCount,
-                        const QStringList& vExclude)
+                        const QStringList& vExclude, cUnzip::CarryOver* pCarry)
 {
     int32_t lNumber = kErrInternal;
     QString sDescription;
     try {
-        return CallEngine(cArchive, tOptions, lIncludeCount, vInclude, lExcludeCount, vExclude);
+        return CallEngine(cArchive, tOptions, lIncludeCount, vInclude, lExcludeCount, vExclude, pCarry);
     } catch (const CorvexError& e) {
         lNumber = e.Number();
         sDescription = e.Description();
@@ -281,7 +351,6 @@ int32_t CallUnzipEngine(cUnzip& cArchive, cUnzip::OptionBlock& tOptions, int32_t
     } catch (...) {
         sDescription = QStringLiteral("Internal error");
     }
-    m_cCurrentUnzip = nullptr;
     throw CorvexError(lNumber, ErrorSource(QStringLiteral(".Corvex")), sDescription);
 }
 

@@ -19,10 +19,17 @@ namespace mUnzip {
 // Lists or extracts through Wiz_SingleEntryUnzip. Names are read from index 0 to count - 1;
 // more than 1023 names of a list do not fit. Every error of the preparation or the call is
 // raised again with its number and description and the source "<executable>.Corvex".
-// Engine changes to the option block are copied back into it.
+// Engine changes to the option block are copied back into it, and the engine's result and
+// counts go to the archive object (NoteCallEnded).
+//
+// The call's own state (its archive object, a declined password request) belongs to the
+// calling thread and to this one call. With pCarry the call continues an earlier one of the
+// same request: an overwrite answer "to all" is given without asking, a declined password
+// request stays declined, and a password that worked before is offered once before the user
+// is asked; pCarry gets what this call adds.
 int32_t CallUnzipEngine(cUnzip& cArchive, cUnzip::OptionBlock& tOptions, int32_t lIncludeCount,
                         const QStringList& vInclude, int32_t lExcludeCount,
-                        const QStringList& vExclude);
+                        const QStringList& vExclude, cUnzip::CarryOver* pCarry = nullptr);
 
 // Fills the version record through UzpVersion2; a missing library raises the loader's error
 // unchanged (no ".Corvex" source).
@@ -36,9 +43,9 @@ int32_t ToBackslashes(QString& sText);
 // separators, in sFolder; without a "/" both stay as they are. sPath is cut at a NUL first.
 void SplitFolderAndFile(QString& sPath, QString& sFolder);
 
-// The archive object of the running (or last successful) call; null after a failed one.
+// The archive object of this thread's running call; null outside a call.
 cUnzip* CurrentUnzip();
-// True once a password request of the running call was declined.
+// True once a password request of this thread's running (or last) call was declined.
 bool PasswordCancelled();
 
 // For tests only: load exactly this library file instead of looking the engine up (an empty

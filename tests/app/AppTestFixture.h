@@ -9,10 +9,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -102,6 +104,44 @@ protected:
             guitest::SaveScreenshot(m, sScreenshot);
             guitest::ClickButton(QStringLiteral("OK"))(m);
         });
+    }
+
+    // Clicks sButton of the next message box within lTimeoutMs, leaving every other modal
+    // window (the extract-to dialog, the prompts) alone; notes its title, text and details.
+    // Gives up when the returned handle is dropped.
+    struct BoxSeen {
+        bool bRan = false;
+        QString sWindowTitle, sText, sDetails;
+        QMessageBox::Icon eIcon = QMessageBox::NoIcon;
+    };
+    static std::shared_ptr<BoxSeen> AnswerBox(const QString& sButton = QStringLiteral("OK"),
+                                              const QString& sScreenshot = QString(), int lTimeoutMs = 8000)
+    {
+        auto pSeen = std::make_shared<BoxSeen>();
+        auto* pTimer = new QTimer;
+        auto pClock = std::make_shared<QElapsedTimer>();
+        pClock->start();
+        const std::weak_ptr<BoxSeen> pWeak = pSeen;
+        QObject::connect(pTimer, &QTimer::timeout, [=] {
+            auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            const std::shared_ptr<BoxSeen> pSeen = pWeak.lock();
+            if (pSeen && !pBox && pClock->elapsed() < lTimeoutMs)
+                return;
+            pTimer->stop();
+            pTimer->deleteLater();
+            if (!pBox || !pSeen)
+                return;
+            pSeen->bRan = true;
+            pSeen->sWindowTitle = pBox->windowTitle();
+            pSeen->sText = pBox->text();
+            pSeen->sDetails = pBox->detailedText();
+            pSeen->eIcon = pBox->icon();
+            if (!sScreenshot.isEmpty())
+                guitest::SaveScreenshot(pBox, sScreenshot);
+            guitest::ClickButton(sButton)(pBox);
+        });
+        pTimer->start(10);
+        return pSeen;
     }
 
     guitest::Watchdog m_watchdog{10000};

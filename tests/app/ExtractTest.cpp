@@ -1,9 +1,9 @@
 // Selection and extraction end to end: the list's selection, the extract-to dialog, the real
 // engine writing files, the overwrite and password prompts, and what is remembered.
-#include "AppTestFixture.h"
-#include "ExtractDriver.h"
+#include "ExtractFixture.h"
 
 #include "app/ZipListModel.h"
+#include "engine/mUnzip.h"
 
 #include <QDirIterator>
 #include <QItemSelectionModel>
@@ -11,72 +11,6 @@
 #include <QTreeView>
 
 namespace {
-
-using apptest::AnswerExtractDialog;
-using apptest::CloseWith;
-using apptest::PickAndExtract;
-using apptest::DialogClose;
-using apptest::ExtractAnswer;
-using apptest::PromptScript;
-
-class ExtractTest : public AppTest
-{
-protected:
-    // Seven files at the root, f1.txt … f7.txt, each holding its own name.
-    QString SevenFiles(const QString& sName = QStringLiteral("seven.zip"), const std::string& sPrefix = "")
-    {
-        testzip::Archive zip;
-        for (int i = 1; i <= 7; ++i) {
-            const std::string sFile = "f" + std::to_string(i) + ".txt";
-            zip.Add(testzip::File(sFile, sPrefix + sFile));
-        }
-        return WriteArchive(sName, zip);
-    }
-
-    QString NewFolder(const QString& sName)
-    {
-        const QString sPath = WorkPath(sName);
-        EXPECT_TRUE(QDir().mkpath(sPath));
-        return sPath;
-    }
-
-    static QStringList FilesIn(const QString& sFolder)
-    {
-        QStringList v;
-        QDirIterator it(sFolder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            v << QDir(sFolder).relativeFilePath(it.next());
-        v.sort();
-        return v;
-    }
-
-    static void SelectRows(frmUnzip& w, std::initializer_list<int> vRows)
-    {
-        w.lvwZip->clearSelection();
-        for (int r : vRows)
-            w.lvwZip->selectionModel()->select(w.ListModel().index(r, 0),
-                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-
-    static std::vector<int> SelectedRows(frmUnzip& w)
-    {
-        std::vector<int> v;
-        for (int r = 0; r < w.ListModel().Count(); ++r)
-            if (w.lvwZip->selectionModel()->isRowSelected(r, QModelIndex()))
-                v.push_back(r);
-        return v;
-    }
-
-    // Runs Extract with the dialog answered as given; returns what the dialog showed.
-    apptest::ExtractSeen Extract(frmUnzip& w, ExtractAnswer answer)
-    {
-        auto pSeen = AnswerExtractDialog(std::move(answer));
-        w.cmdExtract_Click();
-        EXPECT_TRUE(pSeen->bShown);
-        EXPECT_TRUE(w.isEnabled());
-        return *pSeen;
-    }
-};
 
 TEST_F(ExtractTest, SelectedEntriesTwoAndFiveAreExactlyWhatIsExtracted)
 {
@@ -219,7 +153,10 @@ TEST_F(ExtractTest, ThirdRecentFolderMovesToTheFront)
     PromptScript prompts({});
     for (const QString& s : {sA, sB, sC})
         Extract(w, PickAndExtract(s));
+    // The files are there already and overwriting is off: the engine keeps them and says so.
+    auto box = AnswerBox();
     const auto seen = Extract(w, PickAndExtract(sA));
+    EXPECT_TRUE(box->bRan);
     EXPECT_EQ(seen.vRecentFolders, (QStringList{sC, sB, sA}));
     ASSERT_EQ(w.ExtractToMRU().Count(), 3);
     EXPECT_EQ(w.ExtractToMRU().Item(1), sA);
@@ -306,8 +243,15 @@ TEST_P(ExtractPasswordTest, EncryptedMember)
     EXPECT_EQ(w.ListModel().Item(1).sText, QStringLiteral("secret.txt+"));
     const QString sTarget = NewFolder(QStringLiteral("out"));
     PromptScript prompts({PromptScript::Password(QString::fromUtf8(c.sAnswer))});
+    // A member left out for want of its password is a failure the user is told about.
+    auto box = AnswerBox(QStringLiteral("OK"), QString(), 3000);
     Extract(w, PickAndExtract(sTarget));
     EXPECT_GE(prompts.Count(), 1);
+    EXPECT_EQ(box->bRan, !c.bSecretWritten) << w.ArchiveObject().LastResult();
+    if (!c.bSecretWritten) {
+        EXPECT_TRUE(box->sText.contains(QStringLiteral("1 member failed or was skipped"))) << box->sText.toStdString();
+        EXPECT_TRUE(box->sDetails.contains(QStringLiteral("secret.txt"))) << box->sDetails.toStdString();
+    }
     EXPECT_EQ(ReadFile(sTarget + QStringLiteral("/plain.txt")), QByteArray("plain"));
     if (c.bSecretWritten)
         EXPECT_EQ(ReadFile(sTarget + QStringLiteral("/secret.txt")), QByteArray("the secret"));
@@ -330,29 +274,26 @@ namespace {
 
 TEST_F(ExtractTest, ErrorDuringExtractionIsShownAndTheProgramStaysUsable)
 {
-    // More names than the engine's list holds, but not all of them, cannot be handed over.
-    testzip::Archive zip;
-    for (int i = 1; i <= 1100; ++i)
-        zip.Add(testzip::File("m" + std::to_string(i) + ".txt", "x"));
     frmUnzip& w = Window();
-    w.OpenArchive(WriteArchive(QStringLiteral("many.zip"), zip));
-    ASSERT_EQ(w.ListModel().Count(), 1100);
-    w.lvwZip->selectionModel()->select(
-        QItemSelection(w.ListModel().index(0, 0), w.ListModel().index(1049, 0)),
-        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w.OpenArchive(SevenFiles());
     const QString sTarget = NewFolder(QStringLiteral("out"));
-    auto error = guitest::AnswerNextModal(guitest::ClickButton(QStringLiteral("OK")));
+    mUnzip::SetEngineLibraryPath(WorkPath(QStringLiteral("missing/libcrvxzip10.so")));
+    auto error = AnswerBox();
     Extract(w, PickAndExtract(sTarget));
+    mUnzip::SetEngineLibraryPath(QString());
     ASSERT_TRUE(error->bRan);
     EXPECT_EQ(error->sWindowTitle, QStringLiteral("Corvex")); // set on the window itself, for every window manager
+    EXPECT_TRUE(error->sText.contains(QStringLiteral("Error 53"))) << error->sText.toStdString();
     EXPECT_TRUE(error->sText.contains(QStringLiteral(".Corvex"))) << error->sText.toStdString();
     EXPECT_TRUE(FilesIn(sTarget).isEmpty());
     EXPECT_FALSE(w.Busy());
+    EXPECT_TRUE(w.cmdOpen->isEnabled());
+    EXPECT_TRUE(w.cmdExtract->isEnabled());
 
-    // Still usable: a smaller selection extracts.
-    SelectRows(w, {0, 1099});
+    // Still usable: the next extraction works.
+    SelectRows(w, {0, 6});
     Extract(w, PickAndExtract(sTarget));
-    EXPECT_EQ(FilesIn(sTarget), (QStringList{QStringLiteral("m1.txt"), QStringLiteral("m1100.txt")}));
+    EXPECT_EQ(FilesIn(sTarget), (QStringList{QStringLiteral("f1.txt"), QStringLiteral("f7.txt")}));
 }
 
 TEST_F(ExtractTest, NoCommandStartsWhileTheEngineAsks)

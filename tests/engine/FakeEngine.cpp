@@ -40,7 +40,8 @@ void Replay(const FakeStep& s, const EngineCallbacks& cb, FakeCall& call)
     case FakeStep::Password: {
         std::vector<char> buffer(static_cast<size_t>(s.lBufferSize) + 1, 'X');
         buffer.back() = '\0'; // the recording below never runs past the buffer
-        call.vAnswers.push_back(cb.PasswordCallback(buffer.data(), s.lBufferSize, "Password:", "member"));
+        call.vAnswers.push_back(cb.PasswordCallback(buffer.data(), s.lBufferSize, "Password:",
+                                                    s.sText.empty() ? "member" : s.sText.c_str()));
         call.vPasswords.emplace_back(buffer.data(), std::strlen(buffer.data()) + 1);
         break;
     }
@@ -91,6 +92,7 @@ extern "C" CRVXZIP10_API int32_t Wiz_SingleEntryUnzip(int32_t lIncludeCount, Nam
         if (call.bCallbacksSet)
             for (const FakeStep& s : st.vScript)
                 Replay(s, *pCallbacks, call);
+        pCallbacks->Results = st.tResults;
     }
     st.vCalls.push_back(std::move(call));
     return st.lResult;

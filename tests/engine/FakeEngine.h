@@ -31,7 +31,7 @@ struct FakeStep {
     Kind eKind;
     std::string sText;          // Print: the bytes (lLength of them are passed); Replace, Service: the path
     uint32_t lLength = 0;       // Print
-    int32_t lBufferSize = 256;  // Password
+    int32_t lBufferSize = 256;  // Password (sText: the member's name, "member" when empty)
     FakeReport tReport;         // Entry
 };
 
@@ -54,6 +54,7 @@ struct FakeCall {
 struct FakeEngineState {
     std::vector<FakeStep> vScript;   // replayed in every call
     int32_t lResult = 0;
+    EngineResults tResults{};        // written into the callback record at the end of a call
     std::optional<int32_t> lWriteMessageLevel; // written into the option block during the call
     std::vector<FakeCall> vCalls;
 

@@ -215,25 +215,14 @@ TEST_P(IncludeSlots, HoldTheNamesThenOneEmptyTextThenNulls)
     }
     EXPECT_EQ(call.vExclude[0], "");
     EXPECT_EQ(call.vExclude[1], std::nullopt);
-    EXPECT_EQ(mUnzip::CurrentUnzip(), &m_cUnzip);
+    // Nothing points at the archive object once its call is over.
+    EXPECT_EQ(mUnzip::CurrentUnzip(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IncludeSlots,
                          ::testing::Values(ListCase{0, true}, ListCase{1, true}, ListCase{1023, true},
                                            ListCase{1024, false}),
                          [](const auto& info) { return "Names" + std::to_string(info.param.lNames); });
-
-TEST_F(FakeEngineTest, UnzipOfMoreThan1023SelectedNamesFailsAndKeepsTheEntries)
-{
-    std::vector<std::string> vPaths;
-    for (int i = 0; i < 1100; ++i)
-        vPaths.push_back("f" + std::to_string(i));
-    ListMembers(vPaths);
-    m_cUnzip.SetFileSelected(1, false);
-    EXPECT_THROW(m_cUnzip.Unzip(), CorvexError);
-    EXPECT_EQ(m_cUnzip.FileCount(), 1100);
-    EXPECT_EQ(FakeEngine().vCalls.size(), 1u);  // only the listing reached the engine
-}
 
 // ---- Error path --------------------------------------------------------------------------
 

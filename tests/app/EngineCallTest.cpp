@@ -1,0 +1,347 @@
+// The window while the engine works on its worker thread: commands, progress and Stop, the
+// failure box, the Test command, closing during a call, and selections of any size.
+#include "ExtractFixture.h"
+
+#include "app/ZipListModel.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+class EngineCallTest : public ExtractTest
+{
+protected:
+    // What the window showed while its engine call ran, seen from a timer.
+    struct DuringCall {
+        bool bSeen = false;
+        bool bBusy = false;
+        bool bProgressShown = false, bStopShown = false;
+        bool bAnyCallCommandEnabled = true;
+        int iProgressMaximum = -1;
+    };
+
+    // Once the engine has started lAfter members, notes what the window shows and runs fnThen.
+    static std::shared_ptr<DuringCall> WatchCall(frmUnzip& w, int64_t lAfter, std::function<void()> fnThen)
+    {
+        auto pSeen = std::make_shared<DuringCall>();
+        auto* pTimer = new QTimer(&w);
+        QObject::connect(pTimer, &QTimer::timeout, [=, &w] {
+            if (!w.Busy() || w.ArchiveObject().Progress().lMembersStarted.load() < lAfter)
+                return;
+            pTimer->stop();
+            pTimer->deleteLater();
+            pSeen->bSeen = true;
+            pSeen->bBusy = w.Busy();
+            pSeen->bProgressShown = w.prgMain->isVisible();
+            pSeen->bStopShown = w.cmdStop->isVisible() && w.cmdStop->isEnabled();
+            pSeen->iProgressMaximum = w.prgMain->maximum();
+            pSeen->bAnyCallCommandEnabled = w.cmdOpen->isEnabled() || w.cmdExtract->isEnabled()
+                                            || w.cmdAll->isEnabled() || w.cmdInvert->isEnabled()
+                                            || w.mnuTest->isEnabled();
+            for (QAction* a : {w.mnuFile[0], w.mnuFile[1], w.mnuFile[3], w.mnuFile[8], w.mnuEdit[0], w.mnuEdit[1]})
+                pSeen->bAnyCallCommandEnabled = pSeen->bAnyCallCommandEnabled || a->isEnabled();
+            guitest::SaveScreenshot(&w, QStringLiteral("frmUnzip-during-extraction"));
+            fnThen();
+        });
+        pTimer->start(1);
+        return pSeen;
+    }
+};
+
+TEST_F(EngineCallTest, StopDuringALongExtractionKeepsWhatIsDoneAndLeavesNothingPartial)
+{
+    constexpr int kMembers = 20000;
+    frmUnzip& w = Window();
+    w.OpenArchive(ManyMembers(kMembers));
+    ASSERT_EQ(w.ArchiveObject().FileCount(), kMembers);
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    auto pSeen = WatchCall(w, 500, [&w] { w.cmdStop->click(); });
+    auto box = AnswerBox(QStringLiteral("OK"), QString(), 2000);
+    Extract(w, PickAndExtract(sTarget));
+
+    ASSERT_TRUE(pSeen->bSeen);
+    EXPECT_TRUE(pSeen->bBusy);
+    EXPECT_TRUE(pSeen->bProgressShown);
+    EXPECT_TRUE(pSeen->bStopShown);
+    EXPECT_EQ(pSeen->iProgressMaximum, kMembers);
+    EXPECT_FALSE(pSeen->bAnyCallCommandEnabled);
+    EXPECT_EQ(w.ArchiveObject().LastResult(), EngineStopped);
+    EXPECT_FALSE(box->bRan) << box->sText.toStdString(); // a stop is no failure
+
+    const QStringList vFiles = FilesIn(sTarget);
+    EXPECT_GE(vFiles.size(), 500);
+    EXPECT_LT(vFiles.size(), kMembers);
+    for (const QString& sFile : vFiles) {
+        ASSERT_TRUE(QRegularExpression(QStringLiteral("^m\\d+\\.txt$")).match(sFile).hasMatch()) << sFile.toStdString();
+        ASSERT_EQ(ReadFile(sTarget + QLatin1Char('/') + sFile), sFile.toUtf8());
+    }
+    // Afterwards the window is as before the call.
+    EXPECT_FALSE(w.Busy());
+    EXPECT_FALSE(w.prgMain->isVisible());
+    EXPECT_FALSE(w.cmdStop->isVisible());
+    EXPECT_TRUE(w.cmdOpen->isEnabled());
+    EXPECT_TRUE(w.mnuFile[8]->isEnabled());
+    EXPECT_TRUE(w.mnuTest->isEnabled());
+    EXPECT_TRUE(w.StatusText().startsWith(QStringLiteral("stopped")) || w.StatusText().contains(QStringLiteral("extracted")))
+        << w.StatusText().toStdString();
+}
+
+TEST_F(EngineCallTest, EscStopsAndClosingDuringACallStopsItThenClosesAndSaves)
+{
+    constexpr int kMembers = 20000;
+    frmUnzip& w = Window();
+    const QString sArchive = ManyMembers(kMembers);
+    w.OpenArchive(sArchive);
+    const QString sTarget = NewFolder(QStringLiteral("esc"));
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto pEsc = WatchCall(w, 200, [&w] { QTest::keyClick(&w, Qt::Key_Escape); });
+    Extract(w, PickAndExtract(sTarget));
+    ASSERT_TRUE(pEsc->bSeen);
+    EXPECT_EQ(w.ArchiveObject().LastResult(), EngineStopped);
+    EXPECT_LT(FilesIn(sTarget).size(), kMembers);
+
+    const QString sSecond = NewFolder(QStringLiteral("closed"));
+    auto pClose = WatchCall(w, 200, [&w] { w.close(); });
+    Extract(w, PickAndExtract(sSecond));
+    ASSERT_TRUE(pClose->bSeen);
+    EXPECT_EQ(w.ArchiveObject().LastResult(), EngineStopped);
+    EXPECT_LT(FilesIn(sSecond).size(), kMembers);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 2000));
+
+    // The settings were saved as the window closed.
+    frmUnzip& w2 = Restart();
+    ASSERT_GE(w2.ExtractToMRU().Count(), 1);
+    EXPECT_EQ(w2.ExtractToMRU().Item(1), sSecond);
+}
+
+struct FailureCase {
+    const char* sLabel;
+    std::function<void(testzip::Archive&)> fnAdd; // members besides good.txt
+    bool bReadOnlyTarget;
+    int lMembers;           // the count the box names
+    const char* sReason;    // a part of the details
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.sLabel; }
+
+class FailureBox : public EngineCallTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureBox, NamesTheCountAndTheEnginesReasons)
+{
+    const FailureCase& c = GetParam();
+    if (c.bReadOnlyTarget && geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    testzip::Archive zip;
+    zip.Add(testzip::File("good.txt", "good"));
+    c.fnAdd(zip);
+    frmUnzip& w = Window();
+    w.OpenArchive(WriteArchive(QStringLiteral("damaged.zip"), zip));
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    QDir(sTarget).mkdir(QStringLiteral("taken"));
+    if (c.bReadOnlyTarget)
+        QFile::setPermissions(sTarget, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    auto box = AnswerBox(QStringLiteral("OK"), QStringLiteral("frmUnzip-failures-") + QString::fromUtf8(c.sLabel));
+    Extract(w, PickAndExtract(sTarget));
+    QFile::setPermissions(sTarget, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(box->bRan);
+    EXPECT_EQ(box->sWindowTitle, QStringLiteral("Corvex"));
+    EXPECT_EQ(box->eIcon, QMessageBox::Warning);
+    const QString sCount = c.lMembers == 1 ? QStringLiteral("1 member failed or was skipped.")
+                                           : QStringLiteral("%1 members failed or were skipped.").arg(c.lMembers);
+    EXPECT_EQ(box->sText, sCount);
+    EXPECT_TRUE(box->sDetails.contains(QString::fromUtf8(c.sReason))) << box->sDetails.toStdString();
+    // Routine lines are not reasons.
+    EXPECT_FALSE(box->sDetails.contains(QStringLiteral("extracting: good.txt"))) << box->sDetails.toStdString();
+    EXPECT_EQ(w.FailureReasons().size(), c.lMembers);
+    EXPECT_EQ(ReadFile(sTarget + QStringLiteral("/good.txt")), c.bReadOnlyTarget ? QByteArray("<missing>") : QByteArray("good"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailureBox,
+    ::testing::Values(
+        FailureCase{"DamagedMember",
+                    [](testzip::Archive& z) { z.Add(testzip::File("bad.txt", "bad data").Claim({.crc = 0x12345678u})); },
+                    false, 1, "bad.txt"},
+        FailureCase{"TwoDamaged",
+                    [](testzip::Archive& z) {
+                        z.Add(testzip::File("bad1.txt", "x").Claim({.crc = 1u}));
+                        z.Add(testzip::File("bad2.txt", "y").Claim({.crc = 2u}));
+                    },
+                    false, 2, "bad2.txt"},
+        FailureCase{"ReadOnlyFolder", [](testzip::Archive&) {}, true, 1, "good.txt"},
+        FailureCase{"FolderInTheWay",
+                    [](testzip::Archive& z) { z.Add(testzip::File("taken", "x")); }, false, 1,
+                    "cannot write taken: a folder of that name exists"}),
+    [](const auto& info) { return std::string(info.param.sLabel); });
+
+TEST_F(EngineCallTest, ACleanExtractionOrAKeptFileTheUserChoseShowsNoBox)
+{
+    frmUnzip& w = Window();
+    w.OpenArchive(SevenFiles());
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    {
+        auto box = AnswerBox(QStringLiteral("OK"), QString(), 1500);
+        Extract(w, PickAndExtract(sTarget));
+        EXPECT_FALSE(box->bRan) << box->sText.toStdString();
+    }
+    // Again, answering No to all: kept by choice, no failure.
+    PromptScript prompts({PromptScript::Overwrite(QStringLiteral("No"), true)});
+    ExtractAnswer answer = PickAndExtract(sTarget);
+    answer.bOverwritePrompt = true;
+    auto box = AnswerBox(QStringLiteral("OK"), QString(), 1500);
+    Extract(w, answer);
+    EXPECT_EQ(prompts.Count(), 1);
+    EXPECT_FALSE(box->bRan) << box->sText.toStdString();
+}
+
+TEST_F(EngineCallTest, ADeclinedPasswordHoldsForTheRestOfTheCallAndAWorkingOneIsNotAskedAgain)
+{
+    testzip::Archive zip;
+    for (const char* s : {"s1.txt", "s2.txt", "s3.txt"})
+        zip.Add(testzip::File(s, std::string("secret ") + s).Encrypt(testzip::Crypto::ZipCrypto, "pw"));
+    zip.Add(testzip::File("plain.txt", "plain"));
+    frmUnzip& w = Window();
+    w.OpenArchive(WriteArchive(QStringLiteral("locked.zip"), zip));
+    const QString sTarget = NewFolder(QStringLiteral("declined"));
+    {
+        // Cancel once: no further prompt in this call, the three are left out.
+        PromptScript prompts({PromptScript::Password(QString())});
+        auto box = AnswerBox();
+        Extract(w, PickAndExtract(sTarget));
+        EXPECT_EQ(prompts.Count(), 1);
+        ASSERT_TRUE(box->bRan);
+        EXPECT_EQ(box->sText, QStringLiteral("3 members failed or were skipped."));
+        EXPECT_EQ(FilesIn(sTarget), QStringList{QStringLiteral("plain.txt")});
+    }
+    // The next call asks again; the right password opens all three with one prompt.
+    const QString sSecond = NewFolder(QStringLiteral("opened"));
+    PromptScript prompts({PromptScript::Password(QStringLiteral("pw"))});
+    auto box = AnswerBox(QStringLiteral("OK"), QString(), 1500);
+    Extract(w, PickAndExtract(sSecond));
+    EXPECT_EQ(prompts.Count(), 1);
+    EXPECT_FALSE(box->bRan) << box->sText.toStdString();
+    EXPECT_EQ(FilesIn(sSecond).size(), 4);
+    EXPECT_EQ(ReadFile(sSecond + QStringLiteral("/s3.txt")), QByteArray("secret s3.txt"));
+}
+
+struct TestCase {
+    const char* sLabel;
+    bool bDamaged;
+    std::vector<int> vSelectRows;  // empty: none, so all are tested
+    QMessageBox::Icon eIcon;
+    const char* sText;
+};
+void PrintTo(const TestCase& c, std::ostream* os) { *os << c.sLabel; }
+
+class TestCommand : public EngineCallTest, public ::testing::WithParamInterface<TestCase> {};
+
+TEST_P(TestCommand, TestsTheSelectionAndWritesNothing)
+{
+    const TestCase& c = GetParam();
+    testzip::Archive zip;
+    for (int i = 1; i <= 4; ++i)
+        zip.Add(testzip::File("t" + std::to_string(i) + ".txt", "data " + std::to_string(i)));
+    if (c.bDamaged)
+        zip.Add(testzip::File("bad.txt", "bad data").Claim({.crc = 0x0BADu}));
+    frmUnzip& w = Window();
+    w.OpenArchive(WriteArchive(QStringLiteral("test.zip"), zip));
+    EXPECT_TRUE(w.mnuTest->isEnabled());
+    EXPECT_EQ(w.mnuTest->text(), QStringLiteral("&Test"));
+    EXPECT_EQ(w.mnuTest->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+    w.lvwZip->clearSelection();
+    for (int r : c.vSelectRows)
+        w.lvwZip->selectionModel()->select(w.ListModel().index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // Whatever the folder, testing writes nothing into it.
+    const QString sFolder = NewFolder(QStringLiteral("untouched"));
+    w.ArchiveObject().SetUnzipFolder(sFolder);
+    auto box = AnswerBox(QStringLiteral("OK"), QStringLiteral("frmUnzip-test-") + QString::fromUtf8(c.sLabel));
+    w.mnuTest->trigger();
+    ASSERT_TRUE(box->bRan);
+    EXPECT_EQ(box->eIcon, c.eIcon);
+    EXPECT_EQ(box->sText, QString::fromUtf8(c.sText));
+    EXPECT_FALSE(w.ArchiveObject().TestZip());
+    EXPECT_TRUE(FilesIn(sFolder).isEmpty());
+    EXPECT_TRUE(QDir(sFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(w.cmdExtract->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TestCommand,
+    ::testing::Values(TestCase{"CleanAll", false, {}, QMessageBox::Information, "4 members tested, no errors"},
+                      TestCase{"CleanOne", false, {2}, QMessageBox::Information, "1 member tested, no errors"},
+                      TestCase{"Damaged", true, {}, QMessageBox::Warning, "1 member failed the test or was skipped."},
+                      TestCase{"DamagedNotSelected", true, {0, 1}, QMessageBox::Information,
+                               "2 members tested, no errors"}),
+    [](const auto& info) { return std::string(info.param.sLabel); });
+
+struct SelectionCase {
+    const char* sLabel;
+    std::function<bool(int)> fnSelected; // row, 0-based
+    int32_t lCalls;                      // engine calls the request takes
+};
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.sLabel; }
+
+// 50,000 of the 100,000 rows, chosen at random (fixed seed).
+bool HalfScattered(int r)
+{
+    static const std::vector<bool> vPicked = [] {
+        std::vector<int> vRows(100000);
+        std::iota(vRows.begin(), vRows.end(), 0);
+        std::shuffle(vRows.begin(), vRows.end(), std::mt19937(20261222));
+        std::vector<bool> v(vRows.size(), false);
+        for (size_t i = 0; i < 50000; ++i)
+            v[static_cast<size_t>(vRows[i])] = true;
+        return v;
+    }();
+    return vPicked[static_cast<size_t>(r)];
+}
+
+class LargeSelection : public EngineCallTest, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(LargeSelection, ExtractsExactlyTheSelectedEntries)
+{
+    constexpr int kMembers = 100000;
+    const SelectionCase& c = GetParam();
+    frmUnzip& w = Window();
+    w.OpenArchive(ManyMembers(kMembers));
+    ASSERT_EQ(w.ListModel().Count(), kMembers);
+    QItemSelection selection;
+    std::set<QString> vWanted;
+    for (int r = 0; r < kMembers; ++r) {
+        if (!c.fnSelected(r))
+            continue;
+        selection.select(w.ListModel().index(r, 0), w.ListModel().index(r, ZipListModel::kColumnCount - 1));
+        vWanted.insert(QStringLiteral("m%1.txt").arg(r + 1));
+    }
+    w.lvwZip->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    Extract(w, PickAndExtract(sTarget));
+    EXPECT_EQ(w.ArchiveObject().LastResult(), EngineOk);
+    const QStringList vFiles = FilesIn(sTarget);
+    EXPECT_EQ(vFiles.size(), static_cast<qsizetype>(vWanted.size()));
+    EXPECT_EQ(std::set<QString>(vFiles.begin(), vFiles.end()), vWanted);
+    // However many engine calls it took, the counts and the closing line are the request's.
+    EXPECT_EQ(w.ArchiveObject().LastCounts().MembersDone, vWanted.size());
+    QString sFolder = sTarget;
+    sFolder.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    EXPECT_EQ(w.StatusText(), QStringLiteral("%1 files extracted to %2").arg(vWanted.size()).arg(sFolder));
+    EXPECT_EQ(w.ArchiveObject().LastCallCount(), c.lCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LargeSelection,
+                         ::testing::Values(SelectionCase{"AllButOne", [](int r) { return r != 4242; }, 1},
+                                           SelectionCase{"HalfScattered", &HalfScattered, 49}),
+                         [](const auto& info) { return std::string(info.param.sLabel); });
+
+} // namespace
