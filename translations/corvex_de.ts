@@ -72,6 +72,13 @@
     </message>
 </context>
 <context>
+    <name>cRegistryBatch</name>
+    <message>
+        <source>Failed to save the registry values (error %1)</source>
+        <translation>Die Registrierungswerte konnten nicht gespeichert werden (Fehler %1)</translation>
+    </message>
+</context>
+<context>
     <name>frmExtractTo</name>
     <message>
         <source>Extract To Folder...</source>
@@ -112,6 +119,10 @@
     <message>
         <source>An error occurred: </source>
         <translation>Ein Fehler ist aufgetreten: </translation>
+    </message>
+    <message>
+        <source>The folder %1 does not exist.</source>
+        <translation>Der Ordner %1 existiert nicht.</translation>
     </message>
 </context>
 <context>
@@ -241,6 +252,120 @@
     <message>
         <source>Choose Zip FIle to Open</source>
         <translation>Zu öffnende Zip-Datei wählen</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>&amp;Test</source>
+        <translation>&amp;Testen</translation>
+    </message>
+    <message>
+        <source>
+
+Error </source>
+        <translation>
+
+Fehler </translation>
+    </message>
+    <message>
+        <source>%1/%2 members</source>
+        <translation>%1/%2 Einträge</translation>
+    </message>
+    <message>
+        <source>1 file tested, </source>
+        <translation>1 Datei geprüft, </translation>
+    </message>
+    <message>
+        <source>%1 files tested, </source>
+        <translation>%1 Dateien geprüft, </translation>
+    </message>
+    <message>
+        <source>%1 with errors</source>
+        <translation>%1 mit Fehlern</translation>
+    </message>
+    <message>
+        <source>no errors</source>
+        <translation>keine Fehler</translation>
+    </message>
+    <message>
+        <source>1 file extracted to %1</source>
+        <translation>1 Datei entpackt nach %1</translation>
+    </message>
+    <message>
+        <source>%1 files extracted to %2</source>
+        <translation>%1 Dateien entpackt nach %2</translation>
+    </message>
+    <message>
+        <source>, %1 skipped</source>
+        <translation>, %1 übersprungen</translation>
+    </message>
+    <message>
+        <source>, %1 failed</source>
+        <translation>, %1 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>1 member tested, no errors</source>
+        <translation>1 Eintrag geprüft, keine Fehler</translation>
+    </message>
+    <message>
+        <source>%1 members tested, no errors</source>
+        <translation>%1 Einträge geprüft, keine Fehler</translation>
+    </message>
+    <message>
+        <source>1 member failed the test or was skipped.</source>
+        <translation>1 Eintrag hat die Prüfung nicht bestanden oder wurde übersprungen.</translation>
+    </message>
+    <message>
+        <source>1 member failed or was skipped.</source>
+        <translation>1 Eintrag ist fehlgeschlagen oder wurde übersprungen.</translation>
+    </message>
+    <message>
+        <source>%1 members failed the test or were skipped.</source>
+        <translation>%1 Einträge haben die Prüfung nicht bestanden oder wurden übersprungen.</translation>
+    </message>
+    <message>
+        <source>%1 members failed or were skipped.</source>
+        <translation>%1 Einträge sind fehlgeschlagen oder wurden übersprungen.</translation>
+    </message>
+    <message>
+        <source>The unzip engine reported a problem (result %1).</source>
+        <translation>Die Entpack-Engine hat ein Problem gemeldet (Ergebnis %1).</translation>
+    </message>
+    <message>
+        <source>... and %1 more</source>
+        <translation>... und %1 weitere</translation>
+    </message>
+    <message>
+        <source>The details say why.</source>
+        <translation>Die Details nennen die Gründe.</translation>
+    </message>
+    <message>
+        <source>Unzip Tester
+Corvex version %1
+
+Unzip engine version %2</source>
+        <translation>Unzip Tester
+Corvex Version %1
+
+Version der Entpack-Engine %2</translation>
+    </message>
+    <message>
+        <source>
+
+Project home: see README.md in the Corvex source tree</source>
+        <translation>
+
+Projektseite: siehe README.md im Quellbaum von Corvex</translation>
+    </message>
+    <message>
+        <source>Do you want to overwrite the existing copy of </source>
+        <translation>Soll die vorhandene Kopie von </translation>
+    </message>
+    <message>
+        <source>?</source>
+        <translation> überschrieben werden?</translation>
     </message>
 </context>
 <context>
