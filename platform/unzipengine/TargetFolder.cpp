@@ -11,8 +11,15 @@
 namespace crvx {
 
 namespace {
-// Descriptors kept open for folders; beyond this the cache starts over.
+// Descriptors kept open for folders; beyond this the least recently used one is closed.
 constexpr size_t kMaxCachedFolders = 512;
+// On the way to a folder, those this shallow are kept open, and deeper ones at every
+// kCheckpointDepth-th level only: a deep path costs a few entries, not one per level, and
+// a later walk into a neighbour starts at most that many levels above it.
+constexpr size_t kShallowDepth = 8;
+constexpr size_t kCheckpointDepth = 32;
+
+bool KeptOpen(size_t depth) { return depth <= kShallowDepth || depth % kCheckpointDepth == 0; }
 }  // namespace
 
 void UniqueFd::Reset(int fd)
@@ -37,7 +44,6 @@ bool TargetFolder::Open(const std::string& sFolder, std::string& sWhy)
             }
         }
     }
-    m_tempPrefix = ".crvxzip-" + std::to_string(getpid()) + "-";
     m_root.Reset(open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (m_root.Get() < 0) {
         sWhy = "cannot open the folder " + m_path + ": " + std::strerror(errno);
@@ -55,40 +61,83 @@ std::string TargetFolder::FullPath(std::string_view sRelative) const
     return s;
 }
 
+int TargetFolder::Cached(std::string_view sRelative)
+{
+    auto found = m_folders.find(sRelative);
+    if (found == m_folders.end())
+        return -1;
+    m_recent.splice(m_recent.begin(), m_recent, found->second.at);
+    return found->second.fd.Get();
+}
+
+int TargetFolder::Cache(std::string_view sRelative, int fd)
+{
+    if (auto found = m_folders.find(sRelative); found != m_folders.end()) {
+        found->second.fd.Reset(fd);  // the same folder, opened again
+        m_recent.splice(m_recent.begin(), m_recent, found->second.at);
+        return fd;
+    }
+    m_recent.emplace_front(sRelative);
+    m_folders.emplace(std::string_view(m_recent.front()), OpenFolder{UniqueFd(fd), m_recent.begin()});
+    while (m_folders.size() > kMaxCachedFolders) {
+        m_folders.erase(std::string_view(m_recent.back()));
+        m_recent.pop_back();
+    }
+    return fd;
+}
+
+void TargetFolder::Forget(std::string_view sRelative)
+{
+    auto found = m_folders.find(sRelative);
+    if (found == m_folders.end())
+        return;
+    auto at = found->second.at;
+    m_folders.erase(found);
+    m_recent.erase(at);
+}
+
 int TargetFolder::Folder(std::string_view sRelative, bool bCreate, std::string& sWhy)
 {
     if (sRelative.empty())
         return m_root.Get();
-    if (auto found = m_folders.find(std::string(sRelative)); found != m_folders.end())
-        return found->second.Get();
-    // Start below the deepest folder already open, then walk forward part by part. At most
-    // kMaxCachedFolders descriptors stay open, however deep the path.
+    if (int fd = Cached(sRelative); fd >= 0)
+        return fd;
+    // Start below the deepest open folder on the way (only the parent and the levels that
+    // are kept open can be), then walk forward part by part.
+    size_t depth = 1 + static_cast<size_t>(std::count(sRelative.begin(), sRelative.end(), '/'));
     int parent = m_root.Get();
     size_t start = 0;
+    size_t partDepth = depth - 1;  // of the prefix ending at the slash looked at
     for (size_t slash = sRelative.rfind('/'); slash != std::string_view::npos && slash > 0;
-         slash = sRelative.rfind('/', slash - 1)) {
-        if (auto found = m_folders.find(std::string(sRelative.substr(0, slash))); found != m_folders.end()) {
-            parent = found->second.Get();
+         slash = sRelative.rfind('/', slash - 1), --partDepth) {
+        if (partDepth != depth - 1 && !KeptOpen(partDepth))
+            continue;
+        if (int fd = Cached(sRelative.substr(0, slash)); fd >= 0) {
+            parent = fd;
             start = slash + 1;
             break;
         }
     }
-    UniqueFd walking;  // an intermediate folder that did not fit into the cache
+    partDepth = start == 0 ? 0 : static_cast<size_t>(std::count(sRelative.begin(), sRelative.begin() + start, '/'));
+    UniqueFd walking;  // an intermediate folder that is not kept open
     for (;;) {
+        ++partDepth;
         size_t end = sRelative.find('/', start);
         if (end == std::string_view::npos)
             end = sRelative.size();
-        const std::string prefix(sRelative.substr(0, end));
+        const std::string_view prefix = sRelative.substr(0, end);
         const std::string name(sRelative.substr(start, end - start));
+        ++m_opens;
         int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT && bCreate) {
             if (mkdirat(parent, name.c_str(), 0777) == 0) {
-                m_created.insert(prefix);
-                m_createdInOrder.push_back(prefix);
+                m_created.emplace(prefix);
+                m_createdInOrder.emplace_back(prefix);
             } else if (errno != EEXIST) {
                 sWhy = "cannot create the folder " + FullPath(prefix) + ": " + std::strerror(errno);
                 return -1;
             }
+            ++m_opens;
             fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }
         if (fd < 0) {
@@ -101,13 +150,8 @@ int TargetFolder::Folder(std::string_view sRelative, bool bCreate, std::string& 
             return -1;
         }
         const bool last = end == sRelative.size();
-        if (last && m_folders.size() >= kMaxCachedFolders) {
-            UniqueFd keep(fd);
-            m_folders.clear();  // parent is not needed any more
-            return m_folders.emplace(prefix, std::move(keep)).first->second.Get();
-        }
-        if (last || m_folders.size() < kMaxCachedFolders) {
-            parent = m_folders.emplace(prefix, UniqueFd(fd)).first->second.Get();
+        if (last || KeptOpen(partDepth)) {
+            parent = Cache(prefix, fd);
             walking.Reset();
             if (last)
                 return parent;
@@ -228,11 +272,6 @@ void TargetFolder::NoteLink(const std::string& sRelative, const std::string& sTa
     m_links[sRelative] = sTarget;
 }
 
-std::string TargetFolder::NewTempName()
-{
-    return m_tempPrefix + std::to_string(m_nextName.fetch_add(1)) + ".tmp";
-}
-
 void TargetFolder::MarkUsed(std::string_view sRelative)
 {
     while (!sRelative.empty() && m_used.emplace(sRelative).second) {
@@ -258,7 +297,7 @@ void TargetFolder::Finish()
         std::string parentPath = slash == std::string::npos ? std::string() : it->substr(0, slash);
         std::string name = slash == std::string::npos ? *it : it->substr(slash + 1);
         std::string why;
-        m_folders.erase(*it);
+        Forget(*it);
         int parent = Folder(parentPath, false, why);
         if (parent >= 0)
             unlinkat(parent, name.c_str(), AT_REMOVEDIR);
@@ -279,6 +318,7 @@ void TargetFolder::Finish()
     }
     m_folderMeta.clear();
     m_folders.clear();
+    m_recent.clear();
 }
 
 }  // namespace crvx

@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
+#include <list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,8 +54,12 @@ public:
 
     // Descriptor of the folder sRelative ("" is the extract folder itself); bCreate makes
     // missing parts. -1 with the reason in sWhy when it cannot be reached safely (a part is
-    // a link or a file, or cannot be created). Owned by this object.
+    // a link or a file, or cannot be created). Owned by this object, valid until the next
+    // call: a caller that keeps it duplicates it. The walk starts from the deepest open
+    // folder on the way, so its cost does not depend on other, unrelated folders.
     int Folder(std::string_view sRelative, bool bCreate, std::string& sWhy);
+    // Folders opened on the way so far (how much walking the calls cost).
+    uint64_t FolderOpens() const { return m_opens; }
 
     // Whether a link at sLinkPath with a target that passed LinkStaysInside also resolves
     // inside the folder on disk: walked from the link's folder, the target may pass through
@@ -67,9 +71,6 @@ public:
                             const std::unordered_multiset<std::string>& laterLinks, std::string& sWhy);
     // A link this call made (followed by LinkResolvesInside).
     void NoteLink(const std::string& sRelative, const std::string& sTarget);
-
-    // A fresh name for a temporary file beside a target; safe from any thread.
-    std::string NewTempName();
 
     // Folders are made ahead of the members that need them; one that ends up holding
     // nothing of this call is removed again (see Finish).
@@ -84,11 +85,20 @@ public:
     void Finish();
 
 private:
+    int Cached(std::string_view sRelative);
+    int Cache(std::string_view sRelative, int fd);
+    void Forget(std::string_view sRelative);
+
     std::string m_path;
     UniqueFd m_root;
-    std::string m_tempPrefix;
-    std::atomic<uint64_t> m_nextName{0};
-    std::unordered_map<std::string, UniqueFd> m_folders;
+    // Open folders, the most recently used first; the map's keys point into the list.
+    struct OpenFolder {
+        UniqueFd fd;
+        std::list<std::string>::iterator at;
+    };
+    std::list<std::string> m_recent;
+    std::unordered_map<std::string_view, OpenFolder> m_folders;
+    uint64_t m_opens = 0;
     std::unordered_set<std::string> m_created;
     std::vector<std::string> m_createdInOrder;
     std::unordered_set<std::string> m_used;
