@@ -37,6 +37,9 @@ constexpr size_t kMaxWorkers = 16;
 constexpr size_t kJobsPerWorker = 16;
 // Members below this size are not checked against the free space: a failed write says it.
 constexpr uint64_t kSpaceCheckFrom = 65536;
+// Plain members below this size are written by the caller's thread when their turn comes:
+// handing them to a worker and back costs more than writing them.
+constexpr uint64_t kWorthAWorker = 4096;
 
 std::string SizeText(uint64_t n) { return std::to_string(n) + " bytes"; }
 
@@ -144,14 +147,15 @@ void Extraction::DispatchUpTo(size_t end)
             clash = m_pendingTargets.count(std::string(dir.substr(0, at))) > 0;
         }
         m_pendingTargets.insert(p.target);
-        if (clash || !workers)
+        const Member& m = m_cd.Members()[p.index];
+        if (clash || !workers || (!m.IsEncrypted() && m.uncompressedSize < kWorthAWorker))
             continue;  // runs on this thread when its turn comes
         Prepare(j);
         if (!j.dirProblem.empty()) {
             j.ran = true;
             continue;
         }
-        m_pool->Submit(j, m_cd.Members()[p.index].uncompressedSize);
+        m_pool->Submit(j, m.uncompressedSize);
     }
     m_pool->Flush();
 }
@@ -164,14 +168,12 @@ void Extraction::Prepare(Job& job)
     const Member& m = m_cd.Members()[p.index];
     if (m.IsEncrypted())
         m_passwords.Equip(job);
-    if (m_testOnly || p.kind != Kind::File || job.dir.Get() >= 0 || !job.dirProblem.empty())
+    if (m_testOnly || p.kind != Kind::File || job.dir || !job.dirProblem.empty())
         return;
     if (MemberReader::Check(m).status != ReadStatus::Ok)
         return;  // refused anyway; no folder for it
-    int fd = m_folder.Folder(p.DirPath(), true, job.dirProblem);
-    if (fd >= 0)
-        job.dir.Reset(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    if (job.dir.Get() < 0 && job.dirProblem.empty())
+    job.dir = m_folder.FolderHandle(p.DirPath(), true, job.dirProblem);
+    if (!job.dir && job.dirProblem.empty())
         job.dirProblem = std::strerror(errno);
 }
 
@@ -230,13 +232,15 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
         return;
     }
     SpaceReservation::Ticket space;
-    if (m.uncompressedSize > kSpaceCheckFrom && !m_space.Reserve(job.dir.Get(), m.uncompressedSize, space, job.freeBytes)) {
+    if (m.uncompressedSize > kSpaceCheckFrom && !m_space.Reserve(job.DirFd(), m.uncompressedSize, space, job.freeBytes)) {
         job.outcome = {ReadStatus::SinkStopped, {}, -1};
         job.writeError = ENOSPC;
         job.freeKnown = true;
         return;
     }
-    if (!job.staged.Create(job.dir.Get())) {
+    // Made with its final mode where the umask allows it, which saves a chmod.
+    const mode_t mode = m.HasUnixMode() ? (m.UnixMode() & 0777) : 0666;
+    if (!job.staged.Create(job.DirFd(), true, mode)) {
         job.outcome = {ReadStatus::SinkStopped, {}, -1};
         job.writeError = errno;
         return;
@@ -258,7 +262,8 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
     }
     struct timespec times[2] = {{0, UTIME_OMIT}, MemberTime(m)};
     futimens(fd, times);
-    fchmod(fd, m.HasUnixMode() ? (m.UnixMode() & 0777) : (0666 & ~m_umask));
+    if (m.HasUnixMode() && (mode & m_umask) != 0)
+        fchmod(fd, mode);
 }
 
 void Extraction::Run(const std::vector<std::string_view>& include, const std::vector<std::string_view>& exclude)
@@ -367,7 +372,7 @@ void Extraction::Settle(Job& job)
         m_pool->Withdraw(job);
     job.ran = true;
     job.staged.Discard();
-    job.dir.Reset();
+    job.dir.reset();
     job.passwords.reset();
 }
 
@@ -403,7 +408,10 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
         }
     }
     bool replace = false;
-    if (!m_testOnly) {
+    // In a folder this call made, only this call can have put a file of that name (an
+    // archive may hold a name twice): the question waits for the name to be found taken.
+    const bool fresh = !m_testOnly && p.kind == Kind::File && m_folder.CreatedByThisCall(p.DirPath());
+    if (!m_testOnly && !fresh) {
         switch (m_overwrite.Decide(p, m, name, m_folder)) {
         case OverwritePolicy::Verdict::Settled:
             return;
@@ -443,7 +451,7 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
         if (job.writeError == ENOSPC) {
             uint64_t fsId = 0;
             if (!job.freeKnown)
-                job.freeKnown = SpaceReservation::FreeSpace(job.dir.Get(), job.freeBytes, fsId);
+                job.freeKnown = SpaceReservation::FreeSpace(job.DirFd(), job.freeBytes, fsId);
             why = "not enough space on the disk (" + SizeText(m.uncompressedSize) + " needed" +
                   (job.freeKnown ? ", " + SizeText(job.freeBytes) + " free)" : std::string(")"));
         } else {
@@ -469,12 +477,27 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
         m_committer.DeferLink(job, replace);
         return;
     }
-    if (job.dir.Get() < 0) {
+    if (!job.dir) {
         ++m_tally.failed;
         m_reporter.Problem(std::string("cannot write ") + name + ": " + job.dirProblem, EngineWriteFailed);
         return;
     }
-    m_committer.CommitFile(job, replace);
+    if (!fresh) {
+        m_committer.CommitFile(job, replace);
+        return;
+    }
+    if (m_committer.CommitFile(job, false, false) != Committer::Result::Taken)
+        return;
+    switch (m_overwrite.Decide(p, m, name, m_folder)) {
+    case OverwritePolicy::Verdict::Settled:
+        return;
+    case OverwritePolicy::Verdict::Replace:
+        m_committer.CommitFile(job, true);
+        return;
+    case OverwritePolicy::Verdict::Write:  // gone again since
+        m_committer.CommitFile(job, false);
+        return;
+    }
 }
 
 }  // namespace

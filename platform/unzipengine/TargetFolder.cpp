@@ -38,14 +38,16 @@ bool TargetFolder::Open(const std::string& sFolder, std::string& sWhy)
     for (size_t i = 1; i <= m_path.size(); ++i) {
         if (i == m_path.size() || m_path[i] == '/') {
             std::string prefix = m_path.substr(0, i);
-            if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST && errno != EISDIR) {
+            const bool made = mkdir(prefix.c_str(), 0777) == 0;
+            if (!made && errno != EEXIST && errno != EISDIR) {
                 sWhy = "cannot create the folder " + prefix + ": " + std::strerror(errno);
                 return false;
             }
+            m_rootCreated = made;
         }
     }
-    m_root.Reset(open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (m_root.Get() < 0) {
+    m_root->Reset(open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (m_root->Get() < 0) {
         sWhy = "cannot open the folder " + m_path + ": " + std::strerror(errno);
         return false;
     }
@@ -61,29 +63,30 @@ std::string TargetFolder::FullPath(std::string_view sRelative) const
     return s;
 }
 
-int TargetFolder::Cached(std::string_view sRelative)
+const std::shared_ptr<UniqueFd>* TargetFolder::Cached(std::string_view sRelative)
 {
     auto found = m_folders.find(sRelative);
     if (found == m_folders.end())
-        return -1;
+        return nullptr;
     m_recent.splice(m_recent.begin(), m_recent, found->second.at);
-    return found->second.fd.Get();
+    return &found->second.fd;
 }
 
-int TargetFolder::Cache(std::string_view sRelative, int fd)
+const std::shared_ptr<UniqueFd>& TargetFolder::Cache(std::string_view sRelative, int fd)
 {
     if (auto found = m_folders.find(sRelative); found != m_folders.end()) {
-        found->second.fd.Reset(fd);  // the same folder, opened again
+        found->second.fd = std::make_shared<UniqueFd>(fd);  // the same folder, opened again
         m_recent.splice(m_recent.begin(), m_recent, found->second.at);
-        return fd;
+        return found->second.fd;
     }
     m_recent.emplace_front(sRelative);
-    m_folders.emplace(std::string_view(m_recent.front()), OpenFolder{UniqueFd(fd), m_recent.begin()});
+    auto added = m_folders.emplace(std::string_view(m_recent.front()),
+                                   OpenFolder{std::make_shared<UniqueFd>(fd), m_recent.begin()});
     while (m_folders.size() > kMaxCachedFolders) {
         m_folders.erase(std::string_view(m_recent.back()));
         m_recent.pop_back();
     }
-    return fd;
+    return added.first->second.fd;
 }
 
 void TargetFolder::Forget(std::string_view sRelative)
@@ -98,22 +101,35 @@ void TargetFolder::Forget(std::string_view sRelative)
 
 int TargetFolder::Folder(std::string_view sRelative, bool bCreate, std::string& sWhy)
 {
+    const std::shared_ptr<UniqueFd>* handle = Walk(sRelative, bCreate, sWhy);
+    return handle ? (*handle)->Get() : -1;
+}
+
+std::shared_ptr<const UniqueFd> TargetFolder::FolderHandle(std::string_view sRelative, bool bCreate,
+                                                           std::string& sWhy)
+{
+    const std::shared_ptr<UniqueFd>* handle = Walk(sRelative, bCreate, sWhy);
+    return handle ? *handle : nullptr;
+}
+
+const std::shared_ptr<UniqueFd>* TargetFolder::Walk(std::string_view sRelative, bool bCreate, std::string& sWhy)
+{
     if (sRelative.empty())
-        return m_root.Get();
-    if (int fd = Cached(sRelative); fd >= 0)
-        return fd;
+        return &m_root;
+    if (const auto* cached = Cached(sRelative))
+        return cached;
     // Start below the deepest open folder on the way (only the parent and the levels that
     // are kept open can be), then walk forward part by part.
     size_t depth = 1 + static_cast<size_t>(std::count(sRelative.begin(), sRelative.end(), '/'));
-    int parent = m_root.Get();
+    int parent = m_root->Get();
     size_t start = 0;
     size_t partDepth = depth - 1;  // of the prefix ending at the slash looked at
     for (size_t slash = sRelative.rfind('/'); slash != std::string_view::npos && slash > 0;
          slash = sRelative.rfind('/', slash - 1), --partDepth) {
         if (partDepth != depth - 1 && !KeptOpen(partDepth))
             continue;
-        if (int fd = Cached(sRelative.substr(0, slash)); fd >= 0) {
-            parent = fd;
+        if (const auto* cached = Cached(sRelative.substr(0, slash))) {
+            parent = (*cached)->Get();
             start = slash + 1;
             break;
         }
@@ -131,11 +147,12 @@ int TargetFolder::Folder(std::string_view sRelative, bool bCreate, std::string& 
         int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT && bCreate) {
             if (mkdirat(parent, name.c_str(), 0777) == 0) {
-                m_created.emplace(prefix);
                 m_createdInOrder.emplace_back(prefix);
+                m_created.emplace(m_createdInOrder.back(), m_createdInOrder.size() - 1);
+                m_used.push_back(false);
             } else if (errno != EEXIST) {
                 sWhy = "cannot create the folder " + FullPath(prefix) + ": " + std::strerror(errno);
-                return -1;
+                return nullptr;
             }
             ++m_opens;
             fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -147,14 +164,15 @@ int TargetFolder::Folder(std::string_view sRelative, bool bCreate, std::string& 
                 sWhy = FullPath(prefix) + " does not exist";
             else
                 sWhy = "cannot open the folder " + FullPath(prefix) + ": " + std::strerror(errno);
-            return -1;
+            return nullptr;
         }
         const bool last = end == sRelative.size();
         if (last || KeptOpen(partDepth)) {
-            parent = Cache(prefix, fd);
+            const std::shared_ptr<UniqueFd>& kept = Cache(prefix, fd);
+            parent = kept->Get();
             walking.Reset();
             if (last)
-                return parent;
+                return &kept;
         } else {
             walking.Reset(fd);
             parent = fd;
@@ -274,7 +292,12 @@ void TargetFolder::NoteLink(const std::string& sRelative, const std::string& sTa
 
 void TargetFolder::MarkUsed(std::string_view sRelative)
 {
-    while (!sRelative.empty() && m_used.emplace(sRelative).second) {
+    // Only folders of this call are tracked; above one that is not, none is.
+    while (!sRelative.empty()) {
+        auto found = m_created.find(sRelative);
+        if (found == m_created.end() || m_used[found->second])
+            return;
+        m_used[found->second] = true;
         size_t slash = sRelative.rfind('/');
         sRelative = slash == std::string_view::npos ? std::string_view() : sRelative.substr(0, slash);
     }
@@ -290,8 +313,9 @@ void TargetFolder::NoteFolderMember(const std::string& sRelative, mode_t mode, b
 void TargetFolder::Finish()
 {
     // Deepest (latest made) first; a folder that is not empty stays.
-    for (auto it = m_createdInOrder.rbegin(); it != m_createdInOrder.rend(); ++it) {
-        if (m_used.count(*it))
+    for (size_t i = m_createdInOrder.size(); i-- > 0;) {
+        const std::string* it = &m_createdInOrder[i];
+        if (m_used[i])
             continue;
         size_t slash = it->rfind('/');
         std::string parentPath = slash == std::string::npos ? std::string() : it->substr(0, slash);

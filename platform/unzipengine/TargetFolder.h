@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <deque>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -58,6 +60,14 @@ public:
     // call: a caller that keeps it duplicates it. The walk starts from the deepest open
     // folder on the way, so its cost does not depend on other, unrelated folders.
     int Folder(std::string_view sRelative, bool bCreate, std::string& sWhy);
+    // The same folder as a handle that stays open while it is held, also after the cache
+    // let go of it (a job keeps its folder so). Null with sWhy when it cannot be reached.
+    std::shared_ptr<const UniqueFd> FolderHandle(std::string_view sRelative, bool bCreate, std::string& sWhy);
+    // Whether this call created the folder (so nothing in it predates the call).
+    bool CreatedByThisCall(std::string_view sRelative) const
+    {
+        return sRelative.empty() ? m_rootCreated : m_created.count(sRelative) > 0;
+    }
     // Folders opened on the way so far (how much walking the calls cost).
     uint64_t FolderOpens() const { return m_opens; }
 
@@ -85,23 +95,26 @@ public:
     void Finish();
 
 private:
-    int Cached(std::string_view sRelative);
-    int Cache(std::string_view sRelative, int fd);
+    const std::shared_ptr<UniqueFd>* Cached(std::string_view sRelative);
+    const std::shared_ptr<UniqueFd>& Cache(std::string_view sRelative, int fd);
+    const std::shared_ptr<UniqueFd>* Walk(std::string_view sRelative, bool bCreate, std::string& sWhy);
     void Forget(std::string_view sRelative);
 
     std::string m_path;
-    UniqueFd m_root;
+    std::shared_ptr<UniqueFd> m_root = std::make_shared<UniqueFd>();
+    bool m_rootCreated = false;
     // Open folders, the most recently used first; the map's keys point into the list.
     struct OpenFolder {
-        UniqueFd fd;
+        std::shared_ptr<UniqueFd> fd;
         std::list<std::string>::iterator at;
     };
     std::list<std::string> m_recent;
     std::unordered_map<std::string_view, OpenFolder> m_folders;
     uint64_t m_opens = 0;
-    std::unordered_set<std::string> m_created;
-    std::vector<std::string> m_createdInOrder;
-    std::unordered_set<std::string> m_used;
+    // Folders this call made, in the order made; the map's keys point into the deque.
+    std::deque<std::string> m_createdInOrder;
+    std::unordered_map<std::string_view, size_t> m_created;  // index in m_createdInOrder
+    std::vector<bool> m_used;                                // by that index
     std::unordered_map<std::string, std::string> m_links;  // made by this call: path, target
     struct FolderMeta {
         std::string path;

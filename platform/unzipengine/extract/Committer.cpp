@@ -11,12 +11,15 @@
 
 namespace crvx {
 
-bool Committer::CommitFile(Job& job, bool bReplace)
+Committer::Result Committer::CommitFile(Job& job, bool bReplace, bool bReportTaken)
 {
     const Plan& p = job.plan;
     const char* name = m_cd.NameZ(m_cd.Members()[p.index]);
     // Without consent nothing is replaced, even a file that appeared since the check.
     if (int error = job.staged.Commit(p.FileName(), bReplace); error != 0) {
+        if (error == EEXIST && !bReportTaken)
+            return Result::Taken;
+        job.staged.Discard();
         if (error == EEXIST) {
             ++m_tally.skipped;
             m_reporter.Problem(std::string("kept the existing file ") + m_folder.FullPath(p.target), EngineWarning);
@@ -24,12 +27,12 @@ bool Committer::CommitFile(Job& job, bool bReplace)
             ++m_tally.failed;
             m_reporter.Problem(std::string("cannot write ") + name + ": " + std::strerror(error), EngineWriteFailed);
         }
-        return false;
+        return Result::Failed;
     }
     ++m_tally.done;
     m_folder.MarkUsed(p.DirPath());
     m_reporter.Info(std::string(" extracting: ") + name);
-    return true;
+    return Result::Done;
 }
 
 void Committer::DeferLink(Job& job, bool bReplace)

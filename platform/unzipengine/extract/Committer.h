@@ -21,8 +21,11 @@ public:
     {
     }
 
-    // Names a job's staged file (replacing what is there only with bReplace). True when done.
-    bool CommitFile(Job& job, bool bReplace);
+    enum class Result { Done, Taken, Failed };
+    // Names a job's staged file (replacing what is there only with bReplace). Taken: the
+    // name exists and bReportTaken was false (nothing counted or reported; the staged
+    // file stays for another try).
+    Result CommitFile(Job& job, bool bReplace, bool bReportTaken = true);
     // Keeps a link's job for the end of the call.
     void DeferLink(Job& job, bool bReplace);
     // Makes the kept links, in archive order.

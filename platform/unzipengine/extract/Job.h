@@ -58,7 +58,8 @@ struct Job {
     uint64_t cost = 0;                // the pool's estimate of its work while queued
     std::shared_ptr<const std::vector<std::string>> passwords;
     uint64_t passwordsVersion = 0;
-    UniqueFd dir;                     // the target's folder
+    std::shared_ptr<const UniqueFd> dir;  // the target's folder, shared with the folder cache
+    int DirFd() const { return dir ? dir->Get() : -1; }
     std::string dirProblem;           // why that folder could not be made
     // results
     ReadOutcome outcome;

@@ -70,13 +70,13 @@ StagedFile& StagedFile::operator=(StagedFile&& o) noexcept
     return *this;
 }
 
-bool StagedFile::Create(int dirFd, bool bUnnamed)
+bool StagedFile::Create(int dirFd, bool bUnnamed, mode_t mode)
 {
     Discard();
     m_dir = dirFd;
     // Read and write: large members may be written through a mapping.
     if (bUnnamed) {
-        m_fd.Reset(openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        m_fd.Reset(openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
         if (m_fd.Get() >= 0)
             return true;
         // Only a file system (or kernel) without unnamed files falls back.
@@ -85,7 +85,7 @@ bool StagedFile::Create(int dirFd, bool bUnnamed)
     }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = RandomStagingName();
-        m_fd.Reset(openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        m_fd.Reset(openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (m_fd.Get() >= 0) {
             m_name = std::move(name);
             return true;
@@ -124,7 +124,8 @@ int StagedFile::Commit(const char* sName, bool bReplace)
         error = errno;
         unlinkat(m_dir, sName, 0);
     }
-    Discard();
+    if (error != EEXIST)
+        Discard();
     return error;
 }
 

@@ -18,9 +18,9 @@ public:
     StagedFile& operator=(StagedFile&& o) noexcept;
 
     // Creates it in the folder dirFd, which the caller keeps open until the file is
-    // committed or discarded. bUnnamed false goes straight to the named form. False with
-    // errno set.
-    bool Create(int dirFd, bool bUnnamed = true);
+    // committed or discarded, with mode (less the umask). bUnnamed false goes straight to
+    // the named form. False with errno set.
+    bool Create(int dirFd, bool bUnnamed = true, mode_t mode = 0600);
     bool Open() const { return m_fd.Get() >= 0; }
     int Fd() const { return m_fd.Get(); }
     // The random name of the named form ("" when unnamed).
@@ -28,7 +28,8 @@ public:
 
     // Gives it sName in its folder. Without bReplace nothing that exists is replaced
     // (EEXIST); with it, an existing file (or link, never its target) is replaced in one
-    // step. 0 or an errno; on failure the staged file is gone.
+    // step. 0 or an errno; on EEXIST the staged file stays (for a second try with consent),
+    // on any other failure it is gone.
     int Commit(const char* sName, bool bReplace);
     // Drops it (nothing of it stays on disk).
     void Discard();

@@ -188,6 +188,9 @@ TEST(StagedFile, NamedOnlyWhenCommittedAndNeverReplacingWithoutConsent)
             EXPECT_EQ(staged.StagingName().find(std::to_string(getpid())), std::string::npos) << c.label;
         }
         EXPECT_EQ(staged.Commit("target", c.replace), c.error) << c.label;
+        // A taken name keeps the staged file for a second try; anything else ends it.
+        EXPECT_EQ(staged.Open(), c.error == EEXIST) << c.label;
+        staged.Discard();
         EXPECT_EQ(Slurp(dir / "target"), c.after) << c.label;
         EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"target"}) << c.label << ": staging left behind";
     }
