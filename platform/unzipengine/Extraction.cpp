@@ -56,14 +56,14 @@ size_t WindowFor(size_t workers)
     return window;
 }
 
-// Workers for a call: one per CPU at hand; with a single CPU the caller's thread does all
-// the work (a second thread would only take turns with it).
+// Workers for a call: the caller's thread works too (it runs queued jobs while it would
+// wait), so one CPU fewer; with a single CPU it does all the work alone.
 size_t MaxWorkersFor(size_t jobs)
 {
     const size_t cpus = UsableCpus();
     if (cpus <= 1)
         return 0;
-    return std::min({kMaxWorkers, cpus, jobs / 2});
+    return std::min({kMaxWorkers, cpus - 1, jobs / 2});
 }
 
 class Extraction {

@@ -41,9 +41,10 @@ void JobPool::MaybeStartWorker()
         return;
     {
         std::lock_guard lock(m_mutex);
-        if (m_idle > 0 || m_queuedCost < kCostPerWorker * (m_workers.size() + 1))
+        // Idle workers take the queue first; one more only for a full share of work each.
+        if (m_queuedCost < kCostPerWorker * (m_idle + 1))
             return;
-        ++m_idle;  // counted before it runs, so one burst starts one thread per share
+        ++m_idle;  // counted before it runs
     }
     m_workers.emplace_back([this] { WorkerLoop(); });
 }
@@ -100,6 +101,18 @@ void JobPool::Await(Job& job, MemberReader& reader)
         job.state = JobState::Done;
         job.ran = true;
         return;
+    }
+    // While a worker is on it, this thread takes on the next queued jobs rather than idle.
+    while (job.state == JobState::Running && !m_queue.empty()) {
+        Job* other = m_queue.front();
+        m_queue.pop_front();
+        m_queuedCost -= std::min(m_queuedCost, other->cost);
+        other->state = JobState::Running;
+        lock.unlock();
+        m_runner(reader, *other);
+        lock.lock();
+        other->state = JobState::Done;
+        other->ran = true;
     }
     m_jobDone.wait(lock, [&] { return job.state != JobState::Running; });
 }

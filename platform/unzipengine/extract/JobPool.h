@@ -38,7 +38,8 @@ public:
     // Wakes workers for what was submitted since the last call.
     void Flush();
     // Returns when the job is Done (or Idle, never submitted): a queued job is taken back
-    // and run on this thread with its reader, a running one waited for.
+    // and run on this thread with its reader; while a worker runs it, this thread runs the
+    // next queued jobs until none is left, then waits.
     void Await(Job& job, MemberReader& reader);
     // Returns when nobody works on the job: a queued one is taken back unrun (Idle), a
     // running one waited for.
