@@ -93,6 +93,7 @@ private:
     void RunOnCaller(Job& job) { RunJob(m_mainReader, job); }
     Job& WaitFor(Job& job);
     void Settle(Job& job);
+    void AdoptWalk(Job& job);
     bool Retire(size_t n);
     bool RetireFolder(const Plan& p);
     void RetireFileOrLink(size_t n, Job& job);
@@ -123,6 +124,7 @@ private:
     size_t m_first = 0;       // selection number of m_window.front()
     size_t m_dispatched = 0;  // selection number after m_window.back()
     std::unordered_multiset<std::string> m_pendingTargets;  // files and links in the window
+    std::unordered_multiset<std::string> m_walking;          // folders workers are walking to
 };
 
 // Queues the jobs of the members before `end` that are not in the window yet.
@@ -148,8 +150,26 @@ void Extraction::DispatchUpTo(size_t end)
         }
         m_pendingTargets.insert(p.target);
         const Member& m = m_cd.Members()[p.index];
-        if (clash || !workers || (!m.IsEncrypted() && m.uncompressedSize < kWorthAWorker))
+        if (clash || !workers)
             continue;  // runs on this thread when its turn comes
+        const bool tiny = !m.IsEncrypted() && m.uncompressedSize < kWorthAWorker;
+        if (!m_testOnly && p.kind == Kind::File && MemberReader::Check(m).status == ReadStatus::Ok) {
+            TargetFolder::WalkStart walk = m_folder.Start(dir);
+            if (walk.restAt < dir.size()) {
+                // Its folder is not open: a worker walks there, a tiny member once another
+                // did (its turn comes after theirs).
+                if (tiny && m_walking.count(std::string(dir)))
+                    continue;
+                m_passwords.Equip(j);
+                j.walk = std::move(walk);
+                j.walkOnWorker = true;
+                m_walking.emplace(dir);
+                m_pool->Submit(j, m.uncompressedSize);
+                continue;
+            }
+        }
+        if (tiny)
+            continue;  // handing it to a worker and back costs more than writing it
         Prepare(j);
         if (!j.dirProblem.empty()) {
             j.ran = true;
@@ -185,12 +205,13 @@ void Extraction::RetryWithKnownPasswords(size_t from)
         return;  // nothing ran ahead; every member is equipped when its turn comes
     for (size_t n = from; n < m_dispatched; ++n) {
         Job& job = Slot(n);
-        if (!Planner::NeedsJob(job.plan) || !m_cd.Members()[job.plan.index].IsEncrypted() || !job.dirProblem.empty())
+        // The plan is fixed; anything else of a job is read only as the pool allows.
+        if (!Planner::NeedsJob(job.plan) || !m_cd.Members()[job.plan.index].IsEncrypted())
             continue;
         if (m_pool->IfNotStarted(job, [&](Job& j) { m_passwords.Equip(j); }))
             continue;
         m_pool->IfDone(job, [&](Job& j) {
-            if (j.outcome.status != ReadStatus::NeedPassword)
+            if (!j.dirProblem.empty() || j.outcome.status != ReadStatus::NeedPassword)
                 return false;
             m_passwords.Equip(j);
             return true;
@@ -217,6 +238,13 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
     if (ReadOutcome checked = MemberReader::Check(m); checked.status != ReadStatus::Ok) {
         job.outcome = checked;
         return;
+    }
+    if (job.walkOnWorker && !job.dir) {
+        job.dir = m_folder.WalkFrom(job.walk, p.DirPath(), job.madeFolders, job.dirProblem);
+        if (!job.dir) {
+            job.outcome = {};  // the folder's problem is the member's
+            return;
+        }
     }
     if (m_testOnly) {
         NullSink sink(m_stop);
@@ -355,6 +383,7 @@ Job& Extraction::WaitFor(Job& job)
 {
     if (job.queued) {
         m_pool->Await(job, m_mainReader);
+        AdoptWalk(job);
     } else if (!job.ran) {
         Prepare(job);
         if (job.dirProblem.empty())
@@ -364,12 +393,26 @@ Job& Extraction::WaitFor(Job& job)
     return job;
 }
 
+// Takes in the folder a worker walked to and those it made (once the job is back).
+void Extraction::AdoptWalk(Job& job)
+{
+    if (!job.walkOnWorker)
+        return;
+    m_folder.Adopt(job.plan.DirPath(), job.dir, job.madeFolders);
+    job.madeFolders.clear();
+    if (auto it = m_walking.find(std::string(job.plan.DirPath())); it != m_walking.end())
+        m_walking.erase(it);
+    job.walk = {};
+    job.walkOnWorker = false;
+}
+
 // After a member is retired: takes it back from the workers (or waits for the one on it)
 // and drops what it left.
 void Extraction::Settle(Job& job)
 {
     if (job.queued)
         m_pool->Withdraw(job);
+    AdoptWalk(job);
     job.ran = true;
     job.staged.Discard();
     job.dir.reset();
@@ -408,6 +451,9 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
         }
     }
     bool replace = false;
+    // The work first (it asks nothing): a worker may have made the member's folder.
+    if (p.kind == Kind::File && !m_testOnly)
+        WaitFor(job);
     // In a folder this call made, only this call can have put a file of that name (an
     // archive may hold a name twice): the question waits for the name to be found taken.
     const bool fresh = !m_testOnly && p.kind == Kind::File && m_folder.CreatedByThisCall(p.DirPath());

@@ -46,7 +46,7 @@ bool TargetFolder::Open(const std::string& sFolder, std::string& sWhy)
             m_rootCreated = made;
         }
     }
-    m_root->Reset(open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    m_root = std::make_shared<const UniqueFd>(open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (m_root->Get() < 0) {
         sWhy = "cannot open the folder " + m_path + ": " + std::strerror(errno);
         return false;
@@ -63,7 +63,7 @@ std::string TargetFolder::FullPath(std::string_view sRelative) const
     return s;
 }
 
-const std::shared_ptr<UniqueFd>* TargetFolder::Cached(std::string_view sRelative)
+const TargetFolder::Handle* TargetFolder::Cached(std::string_view sRelative)
 {
     auto found = m_folders.find(sRelative);
     if (found == m_folders.end())
@@ -72,16 +72,15 @@ const std::shared_ptr<UniqueFd>* TargetFolder::Cached(std::string_view sRelative
     return &found->second.fd;
 }
 
-const std::shared_ptr<UniqueFd>& TargetFolder::Cache(std::string_view sRelative, int fd)
+const TargetFolder::Handle& TargetFolder::Cache(std::string_view sRelative, Handle fd)
 {
     if (auto found = m_folders.find(sRelative); found != m_folders.end()) {
-        found->second.fd = std::make_shared<UniqueFd>(fd);  // the same folder, opened again
+        found->second.fd = std::move(fd);  // the same folder, opened again
         m_recent.splice(m_recent.begin(), m_recent, found->second.at);
         return found->second.fd;
     }
     m_recent.emplace_front(sRelative);
-    auto added = m_folders.emplace(std::string_view(m_recent.front()),
-                                   OpenFolder{std::make_shared<UniqueFd>(fd), m_recent.begin()});
+    auto added = m_folders.emplace(std::string_view(m_recent.front()), OpenFolder{std::move(fd), m_recent.begin()});
     while (m_folders.size() > kMaxCachedFolders) {
         m_folders.erase(std::string_view(m_recent.back()));
         m_recent.pop_back();
@@ -99,42 +98,155 @@ void TargetFolder::Forget(std::string_view sRelative)
     m_recent.erase(at);
 }
 
+void TargetFolder::NoteMade(std::string_view sRelative)
+{
+    if (m_created.count(sRelative))
+        return;
+    m_createdInOrder.emplace_back(sRelative);
+    m_created.emplace(m_createdInOrder.back(), m_createdInOrder.size() - 1);
+    m_used.push_back(false);
+}
+
+bool TargetFolder::CreatedByThisCall(std::string_view sRelative) const
+{
+    for (;;) {
+        if (Made(sRelative))
+            return true;
+        if (sRelative.empty())
+            return false;
+        size_t slash = sRelative.rfind('/');
+        sRelative = slash == std::string_view::npos ? std::string_view() : sRelative.substr(0, slash);
+    }
+}
+
+std::string TargetFolder::WhyNot(std::string_view sPrefix, int error) const
+{
+    if (error == ELOOP || error == ENOTDIR)
+        return FullPath(sPrefix) + " is a link or a file, not a folder";
+    if (error == ENOENT)
+        return FullPath(sPrefix) + " does not exist";
+    return "cannot open the folder " + FullPath(sPrefix) + ": " + std::strerror(error);
+}
+
+namespace {
+
+// One step of a walk: the folder `name` in parent, made first when bCreate, never through
+// a link. In a folder this call made the part is most likely missing, so it is made before
+// it is opened (one system call fewer). -1 with errno; bMade says whether it was created.
+int OpenPart(int parent, const char* name, bool bCreate, bool bParentMade, bool& bMade, int& mkdirError)
+{
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    bMade = false;
+    mkdirError = 0;
+    if (bCreate && bParentMade) {
+        if (mkdirat(parent, name, 0777) == 0)
+            bMade = true;
+        else if (errno != EEXIST) {
+            mkdirError = errno;
+            return -1;
+        }
+        return openat(parent, name, kFlags);
+    }
+    int fd = openat(parent, name, kFlags);
+    if (fd >= 0 || errno != ENOENT || !bCreate)
+        return fd;
+    if (mkdirat(parent, name, 0777) == 0)
+        bMade = true;
+    else if (errno != EEXIST) {
+        mkdirError = errno;
+        return -1;
+    }
+    return openat(parent, name, kFlags);
+}
+
+}  // namespace
+
 int TargetFolder::Folder(std::string_view sRelative, bool bCreate, std::string& sWhy)
 {
-    const std::shared_ptr<UniqueFd>* handle = Walk(sRelative, bCreate, sWhy);
+    const Handle* handle = Walk(sRelative, bCreate, sWhy);
     return handle ? (*handle)->Get() : -1;
 }
 
 std::shared_ptr<const UniqueFd> TargetFolder::FolderHandle(std::string_view sRelative, bool bCreate,
                                                            std::string& sWhy)
 {
-    const std::shared_ptr<UniqueFd>* handle = Walk(sRelative, bCreate, sWhy);
+    const Handle* handle = Walk(sRelative, bCreate, sWhy);
     return handle ? *handle : nullptr;
 }
 
-const std::shared_ptr<UniqueFd>* TargetFolder::Walk(std::string_view sRelative, bool bCreate, std::string& sWhy)
+TargetFolder::WalkStart TargetFolder::Start(std::string_view sRelative)
 {
+    WalkStart start{m_root, 0, m_rootCreated};
     if (sRelative.empty())
-        return &m_root;
-    if (const auto* cached = Cached(sRelative))
-        return cached;
-    // Start below the deepest open folder on the way (only the parent and the levels that
-    // are kept open can be), then walk forward part by part.
-    size_t depth = 1 + static_cast<size_t>(std::count(sRelative.begin(), sRelative.end(), '/'));
-    int parent = m_root->Get();
-    size_t start = 0;
+        return start;
+    if (const Handle* cached = Cached(sRelative))
+        return {*cached, sRelative.size(), Made(sRelative)};
+    // Only the parent and the levels that are kept open can be open.
+    const size_t depth = 1 + static_cast<size_t>(std::count(sRelative.begin(), sRelative.end(), '/'));
     size_t partDepth = depth - 1;  // of the prefix ending at the slash looked at
     for (size_t slash = sRelative.rfind('/'); slash != std::string_view::npos && slash > 0;
          slash = sRelative.rfind('/', slash - 1), --partDepth) {
         if (partDepth != depth - 1 && !KeptOpen(partDepth))
             continue;
-        if (const auto* cached = Cached(sRelative.substr(0, slash))) {
-            parent = (*cached)->Get();
-            start = slash + 1;
-            break;
-        }
+        if (const Handle* cached = Cached(sRelative.substr(0, slash)))
+            return {*cached, slash + 1, Made(sRelative.substr(0, slash))};
     }
-    partDepth = start == 0 ? 0 : static_cast<size_t>(std::count(sRelative.begin(), sRelative.begin() + start, '/'));
+    return start;
+}
+
+std::shared_ptr<const UniqueFd> TargetFolder::WalkFrom(const WalkStart& start, std::string_view sRelative,
+                                                       std::vector<std::string>& made, std::string& sWhy) const
+{
+    if (start.restAt >= sRelative.size())
+        return start.from;
+    UniqueFd walking;
+    int parent = start.from->Get();
+    bool parentMade = start.fromMade;
+    for (size_t at = start.restAt;;) {
+        size_t end = sRelative.find('/', at);
+        if (end == std::string_view::npos)
+            end = sRelative.size();
+        const std::string_view prefix = sRelative.substr(0, end);
+        const std::string name(sRelative.substr(at, end - at));
+        bool bMade = false;
+        int mkdirError = 0;
+        int fd = OpenPart(parent, name.c_str(), true, parentMade, bMade, mkdirError);
+        if (bMade)
+            made.emplace_back(prefix);
+        if (fd < 0) {
+            sWhy = mkdirError ? "cannot create the folder " + FullPath(prefix) + ": " + std::strerror(mkdirError)
+                              : WhyNot(prefix, errno);
+            return nullptr;
+        }
+        walking.Reset(fd);
+        parent = fd;
+        parentMade = bMade;
+        if (end == sRelative.size())
+            return std::make_shared<const UniqueFd>(walking.Release());
+        at = end + 1;
+    }
+}
+
+void TargetFolder::Adopt(std::string_view sRelative, const std::shared_ptr<const UniqueFd>& folder,
+                         const std::vector<std::string>& made)
+{
+    for (const std::string& path : made)
+        NoteMade(path);
+    if (folder && !sRelative.empty() && !Cached(sRelative))
+        Cache(sRelative, folder);
+}
+
+const TargetFolder::Handle* TargetFolder::Walk(std::string_view sRelative, bool bCreate, std::string& sWhy)
+{
+    if (sRelative.empty())
+        return &m_root;
+    if (const Handle* cached = Cached(sRelative))
+        return cached;
+    const WalkStart from = Start(sRelative);
+    int parent = from.from->Get();
+    bool parentMade = from.fromMade;
+    size_t start = from.restAt;
+    size_t partDepth = start == 0 ? 0 : static_cast<size_t>(std::count(sRelative.begin(), sRelative.begin() + start, '/'));
     UniqueFd walking;  // an intermediate folder that is not kept open
     for (;;) {
         ++partDepth;
@@ -144,31 +256,20 @@ const std::shared_ptr<UniqueFd>* TargetFolder::Walk(std::string_view sRelative, 
         const std::string_view prefix = sRelative.substr(0, end);
         const std::string name(sRelative.substr(start, end - start));
         ++m_opens;
-        int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT && bCreate) {
-            if (mkdirat(parent, name.c_str(), 0777) == 0) {
-                m_createdInOrder.emplace_back(prefix);
-                m_created.emplace(m_createdInOrder.back(), m_createdInOrder.size() - 1);
-                m_used.push_back(false);
-            } else if (errno != EEXIST) {
-                sWhy = "cannot create the folder " + FullPath(prefix) + ": " + std::strerror(errno);
-                return nullptr;
-            }
-            ++m_opens;
-            fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        }
+        bool made = false;
+        int mkdirError = 0;
+        int fd = OpenPart(parent, name.c_str(), bCreate, parentMade && !m_created.count(prefix), made, mkdirError);
+        if (made)
+            NoteMade(prefix);
         if (fd < 0) {
-            if (errno == ELOOP || errno == ENOTDIR)
-                sWhy = FullPath(prefix) + " is a link or a file, not a folder";
-            else if (errno == ENOENT)
-                sWhy = FullPath(prefix) + " does not exist";
-            else
-                sWhy = "cannot open the folder " + FullPath(prefix) + ": " + std::strerror(errno);
+            sWhy = mkdirError ? "cannot create the folder " + FullPath(prefix) + ": " + std::strerror(mkdirError)
+                              : WhyNot(prefix, errno);
             return nullptr;
         }
+        parentMade = Made(prefix);
         const bool last = end == sRelative.size();
         if (last || KeptOpen(partDepth)) {
-            const std::shared_ptr<UniqueFd>& kept = Cache(prefix, fd);
+            const Handle& kept = Cache(prefix, std::make_shared<const UniqueFd>(fd));
             parent = kept->Get();
             walking.Reset();
             if (last)
@@ -306,8 +407,9 @@ void TargetFolder::MarkUsed(std::string_view sRelative)
 void TargetFolder::NoteFolderMember(const std::string& sRelative, mode_t mode, bool bHasMode,
                                     const struct timespec& mtime)
 {
-    if (m_created.count(sRelative))
-        m_folderMeta.push_back({sRelative, mode, bHasMode, mtime});
+    // Whether this call made it is told at the end: a worker may have made it and not yet
+    // said so.
+    m_folderMeta.push_back({sRelative, mode, bHasMode, mtime});
 }
 
 void TargetFolder::Finish()
@@ -331,6 +433,8 @@ void TargetFolder::Finish()
         return std::count(a.path.begin(), a.path.end(), '/') > std::count(b.path.begin(), b.path.end(), '/');
     });
     for (const FolderMeta& meta : m_folderMeta) {
+        if (!Made(meta.path))
+            continue;
         std::string why;
         int fd = Folder(meta.path, false, why);
         if (fd < 0)

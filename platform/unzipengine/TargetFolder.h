@@ -63,11 +63,24 @@ public:
     // The same folder as a handle that stays open while it is held, also after the cache
     // let go of it (a job keeps its folder so). Null with sWhy when it cannot be reached.
     std::shared_ptr<const UniqueFd> FolderHandle(std::string_view sRelative, bool bCreate, std::string& sWhy);
-    // Whether this call created the folder (so nothing in it predates the call).
-    bool CreatedByThisCall(std::string_view sRelative) const
-    {
-        return sRelative.empty() ? m_rootCreated : m_created.count(sRelative) > 0;
-    }
+    // Whether this call created the folder or one above it (so nothing in it predates the
+    // call, short of another program writing there at the same time).
+    bool CreatedByThisCall(std::string_view sRelative) const;
+
+    // Walks on other threads. Start (this object's thread) finds the deepest open folder on
+    // the way to sRelative; WalkFrom (any thread; it reads nothing of the object that
+    // changes) walks the rest with the same link-safe steps, and Adopt (this object's thread
+    // again) takes in the folder it reached and the folders it made.
+    struct WalkStart {
+        std::shared_ptr<const UniqueFd> from;
+        size_t restAt = 0;       // where the rest of the path begins
+        bool fromMade = false;   // the start folder was made by this call
+    };
+    WalkStart Start(std::string_view sRelative);
+    std::shared_ptr<const UniqueFd> WalkFrom(const WalkStart& start, std::string_view sRelative,
+                                             std::vector<std::string>& made, std::string& sWhy) const;
+    void Adopt(std::string_view sRelative, const std::shared_ptr<const UniqueFd>& folder,
+               const std::vector<std::string>& made);
     // Folders opened on the way so far (how much walking the calls cost).
     uint64_t FolderOpens() const { return m_opens; }
 
@@ -95,17 +108,24 @@ public:
     void Finish();
 
 private:
-    const std::shared_ptr<UniqueFd>* Cached(std::string_view sRelative);
-    const std::shared_ptr<UniqueFd>& Cache(std::string_view sRelative, int fd);
-    const std::shared_ptr<UniqueFd>* Walk(std::string_view sRelative, bool bCreate, std::string& sWhy);
+    using Handle = std::shared_ptr<const UniqueFd>;
+    const Handle* Cached(std::string_view sRelative);
+    const Handle& Cache(std::string_view sRelative, Handle fd);
+    const Handle* Walk(std::string_view sRelative, bool bCreate, std::string& sWhy);
+    void NoteMade(std::string_view sRelative);
+    bool Made(std::string_view sRelative) const
+    {
+        return sRelative.empty() ? m_rootCreated : m_created.count(sRelative) > 0;
+    }
+    std::string WhyNot(std::string_view sPrefix, int error) const;
     void Forget(std::string_view sRelative);
 
     std::string m_path;
-    std::shared_ptr<UniqueFd> m_root = std::make_shared<UniqueFd>();
+    std::shared_ptr<const UniqueFd> m_root = std::make_shared<const UniqueFd>();
     bool m_rootCreated = false;
     // Open folders, the most recently used first; the map's keys point into the list.
     struct OpenFolder {
-        std::shared_ptr<UniqueFd> fd;
+        Handle fd;
         std::list<std::string>::iterator at;
     };
     std::list<std::string> m_recent;

@@ -4,9 +4,11 @@
 //  - The caller's thread does everything that has an order or talks to the caller: plans,
 //    the target folder (making folders, the existence checks), callbacks, messages,
 //    passwords, overwrite answers, commits, links, the tally.
-//  - Worker threads only run jobs: decode a member, check it and write it to its staged
-//    file in the folder descriptor the job carries. They read the central directory and
-//    the options and never the target folder.
+//  - Worker threads only run jobs: walk to the member's folder (making it) from where the
+//    caller's thread found the way open, decode the member, check it and write it to its
+//    staged file there. They read the central directory and the options, and of the target
+//    folder only its fixed path (TargetFolder::WalkFrom); the caller's thread takes in what
+//    they found (TargetFolder::Adopt).
 //  - A job belongs to the thread its state names, and only JobPool changes the state, under
 //    its lock (which also publishes the job's results to the next owner):
 //      Idle     the caller's thread: not handed out, or taken back; may change anything
@@ -61,6 +63,11 @@ struct Job {
     std::shared_ptr<const UniqueFd> dir;  // the target's folder, shared with the folder cache
     int DirFd() const { return dir ? dir->Get() : -1; }
     std::string dirProblem;           // why that folder could not be made
+    // A folder not open yet is walked to (and made) by the worker, from where the caller's
+    // thread found the way open; the folders it made are handed back to the target folder.
+    TargetFolder::WalkStart walk;
+    bool walkOnWorker = false;
+    std::vector<std::string> madeFolders;
     // results
     ReadOutcome outcome;
     StagedFile staged;                // the checked file, until committed (after dir: closed first)

@@ -41,9 +41,12 @@ void JobPool::MaybeStartWorker()
         return;
     {
         std::lock_guard lock(m_mutex);
-        // Idle workers take the queue first; one more only for a full share of work each.
-        if (m_queuedCost < kCostPerWorker * (m_idle + 1))
+        // Idle workers take the queue first; one more only for a full share of work each,
+        // and only while the workers fall behind the caller's thread: beyond that, more
+        // threads only contend in the kernel.
+        if (m_queuedCost < kCostPerWorker * (m_idle + 1) || (!m_workers.empty() && !m_behind))
             return;
+        m_behind = false;
         ++m_idle;  // counted before it runs
     }
     m_workers.emplace_back([this] { WorkerLoop(); });
@@ -92,6 +95,7 @@ void JobPool::Await(Job& job, MemberReader& reader)
     std::unique_lock lock(m_mutex);
     if (job.state == JobState::Queued) {
         // Nobody took it yet: this thread would only wait, so it does the work.
+        m_behind = true;
         m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &job));
         m_queuedCost -= std::min(m_queuedCost, job.cost);
         job.state = JobState::Running;

@@ -67,6 +67,7 @@ private:
     uint64_t m_queuedCost = 0;
     size_t m_submitted = 0;  // since the last Flush
     size_t m_idle = 0;       // workers waiting for work
+    bool m_behind = false;   // the caller's thread found a job it needed not started
     bool m_shutdown = false;
     std::vector<std::thread> m_workers;  // the caller's thread alone starts and joins them
 };

@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -114,6 +116,49 @@ TEST(EngineStaging, KilledMidwayLeavesOnlyFinishedMembers)
             EXPECT_EQ(fs::file_size(entry.path()), kSize) << name << " is incomplete";
         }
     }
+}
+
+// Enough work that workers start and make folders themselves: what they make is the call's
+// own (modes and times of folder members applied after, unused ones removed), and they
+// never walk through a link.
+TEST(EngineStaging, FoldersMadeByWorkersAreTheCallsOwn)
+{
+    ScratchDir scratch("workerfolders");
+    const fs::path work = scratch / "work", outside = scratch / "outside";
+    fs::create_directories(work);
+    fs::create_directories(outside);
+    fs::create_symlink(outside, work / "escape");
+    Archive zip;
+    auto content = [](int i) { return std::string(16 * 1024, static_cast<char>('a' + i % 26)); };
+    for (int i = 0; i < 64; ++i)
+        zip.Add(File("f" + std::to_string(i % 32) + "/g/m" + std::to_string(i), content(i)));
+    for (int i = 0; i < 8; ++i) {
+        Member bad = File("bad" + std::to_string(i) + "/deep/x", content(i));
+        bad.local.crc = bad.central.crc = 0xDEADBEEF;
+        zip.Add(bad);
+        zip.Add(File("escape/e" + std::to_string(i), content(i)));
+    }
+    for (int i = 0; i < 32; ++i)
+        zip.Add(Folder("f" + std::to_string(i) + "/").Mode(040750).At({2004, 3, 2, 1, 0, 0}));
+    zip.WriteTo(scratch / "t.zip");
+    EngineRun run;
+    run.options.UseFolderNames = 1;
+    EXPECT_EQ(run.Extract(scratch / "t.zip", work), EngineWriteFailed) << run.AllPrints();
+    EXPECT_EQ(run.results.MembersDone, 64u) << run.AllPrints();
+    EXPECT_EQ(run.results.MembersFailed, 16u) << run.AllPrints();
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(ReadFile(work / ("f" + std::to_string(i % 32) + "/g/m" + std::to_string(i))), content(i)) << i;
+    for (int i = 0; i < 32; ++i) {
+        struct stat st {};
+        ASSERT_EQ(stat((work / ("f" + std::to_string(i))).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0750u) << i;
+        struct tm tm {};
+        localtime_r(&st.st_mtime, &tm);
+        EXPECT_EQ(tm.tm_year + 1900, 2004) << i;
+    }
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(fs::exists(work / ("bad" + std::to_string(i)))) << "an unused folder stayed";
+    EXPECT_TRUE(fs::is_empty(outside)) << "written through a link";
 }
 
 // Mounts a small tmpfs for the test, when this process may; unmounted when destroyed.

@@ -353,6 +353,54 @@ TEST(TargetFolder, WalkCostDoesNotDependOnUnrelatedFolders)
     }
 }
 
+// A walk on another thread: from where the way is open, never through a link, and what it
+// made becomes the call's own once adopted (removed at the end when nothing used it).
+TEST(TargetFolder, WalksElsewhereAreAdopted)
+{
+    struct Case {
+        const char* label;
+        std::string path;
+        bool reached;
+        std::vector<std::string> made;
+        bool ours;  // made by the call, by this walk or before
+    };
+    const std::vector<Case> cases = {
+        {"all new", "n/a/b", true, {"n", "n/a", "n/a/b"}, true},
+        {"below an open folder", "open/x/y", true, {"open/x", "open/x/y"}, true},
+        {"an open folder itself", "open", true, {}, true},
+        {"existing", "there/t", true, {}, false},
+        {"through a planted link", "link/z", false, {}, false},
+        {"through a file", "file/z", false, {}, false},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir("walkfrom");
+        fs::create_directories(dir / "there/t");
+        fs::create_directories(dir / "elsewhere");
+        fs::create_directory_symlink(dir / "elsewhere", dir / "link");
+        WriteBytes(dir / "file", "f");
+        crvx::TargetFolder folder;
+        std::string why;
+        ASSERT_TRUE(folder.Open(dir.Path().string(), why)) << why;
+        ASSERT_GE(folder.Folder("open", true, why), 0) << why;
+        const crvx::TargetFolder::WalkStart start = folder.Start(c.path);
+        std::vector<std::string> made;
+        auto reached = folder.WalkFrom(start, c.path, made, why);
+        EXPECT_EQ(reached != nullptr, c.reached) << c.label << ": " << why;
+        EXPECT_EQ(made, c.made) << c.label;
+        EXPECT_TRUE(fs::is_empty(dir / "elsewhere")) << c.label;
+        if (!reached)
+            continue;
+        folder.Adopt(c.path, reached, made);
+        EXPECT_EQ(folder.CreatedByThisCall(c.path), c.ours) << c.label;
+        const uint64_t opens = folder.FolderOpens();
+        EXPECT_GE(folder.Folder(c.path, false, why), 0) << c.label;
+        EXPECT_EQ(folder.FolderOpens(), opens) << c.label << ": the adopted folder was walked again";
+        folder.Finish();
+        for (const std::string& path : c.made)
+            EXPECT_FALSE(fs::exists(dir / path)) << c.label << ": " << path << " stayed unused";
+    }
+}
+
 TEST(TargetFolder, ManyFoldersKeepDescriptorsBounded)
 {
     ScratchDir dir("many");
