@@ -180,8 +180,8 @@ void Extraction::DispatchUpTo(size_t end)
     m_pool->Flush();
 }
 
-// Prepares a job on the caller's thread: its folder is made here, so workers never walk
-// paths.
+// Prepares a job on the caller's thread: the passwords known so far and, for a file, its
+// folder (open already when the job goes to a worker; made here for one run on this thread).
 void Extraction::Prepare(Job& job)
 {
     const Plan& p = job.plan;

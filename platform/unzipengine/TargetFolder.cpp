@@ -109,14 +109,12 @@ void TargetFolder::NoteMade(std::string_view sRelative)
 
 bool TargetFolder::CreatedByThisCall(std::string_view sRelative) const
 {
-    for (;;) {
-        if (Made(sRelative))
-            return true;
-        if (sRelative.empty())
-            return false;
-        size_t slash = sRelative.rfind('/');
-        sRelative = slash == std::string_view::npos ? std::string_view() : sRelative.substr(0, slash);
-    }
+    // The folder, its parent or the extract folder: enough where walks just made the way,
+    // and a deep path costs no more than two looks.
+    if (m_rootCreated || Made(sRelative))
+        return true;
+    size_t slash = sRelative.rfind('/');
+    return slash != std::string_view::npos && Made(sRelative.substr(0, slash));
 }
 
 std::string TargetFolder::WhyNot(std::string_view sPrefix, int error) const

@@ -63,8 +63,8 @@ public:
     // The same folder as a handle that stays open while it is held, also after the cache
     // let go of it (a job keeps its folder so). Null with sWhy when it cannot be reached.
     std::shared_ptr<const UniqueFd> FolderHandle(std::string_view sRelative, bool bCreate, std::string& sWhy);
-    // Whether this call created the folder or one above it (so nothing in it predates the
-    // call, short of another program writing there at the same time).
+    // Whether this call created the folder, its parent or the extract folder (so nothing in
+    // it predates the call, short of another program writing there at the same time).
     bool CreatedByThisCall(std::string_view sRelative) const;
 
     // Walks on other threads. Start (this object's thread) finds the deepest open folder on

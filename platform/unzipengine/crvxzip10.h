@@ -40,7 +40,9 @@
  *  - members whose data overlaps another member, runs into the central directory, or whose
  *    sizes are impossible for their method are refused as damaged; a member of more than
  *    1 GiB that would expand more than 200-fold is refused as a zip bomb; a member larger
- *    than the free space is not started. Memory does not grow with what a member claims:
+ *    than the free space (less what the members being written beside it hold) is not
+ *    started, and its message gives the free space. Memory does not grow with what a
+ *    member claims:
  *    the decoders of one call, on all threads, share one allowance (a quarter of the
  *    machine's memory, between 256 MiB and 1.125 GiB); a member whose LZMA/XZ dictionary
  *    or Zstandard window may fill much of it waits for the others or runs alone, and one
