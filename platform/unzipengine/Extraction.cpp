@@ -44,10 +44,11 @@ constexpr uint64_t kWorthAWorker = 4096;
 std::string SizeText(uint64_t n) { return std::to_string(n) + " bytes"; }
 
 // Members in flight each hold up to two descriptors (their folder and their staged file),
-// beside the target folder's cache: the window stays within the descriptor limit.
+// beside the target folder's cache: the window stays within the descriptor limit. With few
+// workers it is still wide enough that the caller's thread finds queued work to help with.
 size_t WindowFor(size_t workers)
 {
-    size_t window = std::max<size_t>(1, workers * kJobsPerWorker);
+    size_t window = workers ? std::max<size_t>(64, workers * kJobsPerWorker) : 1;
     struct rlimit limit {};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
         const rlim_t spare = limit.rlim_cur > 640 ? limit.rlim_cur - 640 : 16;
