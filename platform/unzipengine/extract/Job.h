@@ -15,6 +15,7 @@
 //      Queued   the pool's; nobody reads or writes it but under the pool's lock
 //      Running  the thread that runs it, alone (a worker, or the caller's thread)
 //      Done     the caller's thread again
+//    A job's plan is fixed once made: any thread may read it in any state.
 #pragma once
 
 #include <cstdint>
