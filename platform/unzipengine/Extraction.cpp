@@ -241,7 +241,7 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
         return;
     }
     if (job.walkOnWorker && !job.dir) {
-        job.dir = m_folder.WalkFrom(job.walk, p.DirPath(), job.madeFolders, job.dirProblem);
+        job.dir = m_folder.WalkFrom(job.walk, p.DirPath(), job.madeFolders, job.passedFolders, job.dirProblem);
         if (!job.dir) {
             job.outcome = {};  // the folder's problem is the member's
             return;
@@ -399,8 +399,9 @@ void Extraction::AdoptWalk(Job& job)
 {
     if (!job.walkOnWorker)
         return;
-    m_folder.Adopt(job.plan.DirPath(), job.dir, job.madeFolders);
+    m_folder.Adopt(job.plan.DirPath(), job.dir, job.madeFolders, job.passedFolders);
     job.madeFolders.clear();
+    job.passedFolders.clear();
     if (auto it = m_walking.find(std::string(job.plan.DirPath())); it != m_walking.end())
         m_walking.erase(it);
     job.walk = {};

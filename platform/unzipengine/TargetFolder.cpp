@@ -193,14 +193,17 @@ TargetFolder::WalkStart TargetFolder::Start(std::string_view sRelative)
 }
 
 std::shared_ptr<const UniqueFd> TargetFolder::WalkFrom(const WalkStart& start, std::string_view sRelative,
-                                                       std::vector<std::string>& made, std::string& sWhy) const
+                                                       std::vector<std::string>& made, Passed& passed,
+                                                       std::string& sWhy) const
 {
     if (start.restAt >= sRelative.size())
         return start.from;
     UniqueFd walking;
     int parent = start.from->Get();
     bool parentMade = start.fromMade;
+    size_t partDepth = static_cast<size_t>(std::count(sRelative.begin(), sRelative.begin() + start.restAt, '/'));
     for (size_t at = start.restAt;;) {
+        ++partDepth;
         size_t end = sRelative.find('/', at);
         if (end == std::string_view::npos)
             end = sRelative.size();
@@ -216,20 +219,30 @@ std::shared_ptr<const UniqueFd> TargetFolder::WalkFrom(const WalkStart& start, s
                               : WhyNot(prefix, errno);
             return nullptr;
         }
-        walking.Reset(fd);
         parent = fd;
         parentMade = bMade;
-        if (end == sRelative.size())
-            return std::make_shared<const UniqueFd>(walking.Release());
+        if (end == sRelative.size()) {
+            walking.Reset();
+            return std::make_shared<const UniqueFd>(fd);
+        }
+        if (KeptOpen(partDepth)) {
+            walking.Reset();
+            passed.emplace_back(std::string(prefix), std::make_shared<const UniqueFd>(fd));
+        } else {
+            walking.Reset(fd);
+        }
         at = end + 1;
     }
 }
 
 void TargetFolder::Adopt(std::string_view sRelative, const std::shared_ptr<const UniqueFd>& folder,
-                         const std::vector<std::string>& made)
+                         const std::vector<std::string>& made, const Passed& passed)
 {
     for (const std::string& path : made)
         NoteMade(path);
+    for (const auto& [path, handle] : passed)
+        if (!Cached(path))
+            Cache(path, handle);
     if (folder && !sRelative.empty() && !Cached(sRelative))
         Cache(sRelative, folder);
 }

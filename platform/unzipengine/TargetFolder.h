@@ -76,11 +76,14 @@ public:
         size_t restAt = 0;       // where the rest of the path begins
         bool fromMade = false;   // the start folder was made by this call
     };
+    // Folders a walk passed that the cache keeps open (see Folder), for Adopt.
+    using Passed = std::vector<std::pair<std::string, std::shared_ptr<const UniqueFd>>>;
     WalkStart Start(std::string_view sRelative);
     std::shared_ptr<const UniqueFd> WalkFrom(const WalkStart& start, std::string_view sRelative,
-                                             std::vector<std::string>& made, std::string& sWhy) const;
+                                             std::vector<std::string>& made, Passed& passed,
+                                             std::string& sWhy) const;
     void Adopt(std::string_view sRelative, const std::shared_ptr<const UniqueFd>& folder,
-               const std::vector<std::string>& made);
+               const std::vector<std::string>& made, const Passed& passed = {});
     // Folders opened on the way so far (how much walking the calls cost).
     uint64_t FolderOpens() const { return m_opens; }
 

@@ -69,6 +69,7 @@ struct Job {
     TargetFolder::WalkStart walk;
     bool walkOnWorker = false;
     std::vector<std::string> madeFolders;
+    TargetFolder::Passed passedFolders;
     // results
     ReadOutcome outcome;
     StagedFile staged;                // the checked file, until committed (after dir: closed first)

@@ -384,17 +384,23 @@ TEST(TargetFolder, WalksElsewhereAreAdopted)
         ASSERT_GE(folder.Folder("open", true, why), 0) << why;
         const crvx::TargetFolder::WalkStart start = folder.Start(c.path);
         std::vector<std::string> made;
-        auto reached = folder.WalkFrom(start, c.path, made, why);
+        crvx::TargetFolder::Passed passed;
+        auto reached = folder.WalkFrom(start, c.path, made, passed, why);
         EXPECT_EQ(reached != nullptr, c.reached) << c.label << ": " << why;
         EXPECT_EQ(made, c.made) << c.label;
         EXPECT_TRUE(fs::is_empty(dir / "elsewhere")) << c.label;
         if (!reached)
             continue;
-        folder.Adopt(c.path, reached, made);
+        folder.Adopt(c.path, reached, made, passed);
         EXPECT_EQ(folder.CreatedByThisCall(c.path), c.ours) << c.label;
         const uint64_t opens = folder.FolderOpens();
         EXPECT_GE(folder.Folder(c.path, false, why), 0) << c.label;
         EXPECT_EQ(folder.FolderOpens(), opens) << c.label << ": the adopted folder was walked again";
+        // And the folders it passed on the way are open too.
+        for (const auto& [path, handle] : passed) {
+            EXPECT_GE(folder.Folder(path, false, why), 0) << c.label;
+            EXPECT_EQ(folder.FolderOpens(), opens) << c.label << ": " << path << " was walked again";
+        }
         folder.Finish();
         for (const std::string& path : c.made)
             EXPECT_FALSE(fs::exists(dir / path)) << c.label << ": " << path << " stayed unused";
