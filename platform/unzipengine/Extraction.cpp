@@ -291,7 +291,9 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
     }
     struct timespec times[2] = {{0, UTIME_OMIT}, MemberTime(m)};
     futimens(fd, times);
-    if (m.HasUnixMode() && (mode & m_umask) != 0)
+    if (!job.staged.ModeApplied())
+        fchmod(fd, m.HasUnixMode() ? mode : (mode & ~m_umask));
+    else if (m.HasUnixMode() && (mode & m_umask) != 0)
         fchmod(fd, mode);
 }
 

@@ -85,7 +85,7 @@ bool StagedFile::Create(int dirFd, bool bUnnamed, mode_t mode)
     }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = RandomStagingName();
-        m_fd.Reset(openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        m_fd.Reset(openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (m_fd.Get() >= 0) {
             m_name = std::move(name);
             return true;

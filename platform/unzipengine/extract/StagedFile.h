@@ -18,13 +18,16 @@ public:
     StagedFile& operator=(StagedFile&& o) noexcept;
 
     // Creates it in the folder dirFd, which the caller keeps open until the file is
-    // committed or discarded, with mode (less the umask). bUnnamed false goes straight to
-    // the named form. False with errno set.
+    // committed or discarded. The unnamed form gets mode (less the umask) at once; the
+    // named one, which others could open while it is written, 0600 (see ModeApplied).
+    // bUnnamed false goes straight to the named form. False with errno set.
     bool Create(int dirFd, bool bUnnamed = true, mode_t mode = 0600);
     bool Open() const { return m_fd.Get() >= 0; }
     int Fd() const { return m_fd.Get(); }
     // The random name of the named form ("" when unnamed).
     const std::string& StagingName() const { return m_name; }
+    // Whether the file has the mode asked for (less the umask), or still needs a chmod.
+    bool ModeApplied() const { return m_name.empty(); }
 
     // Gives it sName in its folder. Without bReplace nothing that exists is replaced
     // (EEXIST); with it, an existing file (or link, never its target) is replaced in one

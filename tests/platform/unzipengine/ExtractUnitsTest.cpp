@@ -176,7 +176,8 @@ TEST(StagedFile, NamedOnlyWhenCommittedAndNeverReplacingWithoutConsent)
             WriteBytes(dir / "target", "old");
         crvx::UniqueFd dirFd(open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         crvx::StagedFile staged;
-        ASSERT_TRUE(staged.Create(dirFd.Get(), c.unnamed)) << c.label << ": " << std::strerror(errno);
+        ASSERT_TRUE(staged.Create(dirFd.Get(), c.unnamed, 0644)) << c.label << ": " << std::strerror(errno);
+        EXPECT_EQ(staged.ModeApplied(), c.unnamed) << c.label;
         ASSERT_EQ(write(staged.Fd(), "new", 3), 3);
         // While it is written nothing carries the target's name, and the unnamed form has no
         // name at all.
@@ -186,6 +187,10 @@ TEST(StagedFile, NamedOnlyWhenCommittedAndNeverReplacingWithoutConsent)
         if (!c.unnamed) {
             EXPECT_EQ(staged.StagingName().rfind(".crvxzip-", 0), 0u) << c.label;
             EXPECT_EQ(staged.StagingName().find(std::to_string(getpid())), std::string::npos) << c.label;
+            // Others may see the named form: it is private until it is the member.
+            struct stat st {};
+            ASSERT_EQ(stat((dir / staged.StagingName()).c_str(), &st), 0) << c.label;
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << c.label;
         }
         EXPECT_EQ(staged.Commit("target", c.replace), c.error) << c.label;
         // A taken name keeps the staged file for a second try; anything else ends it.
