@@ -67,8 +67,8 @@ bool Missing(const fs::path& folder, const std::string& name)
 Sizes SizesFor(bool bQuick)
 {
     if (bQuick)
-        return {10000, 2000, 20, 64ull << 20};
-    return {100000, 20000, 200, 1ull << 30};
+        return {10000, 2000, 20, 64ull << 20, 100, 10000, 100000};
+    return {100000, 20000, 200, 1ull << 30, 1000, 100000, 1000000};
 }
 
 void GenerateMissing(const fs::path& folder, bool bQuick)
@@ -115,6 +115,22 @@ void GenerateMissing(const fs::path& folder, bool bQuick)
             WriteArchive(folder, file, encrypted);
         }
     }
+
+    // Tiny stored members: what costs is the work per member, not the data.
+    auto tiny = [&](const std::string& file, int count, const char* format, int folders) {
+        if (!Missing(folder, file))
+            return;
+        testzip::Archive zip;
+        char name[96];
+        for (int i = 0; i < count; ++i) {
+            std::snprintf(name, sizeof name, format, folders ? i % folders : i, i);
+            zip.Add(testzip::File(name, std::to_string(i) + "\n").With(testzip::Method::Stored));
+        }
+        WriteArchive(folder, file, zip);
+    };
+    tiny(kTinyArchive, sizes.tinyMembers, "tiny/%d/member_%05d.txt", 1);
+    tiny(kFoldersArchive, sizes.folderMembers, "tree/%03d/folder_%06d/file.txt", 500);
+    tiny(kMillionArchive, sizes.millionMembers, "many/%03d/member_%07d.txt", 1000);
 
     if (Missing(folder, kBigArchive)) {
         TextSource text(3);

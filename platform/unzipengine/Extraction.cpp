@@ -1,127 +1,70 @@
 #include "Extraction.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <ctime>
 #include <deque>
-#include <fstream>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "MemberPath.h"
 #include "MemberReader.h"
 #include "MemberSinks.h"
 #include "TargetFolder.h"
+#include "extract/Committer.h"
+#include "extract/Job.h"
+#include "extract/JobPool.h"
+#include "extract/MemberTime.h"
+#include "extract/OverwritePolicy.h"
+#include "extract/PasswordBook.h"
+#include "extract/Planner.h"
+#include "extract/SpaceReservation.h"
+#include "extract/Summary.h"
+#include "extract/WorkerCount.h"
 
 namespace crvx {
 
 namespace {
 
-constexpr int kPasswordAttempts = 3;
 constexpr size_t kMaxLinkTarget = 4096;
 constexpr size_t kMaxWorkers = 16;
 constexpr size_t kJobsPerWorker = 16;
-
-enum class Kind { File, Link, Folder, Refused };
-
-// What the engine does with one selected member, worked out before any callback.
-struct Plan {
-    size_t index = 0;
-    Kind kind = Kind::File;
-    std::string target;  // relative path below the extract folder
-    std::string dirPath; // its folder part ("" for the extract folder itself)
-    std::string fileName;
-    std::string refusal;
-};
-
-// The work on one member that may run on a worker thread: decode, check, write to a
-// temporary file beside the target. It never touches the member's final name.
-struct Job {
-    size_t plan = 0;
-    std::shared_ptr<const std::vector<std::string>> passwords;
-    uint64_t passwordsVersion = 0;
-    UniqueFd dir;             // the target's folder, for files being extracted
-    std::string dirProblem;   // why that folder could not be made
-    bool started = false;     // a worker took it (guarded by the extraction's mutex)
-    bool queued = false;      // handed to the workers
-    bool replace = false;     // a link waiting for the end of the call may replace what is there
-    // results
-    bool done = false;
-    ReadOutcome outcome;
-    std::string tempName;     // the checked file, when outcome is Ok, until committed
-    std::string linkTarget;
-    int writeError = 0;       // errno of a failed write
-};
+// Members below this size are not checked against the free space: a failed write says it.
+constexpr uint64_t kSpaceCheckFrom = 65536;
+// Plain members below this size are written by the caller's thread when their turn comes:
+// handing them to a worker and back costs more than writing them.
+constexpr uint64_t kWorthAWorker = 4096;
 
 std::string SizeText(uint64_t n) { return std::to_string(n) + " bytes"; }
 
-mode_t CurrentUmask()
+// Members in flight each hold up to two descriptors (their folder and their staged file),
+// beside the target folder's cache: the window stays within the descriptor limit. With few
+// workers it is still wide enough that the caller's thread finds queued work to help with.
+size_t WindowFor(size_t workers)
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-    return 022;
-}
-
-struct timespec MemberTime(const Member& m)
-{
-    if (m.hasUnixMtime)
-        return {static_cast<time_t>(m.unixMtime), 0};
-    // mktime takes a process-wide lock and looks at the time zone file on every call: ask
-    // it once per date and hour on each thread, and add minutes and seconds.
-    thread_local std::unordered_map<uint32_t, time_t> hours;
-    const uint32_t key = (static_cast<uint32_t>(m.dosDate) << 5) | (m.dosTime >> 11);
-    auto found = hours.find(key);
-    if (found == hours.end()) {
-        struct tm tm {};
-        tm.tm_year = (m.dosDate >> 9) + 80;
-        tm.tm_mon = ((m.dosDate >> 5) & 15) - 1;
-        tm.tm_mday = m.dosDate & 31;
-        tm.tm_hour = m.dosTime >> 11;
-        tm.tm_isdst = -1;
-        if (hours.size() > 4096)
-            hours.clear();
-        found = hours.emplace(key, mktime(&tm)).first;
+    size_t window = workers ? std::max<size_t>(64, workers * kJobsPerWorker) : 1;
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const rlim_t spare = limit.rlim_cur > 640 ? limit.rlim_cur - 640 : 16;
+        window = std::min<size_t>(window, std::max<rlim_t>(4, spare / 2));
     }
-    return {found->second + ((m.dosTime >> 5) & 63) * 60 + (m.dosTime & 31) * 2, 0};
+    return window;
 }
 
-bool MatchesIgnoringCase(std::string_view a, std::string_view b)
+// Workers for a call: the caller's thread works too (it runs queued jobs while it would
+// wait), so one CPU fewer; with a single CPU it does all the work alone.
+size_t MaxWorkersFor(size_t jobs)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-std::string FoldCase(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    const size_t cpus = UsableCpus();
+    if (cpus <= 1)
+        return 0;
+    return std::min({kMaxWorkers, cpus - 1, jobs / 2});
 }
 
 class Extraction {
@@ -129,304 +72,166 @@ public:
     Extraction(const CentralDirectory& cd, const UnzipOptions& options, EngineCallbacks& callbacks,
                Reporter& reporter)
         : m_cd(cd), m_options(options), m_callbacks(callbacks), m_reporter(reporter),
-          m_budget(MemoryBudget::ForThisMachine()), m_mainReader(cd, m_budget),
-          m_umask(CurrentUmask())
+          m_testOnly(options.TestZip != 0), m_budget(MemoryBudget::ForThisMachine()), m_mainReader(cd, m_budget),
+          m_umask(CurrentUmask()), m_planner(cd, options, m_testOnly), m_overwrite(options, callbacks, reporter, m_tally),
+          m_committer(cd, m_folder, reporter, m_tally)
     {
-        m_known = std::make_shared<const std::vector<std::string>>();
     }
-    ~Extraction() { StopWorkers(); }
+    ~Extraction()
+    {
+        if (m_pool)
+            m_pool->Stop();
+    }
 
     void Run(const std::vector<std::string_view>& include, const std::vector<std::string_view>& exclude);
 
 private:
-    bool Select(const std::vector<std::string_view>& include, const std::vector<std::string_view>& exclude);
-    void MakePlans();
-    void StartWorkers();
-    void StopWorkers();
+    Job& Slot(size_t n) { return *m_window[n - m_first]; }
+    void DispatchUpTo(size_t end);
     void Prepare(Job& job);
     void RetryWithKnownPasswords(size_t from);
-    void DispatchUpTo(size_t end);
-    void WorkerLoop();
     void RunJob(MemberReader& reader, Job& job);
-    Job& WaitFor(size_t plan);
-    void Settle(size_t plan);
-    bool Retire(size_t plan);
+    void RunOnCaller(Job& job) { RunJob(m_mainReader, job); }
+    Job& WaitFor(Job& job);
+    void Settle(Job& job);
+    void AdoptWalk(Job& job);
+    bool Retire(size_t n);
     bool RetireFolder(const Plan& p);
-    void RetireFileOrLink(const Plan& p, const Member& m);
-    bool ObtainPassword(const Plan& p, Job& job);
-    bool Commit(const Plan& p, const Member& m, Job& job, bool bReplace);
-    void CommitLinks();
-    void Summarize();
+    void RetireFileOrLink(size_t n, Job& job);
+    bool ObtainPassword(size_t n, Job& job);
 
+    // Read by the workers too; fixed for the call.
     const CentralDirectory& m_cd;
     const UnzipOptions& m_options;
     EngineCallbacks& m_callbacks;
     Reporter& m_reporter;
-    MemoryBudget m_budget;  // decoder memory of the whole call, over all threads
-    MemberReader m_mainReader;
-    mode_t m_umask;
-    bool m_testOnly = false;
-    TargetFolder m_folder;
-
-    std::vector<size_t> m_selected;
-    std::vector<Plan> m_plans;
-    std::vector<std::unique_ptr<Job>> m_jobs;  // by plan, null for members without a job
-    // Links are made after every file and folder, so none can change where another member
-    // goes, and each is checked against the folder as it then is.
-    std::vector<size_t> m_deferredLinks;  // plans, in archive order
-
-    // Passwords that opened a member in this call, the last one first.
-    std::shared_ptr<const std::vector<std::string>> m_known;
-    uint64_t m_knownVersion = 0;
-    int m_sticky = 0;  // OverwriteAll or OverwriteNone once answered
-
+    const bool m_testOnly;
+    MemoryBudget m_budget;        // decoder memory of the whole call, over all threads
+    SpaceReservation m_space;     // disk space of the members being written, over all threads
     std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;
-    std::condition_variable m_jobReady;
-    std::condition_variable m_jobDone;
-    std::deque<Job*> m_queue;
-    std::unordered_multiset<std::string> m_pendingTargets;  // of members queued, not yet retired
-    std::vector<std::thread> m_workers;
-    bool m_shutdown = false;
-    size_t m_dispatched = 0;
+    MemberReader m_mainReader;    // the caller's thread's
+    const mode_t m_umask;
 
-    uint32_t m_done = 0, m_skipped = 0, m_failed = 0;
+    // The caller's thread's alone.
+    TargetFolder m_folder;
+    Planner m_planner;
+    PasswordBook m_passwords;
+    Tally m_tally;
+    OverwritePolicy m_overwrite;
+    Committer m_committer;
+    std::unique_ptr<JobPool> m_pool;
+    // The members from the one being retired to the last dispatched, in order.
+    std::deque<std::unique_ptr<Job>> m_window;
+    size_t m_first = 0;       // selection number of m_window.front()
+    size_t m_dispatched = 0;  // selection number after m_window.back()
+    std::unordered_multiset<std::string> m_pendingTargets;  // files and links in the window
+    std::unordered_multiset<std::string> m_walking;          // folders workers are walking to
 };
 
-bool Extraction::Select(const std::vector<std::string_view>& include,
-                        const std::vector<std::string_view>& exclude)
-{
-    const bool exact = m_options.CaseSensitiveFileNames != 0;
-    auto key = [&](std::string_view s) { return exact ? std::string(s) : FoldCase(s); };
-    std::unordered_map<std::string, size_t> wanted;
-    for (size_t i = 0; i < include.size(); ++i)
-        wanted.emplace(key(include[i]), i);
-    std::vector<bool> matched(include.size(), false);
-    const auto& members = m_cd.Members();
-    for (size_t i = 0; i < members.size(); ++i) {
-        std::string_view name = m_cd.Name(members[i]);
-        if (!include.empty()) {
-            auto found = wanted.find(key(name));
-            if (found == wanted.end())
-                continue;
-            matched[found->second] = true;
-        }
-        if (std::any_of(exclude.begin(), exclude.end(), [&](std::string_view x) {
-                return exact ? x == name : MatchesIgnoringCase(x, name);
-            }))
-            continue;
-        m_selected.push_back(i);
-    }
-    for (size_t i = 0; i < include.size(); ++i)
-        if (!matched[i])
-            m_reporter.Problem("no member matches " + std::string(include[i]), EngineWarning);
-    if (!include.empty() && m_selected.empty()) {
-        m_reporter.Problem("no member of the archive matches the names given", EngineNoMatch);
-        return false;
-    }
-    return true;
-}
-
-void Extraction::MakePlans()
-{
-    m_plans.resize(m_selected.size());
-    m_jobs.resize(m_selected.size());
-    const bool keepFolders = m_options.UseFolderNames != 0;
-    for (size_t i = 0; i < m_selected.size(); ++i) {
-        Plan& p = m_plans[i];
-        p.index = m_selected[i];
-        const Member& m = m_cd.Members()[p.index];
-        p.kind = m_cd.IsFolder(m) ? Kind::Folder : m.IsSymlink() ? Kind::Link : Kind::File;
-        if (p.kind == Kind::Folder && (!keepFolders || m_testOnly))
-            continue;
-        if (!MakeTargetPath(m_cd.Name(m), keepFolders, m_options.SpaceToUnderScore != 0, p.target,
-                            p.refusal) &&
-            !m_testOnly)
-            p.kind = Kind::Refused;
-        size_t slash = p.target.rfind('/');
-        p.dirPath = slash == std::string::npos ? std::string() : p.target.substr(0, slash);
-        p.fileName = slash == std::string::npos ? p.target : p.target.substr(slash + 1);
-        if (p.kind == Kind::File || p.kind == Kind::Link) {
-            m_jobs[i] = std::make_unique<Job>();
-            m_jobs[i]->plan = i;
-        }
-    }
-}
-
-void Extraction::StartWorkers()
-{
-    size_t jobs = std::count_if(m_jobs.begin(), m_jobs.end(), [](const auto& j) { return j != nullptr; });
-    size_t workers = std::min<size_t>({kMaxWorkers, std::max(1u, std::thread::hardware_concurrency()), jobs / 2});
-    for (size_t i = 0; i < workers; ++i)
-        m_workers.emplace_back([this] { WorkerLoop(); });
-}
-
-void Extraction::StopWorkers()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_shutdown = true;
-        m_queue.clear();
-    }
-    m_jobReady.notify_all();
-    for (auto& t : m_workers)
-        t.join();
-    m_workers.clear();
-}
-
-void Extraction::WorkerLoop()
-{
-    MemberReader reader(m_cd, m_budget);
-    for (;;) {
-        Job* job;
-        {
-            std::unique_lock lock(m_mutex);
-            m_jobReady.wait(lock, [&] { return m_shutdown || !m_queue.empty(); });
-            if (m_shutdown)
-                return;
-            job = m_queue.front();
-            m_queue.pop_front();
-            job->started = true;
-        }
-        RunJob(reader, *job);
-        {
-            std::lock_guard lock(m_mutex);
-            job->done = true;
-        }
-        m_jobDone.notify_one();
-    }
-}
-
-// Prepares a job on the caller's thread: its folder is made here, so workers never walk
-// paths.
-void Extraction::Prepare(Job& job)
-{
-    const Plan& p = m_plans[job.plan];
-    const Member& m = m_cd.Members()[p.index];
-    if (m.IsEncrypted()) {
-        job.passwords = m_known;
-        job.passwordsVersion = m_knownVersion;
-    }
-    if (m_testOnly || p.kind != Kind::File || job.dir.Get() >= 0 || !job.dirProblem.empty())
-        return;
-    if (MemberReader::Check(m).status != ReadStatus::Ok)
-        return;  // refused anyway; no folder for it
-    int fd = m_folder.Folder(p.dirPath, true, job.dirProblem);
-    if (fd >= 0)
-        job.dir.Reset(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    if (job.dir.Get() < 0 && job.dirProblem.empty())
-        job.dirProblem = std::strerror(errno);
-}
-
-// A password was learned: encrypted members already handed to the workers get it too,
-// those still waiting before they start, those that found no password again.
-void Extraction::RetryWithKnownPasswords(size_t from)
-{
-    if (m_workers.empty())
-        return;
-    std::lock_guard lock(m_mutex);
-    for (size_t i = from; i < m_dispatched; ++i) {
-        Job* job = m_jobs[i].get();
-        if (!job || !m_cd.Members()[m_plans[i].index].IsEncrypted() || !job->dirProblem.empty())
-            continue;
-        bool waiting = !job->started;
-        bool refused = job->done && job->outcome.status == ReadStatus::NeedPassword;
-        if (!waiting && !refused)
-            continue;
-        job->passwords = m_known;
-        job->passwordsVersion = m_knownVersion;
-        if (refused) {
-            job->done = job->started = false;
-            m_queue.push_back(job);
-        }
-    }
-    m_jobReady.notify_all();
-}
-
-// Queues the jobs of the plans before `end` that are not queued yet.
+// Queues the jobs of the members before `end` that are not in the window yet.
 void Extraction::DispatchUpTo(size_t end)
 {
-    if (m_workers.empty())
-        return;
-    end = std::min(end, m_plans.size());
-    size_t queued = 0;
+    end = std::min(end, m_planner.Selected().size());
+    const bool workers = m_pool->MaxWorkers() > 0;
     for (; m_dispatched < end; ++m_dispatched) {
-        Job* job = m_jobs[m_dispatched].get();
-        if (!job)
+        auto job = std::make_unique<Job>();
+        job->plan = m_planner.PlanFor(m_dispatched);
+        Job& j = *job;
+        m_window.push_back(std::move(job));
+        const Plan& p = j.plan;
+        if (!Planner::NeedsJob(p))
             continue;
-        const Plan& p = m_plans[m_dispatched];
         // A folder must not be made where an earlier member, not yet written, puts a file
         // or a link: that member would then fail where it should succeed.
         bool clash = false;
-        for (size_t at = 0; !clash && at != std::string::npos && !p.dirPath.empty();) {
-            at = p.dirPath.find('/', at + 1);
-            clash = m_pendingTargets.count(p.dirPath.substr(0, at)) > 0;
+        const std::string_view dir = p.DirPath();
+        for (size_t at = 0; !clash && at != std::string_view::npos && !dir.empty();) {
+            at = dir.find('/', at + 1);
+            clash = m_pendingTargets.count(std::string(dir.substr(0, at))) > 0;
         }
         m_pendingTargets.insert(p.target);
-        if (clash)
+        const Member& m = m_cd.Members()[p.index];
+        if (clash || !workers)
             continue;  // runs on this thread when its turn comes
-        Prepare(*job);
-        if (!job->dirProblem.empty()) {
-            job->done = true;
+        const bool tiny = !m.IsEncrypted() && m.uncompressedSize < kWorthAWorker;
+        if (!m_testOnly && p.kind == Kind::File && MemberReader::Check(m).status == ReadStatus::Ok) {
+            TargetFolder::WalkStart walk = m_folder.Start(dir);
+            if (walk.restAt < dir.size()) {
+                // Its folder is not open: a worker walks there, a tiny member once another
+                // did (its turn comes after theirs).
+                if (tiny && m_walking.count(std::string(dir)))
+                    continue;
+                m_passwords.Equip(j);
+                j.walk = std::move(walk);
+                j.walkOnWorker = true;
+                m_walking.emplace(dir);
+                m_pool->Submit(j, m.uncompressedSize);
+                continue;
+            }
+        }
+        if (tiny)
+            continue;  // handing it to a worker and back costs more than writing it
+        Prepare(j);
+        if (!j.dirProblem.empty()) {
+            j.ran = true;
             continue;
         }
-        std::lock_guard lock(m_mutex);
-        job->queued = true;
-        m_queue.push_back(job);
-        ++queued;
+        m_pool->Submit(j, m.uncompressedSize);
     }
-    if (queued == 1)
-        m_jobReady.notify_one();
-    else if (queued > 1)
-        m_jobReady.notify_all();
+    m_pool->Flush();
 }
 
-// After a member is retired: waits for work still running on it, removes what it left and
-// closes its folder.
-void Extraction::Settle(size_t plan)
+// Prepares a job on the caller's thread: the passwords known so far and, for a file, its
+// folder (open already when the job goes to a worker; made here for one run on this thread).
+void Extraction::Prepare(Job& job)
 {
-    Job& job = *m_jobs[plan];
-    if (job.queued) {
-        std::unique_lock lock(m_mutex);
-        m_jobDone.wait(lock, [&] { return job.done; });
-    }
-    job.done = true;
-    if (!job.tempName.empty()) {
-        unlinkat(job.dir.Get(), job.tempName.c_str(), 0);
-        job.tempName.clear();
-    }
-    job.dir.Reset();
-    job.passwords.reset();
+    const Plan& p = job.plan;
+    const Member& m = m_cd.Members()[p.index];
+    if (m.IsEncrypted())
+        m_passwords.Equip(job);
+    if (m_testOnly || p.kind != Kind::File || job.dir || !job.dirProblem.empty())
+        return;
+    if (MemberReader::Check(m).status != ReadStatus::Ok)
+        return;  // refused anyway; no folder for it
+    job.dir = m_folder.FolderHandle(p.DirPath(), true, job.dirProblem);
+    if (!job.dir && job.dirProblem.empty())
+        job.dirProblem = std::strerror(errno);
 }
 
-Job& Extraction::WaitFor(size_t plan)
+// A password was learned: encrypted members in the window get it too, those still waiting
+// before they start, those that found no password again.
+void Extraction::RetryWithKnownPasswords(size_t from)
 {
-    Job& job = *m_jobs[plan];
-    if (!job.queued) {
-        if (!job.done) {
-            Prepare(job);
-            if (job.dirProblem.empty())
-                RunJob(m_mainReader, job);
-            job.done = true;
-        }
-        return job;
+    if (m_pool->MaxWorkers() == 0)
+        return;  // nothing ran ahead; every member is equipped when its turn comes
+    for (size_t n = from; n < m_dispatched; ++n) {
+        Job& job = Slot(n);
+        // The plan is fixed; anything else of a job is read only as the pool allows.
+        if (!Planner::NeedsJob(job.plan) || !m_cd.Members()[job.plan.index].IsEncrypted())
+            continue;
+        if (m_pool->IfNotStarted(job, [&](Job& j) { m_passwords.Equip(j); }))
+            continue;
+        m_pool->IfDone(job, [&](Job& j) {
+            if (!j.dirProblem.empty() || j.outcome.status != ReadStatus::NeedPassword)
+                return false;
+            m_passwords.Equip(j);
+            return true;
+        });
     }
-    std::unique_lock lock(m_mutex);
-    m_jobDone.wait(lock, [&] { return job.done; });
-    return job;
+    m_pool->Flush();
 }
 
+// Runs on a worker or on the caller's thread; touches only the job, the readers' shared
+// allowances and what is fixed for the call.
 void Extraction::RunJob(MemberReader& reader, Job& job)
 {
-    const Plan& p = m_plans[job.plan];
+    const Plan& p = job.plan;
     const Member& m = m_cd.Members()[p.index];
     static const std::vector<std::string> kNoPasswords;
     const auto& passwords = job.passwords ? *job.passwords : kNoPasswords;
-    if (!job.tempName.empty()) {
-        unlinkat(job.dir.Get(), job.tempName.c_str(), 0);
-        job.tempName.clear();
-    }
+    job.staged.Discard();
     job.writeError = 0;
+    job.freeKnown = false;
     if (m_stop.load()) {
         job.outcome = {ReadStatus::SinkStopped, {}, -1};
         return;
@@ -434,6 +239,13 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
     if (ReadOutcome checked = MemberReader::Check(m); checked.status != ReadStatus::Ok) {
         job.outcome = checked;
         return;
+    }
+    if (job.walkOnWorker && !job.dir) {
+        job.dir = m_folder.WalkFrom(job.walk, p.DirPath(), job.madeFolders, job.passedFolders, job.dirProblem);
+        if (!job.dir) {
+            job.outcome = {};  // the folder's problem is the member's
+            return;
+        }
     }
     if (m_testOnly) {
         NullSink sink(m_stop);
@@ -448,64 +260,49 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
         job.linkTarget = sink.Text();
         return;
     }
-    if (m.uncompressedSize > 65536) {
-        struct statvfs fs {};
-        if (fstatvfs(job.dir.Get(), &fs) == 0 &&
-            m.uncompressedSize / fs.f_frsize >= static_cast<uint64_t>(fs.f_bavail)) {
-            job.outcome = {ReadStatus::SinkStopped, {}, -1};
-            job.writeError = ENOSPC;
-            return;
-        }
+    SpaceReservation::Ticket space;
+    if (m.uncompressedSize > kSpaceCheckFrom && !m_space.Reserve(job.DirFd(), m.uncompressedSize, space, job.freeBytes)) {
+        job.outcome = {ReadStatus::SinkStopped, {}, -1};
+        job.writeError = ENOSPC;
+        job.freeKnown = true;
+        return;
     }
-    std::string name;
-    UniqueFd fd;
-    for (int attempt = 0; attempt < 8 && fd.Get() < 0; ++attempt) {
-        name = m_folder.NewTempName();
-        // Read and write: large members are written through a mapping.
-        fd.Reset(openat(job.dir.Get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (fd.Get() < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd.Get() < 0) {
+    // Made with its final mode where the umask allows it, which saves a chmod.
+    const mode_t mode = m.HasUnixMode() ? (m.UnixMode() & 0777) : 0666;
+    if (!job.staged.Create(job.DirFd(), true, mode)) {
         job.outcome = {ReadStatus::SinkStopped, {}, -1};
         job.writeError = errno;
         return;
     }
+    const int fd = job.staged.Fd();
     const bool crlf = m_options.ConvertCRToCRLF && (m.internalAttributes & 1);
     if (!crlf && MemberReader::FitsIntoFile(m)) {
-        job.outcome = reader.ReadIntoFile(p.index, fd.Get(), job.writeError);
+        job.outcome = reader.ReadIntoFile(p.index, fd, job.writeError);
     } else {
-        FileSink sink(fd.Get(), crlf, m_stop);
+        FileSink sink(fd, crlf, m_stop);
         job.outcome = reader.Read(p.index, passwords, sink);
         if (job.outcome.status == ReadStatus::Ok && !sink.Finish())
             job.outcome = {ReadStatus::SinkStopped, {}, -1};
         job.writeError = sink.Error();
     }
-    if (job.outcome.status == ReadStatus::Ok) {
-        struct timespec times[2] = {{0, UTIME_OMIT}, MemberTime(m)};
-        futimens(fd.Get(), times);
-        fchmod(fd.Get(), m.HasUnixMode() ? (m.UnixMode() & 0777) : (0666 & ~m_umask));
-        if (close(fd.Release()) != 0) {
-            job.outcome = {ReadStatus::SinkStopped, {}, -1};
-            job.writeError = errno;
-        } else {
-            job.tempName = name;
-            return;
-        }
+    if (job.outcome.status != ReadStatus::Ok) {
+        job.staged.Discard();
+        return;
     }
-    fd.Reset();
-    unlinkat(job.dir.Get(), name.c_str(), 0);
+    struct timespec times[2] = {{0, UTIME_OMIT}, MemberTime(m)};
+    futimens(fd, times);
+    if (!job.staged.ModeApplied())
+        fchmod(fd, m.HasUnixMode() ? mode : (mode & ~m_umask));
+    else if (m.HasUnixMode() && (mode & m_umask) != 0)
+        fchmod(fd, mode);
 }
 
-void Extraction::Run(const std::vector<std::string_view>& include,
-                     const std::vector<std::string_view>& exclude)
+void Extraction::Run(const std::vector<std::string_view>& include, const std::vector<std::string_view>& exclude)
 {
-    m_testOnly = m_options.TestZip != 0;
     if (m_cd.Damaged())
         m_reporter.Problem(m_cd.Problem(), EngineDamaged);
-    if (!Select(include, exclude))
+    if (!m_planner.Select(include, exclude, m_reporter))
         return;
-    MakePlans();
     if (!m_testOnly) {
         std::string why;
         const char* folder = m_options.ExtractFolder ? m_options.ExtractFolder : "";
@@ -514,51 +311,58 @@ void Extraction::Run(const std::vector<std::string_view>& include,
             return;
         }
     }
-    StartWorkers();
-    const size_t window = std::max<size_t>(1, m_workers.size() * kJobsPerWorker);
-    for (size_t i = 0; i < m_plans.size(); ++i) {
-        if (m_dispatched < i + window / 2 + 1)
-            DispatchUpTo(i + window);
-        if (!Retire(i))
+    const size_t selected = m_planner.Selected().size();
+    m_pool = std::make_unique<JobPool>(
+        MaxWorkersFor(selected), [this](MemberReader& reader, Job& job) { RunJob(reader, job); },
+        [this] { return std::make_unique<MemberReader>(m_cd, m_budget); });
+    const size_t window = WindowFor(m_pool->MaxWorkers());
+    for (size_t n = 0; n < selected; ++n) {
+        if (m_dispatched < n + window / 2 + 1)
+            DispatchUpTo(n + window);
+        if (!Retire(n))
             break;
     }
     m_stop = true;
-    StopWorkers();
-    for (auto& job : m_jobs)
-        if (job && !job->tempName.empty())
-            unlinkat(job->dir.Get(), job->tempName.c_str(), 0);
+    m_pool->Stop();
+    m_window.clear();  // staged files not committed go with their jobs
     if (!m_testOnly) {
-        CommitLinks();
+        m_committer.CommitLinks();
         m_folder.Finish();
     }
-    Summarize();
+    Summarize(m_tally, static_cast<uint32_t>(selected), m_testOnly, m_options, m_callbacks, m_reporter);
 }
 
-bool Extraction::Retire(size_t plan)
+bool Extraction::Retire(size_t n)
 {
-    const Plan& p = m_plans[plan];
+    Job& job = Slot(n);
+    const Plan& p = job.plan;
     const Member& m = m_cd.Members()[p.index];
     const char* name = m_cd.NameZ(m);
+    bool goOn = true;
     if (m_callbacks.ServiceCallback && m_callbacks.ServiceCallback(name, m.uncompressedSize) == 1) {
         m_reporter.Problem(std::string("stopped before ") + name, EngineStopped);
         return false;
     }
     switch (p.kind) {
     case Kind::Refused:
-        ++m_skipped;
+        ++m_tally.skipped;
         m_reporter.Problem(std::string("skipped ") + name + ": " + p.refusal, EngineWarning);
-        return true;
+        break;
     case Kind::Folder:
-        return RetireFolder(p);
+        goOn = RetireFolder(p);
+        break;
     case Kind::File:
     case Kind::Link:
-        RetireFileOrLink(p, m);
-        Settle(plan);
         if (auto it = m_pendingTargets.find(p.target); it != m_pendingTargets.end())
             m_pendingTargets.erase(it);
-        return !m_stop.load();
+        RetireFileOrLink(n, job);
+        Settle(job);
+        goOn = !m_stop.load();
+        break;
     }
-    return true;
+    m_window.pop_front();
+    ++m_first;
+    return goOn;
 }
 
 bool Extraction::RetireFolder(const Plan& p)
@@ -567,7 +371,7 @@ bool Extraction::RetireFolder(const Plan& p)
         return true;  // testing, or folders are not kept
     std::string why;
     if (m_folder.Folder(p.target, true, why) < 0) {
-        ++m_failed;
+        ++m_tally.failed;
         m_reporter.Problem("cannot create " + p.target + ": " + why, EngineWriteFailed);
         return true;
     }
@@ -578,265 +382,172 @@ bool Extraction::RetireFolder(const Plan& p)
     return true;
 }
 
-bool Extraction::ObtainPassword(const Plan& p, Job& job)
+Job& Extraction::WaitFor(Job& job)
 {
-    const char* name = m_cd.NameZ(m_cd.Members()[p.index]);
-    // Passwords learned while this member waited in the queue come first.
-    if (job.passwordsVersion != m_knownVersion && !m_known->empty()) {
-        job.passwords = m_known;
-        job.passwordsVersion = m_knownVersion;
-        RunJob(m_mainReader, job);
-        if (job.outcome.status != ReadStatus::NeedPassword)
-            return true;
+    if (job.queued) {
+        m_pool->Await(job, m_mainReader);
+        AdoptWalk(job);
+    } else if (!job.ran) {
+        Prepare(job);
+        if (job.dirProblem.empty())
+            RunJob(m_mainReader, job);
+        job.ran = true;
     }
-    for (int attempt = 0; attempt < kPasswordAttempts; ++attempt) {
-        char buffer[256] = {};
-        std::string prompt = std::string("Password for ") + name;
-        if (!m_callbacks.PasswordCallback ||
-            m_callbacks.PasswordCallback(buffer, sizeof buffer, prompt.c_str(), name) != 0) {
-            job.outcome = {ReadStatus::NeedPassword, "no password was given", -1};
-            return false;
-        }
-        std::string password(buffer, strnlen(buffer, sizeof buffer));
-        job.passwords = std::make_shared<const std::vector<std::string>>(1, password);
-        RunJob(m_mainReader, job);
-        if (job.outcome.status != ReadStatus::NeedPassword) {
-            if (job.outcome.status == ReadStatus::Ok) {
-                auto known = std::make_shared<std::vector<std::string>>(*m_known);
-                known->erase(std::remove(known->begin(), known->end(), password), known->end());
-                known->insert(known->begin(), password);
-                m_known = std::move(known);
-                ++m_knownVersion;
-                RetryWithKnownPasswords(static_cast<size_t>(&p - m_plans.data()) + 1);
-            }
-            return true;
-        }
-        if (attempt + 1 < kPasswordAttempts)
-            m_reporter.Info(std::string("wrong password for ") + name);
-    }
-    job.outcome = {ReadStatus::NeedPassword, "wrong password", -1};
-    return false;
+    return job;
 }
 
-void Extraction::RetireFileOrLink(const Plan& p, const Member& m)
+// Takes in the folder a worker walked to and those it made (once the job is back).
+void Extraction::AdoptWalk(Job& job)
 {
+    if (!job.walkOnWorker)
+        return;
+    m_folder.Adopt(job.plan.DirPath(), job.dir, job.madeFolders, job.passedFolders);
+    job.madeFolders.clear();
+    job.passedFolders.clear();
+    if (auto it = m_walking.find(std::string(job.plan.DirPath())); it != m_walking.end())
+        m_walking.erase(it);
+    job.walk = {};
+    job.walkOnWorker = false;
+}
+
+// After a member is retired: takes it back from the workers (or waits for the one on it)
+// and drops what it left.
+void Extraction::Settle(Job& job)
+{
+    if (job.queued)
+        m_pool->Withdraw(job);
+    AdoptWalk(job);
+    job.ran = true;
+    job.staged.Discard();
+    job.dir.reset();
+    job.passwords.reset();
+}
+
+bool Extraction::ObtainPassword(size_t n, Job& job)
+{
+    const uint64_t before = m_passwords.Version();
+    const bool obtained = m_passwords.Obtain(job, m_cd.NameZ(m_cd.Members()[job.plan.index]), m_callbacks, m_reporter,
+                                             [this](Job& j) { RunOnCaller(j); });
+    if (m_passwords.Version() != before)
+        RetryWithKnownPasswords(n + 1);
+    return obtained;
+}
+
+void Extraction::RetireFileOrLink(size_t n, Job& job)
+{
+    const Plan& p = job.plan;
+    const Member& m = m_cd.Members()[p.index];
     const char* name = m_cd.NameZ(m);
-    Job* early = nullptr;
     if (p.kind == Kind::Link && !m_testOnly) {
         // A link's target decides first whether it may be made at all.
-        early = &WaitFor(&p - m_plans.data());
-        if (early->outcome.status == ReadStatus::NeedPassword && !ObtainPassword(p, *early)) {
-            ++m_skipped;
-            m_reporter.Problem(std::string("skipped ") + name + ": " + early->outcome.message, EnginePassword);
+        WaitFor(job);
+        if (job.outcome.status == ReadStatus::NeedPassword && !ObtainPassword(n, job)) {
+            ++m_tally.skipped;
+            m_reporter.Problem(std::string("skipped ") + name + ": " + job.outcome.message, EnginePassword);
             return;
         }
-        if (early->outcome.status == ReadStatus::Ok && !LinkStaysInside(p.target, early->linkTarget)) {
-            ++m_skipped;
-            m_reporter.Problem(std::string("skipped the link ") + name + ": its target " + early->linkTarget +
+        if (job.outcome.status == ReadStatus::Ok && !LinkStaysInside(p.target, job.linkTarget)) {
+            ++m_tally.skipped;
+            m_reporter.Problem(std::string("skipped the link ") + name + ": its target " + job.linkTarget +
                                    " leads out of the folder",
                                EngineWarning);
             return;
         }
     }
     bool replace = false;
-    if (!m_testOnly) {
-        std::string why;
-        int dirFd = m_folder.Folder(p.dirPath, false, why);
-        struct stat st {};
-        bool exists = dirFd >= 0 && fstatat(dirFd, p.fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-        if (dirFd < 0 && why.find("does not exist") == std::string::npos) {
-            ++m_failed;
-            m_reporter.Problem(std::string("cannot write ") + name + ": " + why, EngineWriteFailed);
+    // The work first (it asks nothing): a worker may have made the member's folder.
+    if (p.kind == Kind::File && !m_testOnly)
+        WaitFor(job);
+    // In a folder this call made, only this call can have put a file of that name (an
+    // archive may hold a name twice): the question waits for the name to be found taken.
+    const bool fresh = !m_testOnly && p.kind == Kind::File && m_folder.CreatedByThisCall(p.DirPath());
+    if (!m_testOnly && !fresh) {
+        switch (m_overwrite.Decide(p, m, name, m_folder)) {
+        case OverwritePolicy::Verdict::Settled:
             return;
-        }
-        if (exists) {
-            if (S_ISDIR(st.st_mode)) {
-                ++m_failed;
-                m_reporter.Problem(std::string("cannot write ") + name + ": a folder of that name exists",
-                                   EngineWriteFailed);
-                return;
-            }
-            if (m_options.ExtractOnlyNewer && MemberTime(m).tv_sec <= st.st_mtim.tv_sec) {
-                ++m_skipped;
-                m_reporter.Info(std::string("skipped ") + name + ": the existing file is not older");
-                return;
-            }
-            int answer;
-            if (m_sticky)
-                answer = m_sticky == OverwriteAll ? OverwriteYes : OverwriteNo;
-            else if (m_options.PromptToOverwrite) {
-                std::string full = m_folder.FullPath(p.target);
-                answer = m_callbacks.ReplaceCallback ? m_callbacks.ReplaceCallback(full.c_str()) : OverwriteNo;
-                if (answer == OverwriteAll || answer == OverwriteNone)
-                    m_sticky = answer;
-                answer = answer == OverwriteAll || answer == OverwriteYes ? OverwriteYes : OverwriteNo;
-            } else if (m_options.OverwriteExisting)
-                answer = OverwriteYes;
-            else {
-                ++m_skipped;
-                m_reporter.Problem(std::string("kept the existing file ") + m_folder.FullPath(p.target) +
-                                       " (overwriting is off)",
-                                   EngineWarning);
-                return;
-            }
-            if (answer != OverwriteYes) {
-                ++m_skipped;
-                m_reporter.Info(std::string("kept the existing file ") + m_folder.FullPath(p.target));
-                return;
-            }
+        case OverwritePolicy::Verdict::Replace:
             replace = true;
+            break;
+        case OverwritePolicy::Verdict::Write:
+            break;
         }
     }
 
-    Job& job = WaitFor(&p - m_plans.data());
-    if (job.outcome.status == ReadStatus::NeedPassword && !ObtainPassword(p, job)) {
-        ++m_skipped;
+    WaitFor(job);
+    if (job.outcome.status == ReadStatus::NeedPassword && !ObtainPassword(n, job)) {
+        ++m_tally.skipped;
         m_reporter.Problem(std::string("skipped ") + name + ": " + job.outcome.message, EnginePassword);
         return;
     }
     switch (job.outcome.status) {
     case ReadStatus::Ok:
+    case ReadStatus::NeedPassword:  // handled above
         break;
-    case ReadStatus::NeedPassword:
-        break;  // handled above
     case ReadStatus::Unsupported:
-        ++m_skipped;
+        ++m_tally.skipped;
         m_reporter.Problem(std::string("skipped ") + name + ": " + job.outcome.message, EngineWarning);
         return;
     case ReadStatus::Damaged:
-        ++m_failed;
+        ++m_tally.failed;
         m_reporter.Problem(std::string(m_testOnly ? "error testing " : "error extracting ") + name + ": " +
                                job.outcome.message,
                            EngineDamaged);
         return;
-    case ReadStatus::SinkStopped:
+    case ReadStatus::SinkStopped: {
         if (m_stop.load())
             return;
-        ++m_failed;
-        m_reporter.Problem(std::string("cannot write ") + name + ": " +
-                               (job.writeError == ENOSPC ? std::string("not enough space on the disk (") +
-                                                               SizeText(m.uncompressedSize) + " needed)"
-                                                         : std::strerror(job.writeError ? job.writeError : EIO)),
-                           EngineWriteFailed);
+        ++m_tally.failed;
+        std::string why;
+        if (job.writeError == ENOSPC) {
+            uint64_t fsId = 0;
+            if (!job.freeKnown)
+                job.freeKnown = SpaceReservation::FreeSpace(job.DirFd(), job.freeBytes, fsId);
+            why = "not enough space on the disk (" + SizeText(m.uncompressedSize) + " needed" +
+                  (job.freeKnown ? ", " + SizeText(job.freeBytes) + " free)" : std::string(")"));
+        } else {
+            why = std::strerror(job.writeError ? job.writeError : EIO);
+        }
+        m_reporter.Problem(std::string("cannot write ") + name + ": " + why, EngineWriteFailed);
         return;
     }
+    }
     if (m_testOnly) {
-        ++m_done;
+        ++m_tally.done;
         m_reporter.Info(std::string("    testing: ") + name + "  OK");
         return;
     }
-    if (p.kind == Kind::Link && job.dir.Get() < 0) {
-        int fd = m_folder.Folder(p.dirPath, true, job.dirProblem);
-        if (fd >= 0)
-            job.dir.Reset(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (p.kind == Kind::Link) {
+        // Made at the end; its folder now, so a later member cannot claim the name.
+        std::string why;
+        if (m_folder.Folder(p.DirPath(), true, why) < 0) {
+            ++m_tally.failed;
+            m_reporter.Problem(std::string("cannot write ") + name + ": " + why, EngineWriteFailed);
+            return;
+        }
+        m_committer.DeferLink(job, replace);
+        return;
     }
-    if (job.dir.Get() < 0) {
-        ++m_failed;
+    if (!job.dir) {
+        ++m_tally.failed;
         m_reporter.Problem(std::string("cannot write ") + name + ": " + job.dirProblem, EngineWriteFailed);
         return;
     }
-    if (p.kind == Kind::Link) {
-        job.replace = replace;
-        m_deferredLinks.push_back(static_cast<size_t>(&p - m_plans.data()));
+    if (!fresh) {
+        m_committer.CommitFile(job, replace);
         return;
     }
-    if (Commit(p, m, job, replace)) {
-        ++m_done;
-        m_folder.MarkUsed(p.dirPath);
+    if (m_committer.CommitFile(job, false, false) != Committer::Result::Taken)
+        return;
+    switch (m_overwrite.Decide(p, m, name, m_folder)) {
+    case OverwritePolicy::Verdict::Settled:
+        return;
+    case OverwritePolicy::Verdict::Replace:
+        m_committer.CommitFile(job, true);
+        return;
+    case OverwritePolicy::Verdict::Write:  // gone again since
+        m_committer.CommitFile(job, false);
+        return;
     }
-}
-
-void Extraction::CommitLinks()
-{
-    std::unordered_multiset<std::string> later;
-    for (size_t plan : m_deferredLinks)
-        later.insert(m_plans[plan].target);
-    for (size_t plan : m_deferredLinks) {
-        const Plan& p = m_plans[plan];
-        const Member& m = m_cd.Members()[p.index];
-        Job& job = *m_jobs[plan];
-        later.erase(later.find(p.target));
-        std::string why;
-        // Its folder was made when the link's turn came; only the descriptor was let go.
-        if (int fd = m_folder.Folder(p.dirPath, true, why); fd >= 0)
-            job.dir.Reset(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-        struct stat st {};
-        if (job.dir.Get() < 0) {
-            ++m_failed;
-            m_reporter.Problem(std::string("cannot write ") + m_cd.NameZ(m) + ": " +
-                                   (why.empty() ? std::strerror(errno) : why),
-                               EngineWriteFailed);
-        } else if (fstatat(job.dir.Get(), p.fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
-            ++m_failed;
-            m_reporter.Problem(std::string("cannot write ") + m_cd.NameZ(m) + ": a folder of that name exists",
-                               EngineWriteFailed);
-        } else if (!m_folder.LinkResolvesInside(p.target, job.linkTarget, later, why)) {
-            ++m_skipped;
-            m_reporter.Problem(std::string("skipped the link ") + m_cd.NameZ(m) + ": its target " + job.linkTarget +
-                                   " " + why,
-                               EngineWarning);
-        } else if (Commit(p, m, job, job.replace)) {
-            ++m_done;
-            m_folder.MarkUsed(p.dirPath);
-            m_folder.NoteLink(p.target, job.linkTarget);
-        }
-        job.dir.Reset();
-    }
-    m_deferredLinks.clear();
-}
-
-bool Extraction::Commit(const Plan& p, const Member& m, Job& job, bool bReplace)
-{
-    const char* name = m_cd.NameZ(m);
-    const int dirFd = job.dir.Get();
-    if (p.kind == Kind::Link) {
-        job.tempName = m_folder.NewTempName();
-        if (symlinkat(job.linkTarget.c_str(), dirFd, job.tempName.c_str()) != 0) {
-            job.tempName.clear();
-            ++m_failed;
-            m_reporter.Problem(std::string("cannot create the link ") + name + ": " + std::strerror(errno),
-                               EngineWriteFailed);
-            return false;
-        }
-    }
-    // Without consent the rename must not replace anything, even a file that appeared
-    // since the check.
-    unsigned flags = bReplace ? 0 : RENAME_NOREPLACE;
-    if (renameat2(dirFd, job.tempName.c_str(), dirFd, p.fileName.c_str(), flags) != 0) {
-        int error = errno;
-        unlinkat(dirFd, job.tempName.c_str(), 0);
-        job.tempName.clear();
-        if (error == EEXIST) {
-            ++m_skipped;
-            m_reporter.Problem(std::string("kept the existing file ") + m_folder.FullPath(p.target), EngineWarning);
-        } else {
-            ++m_failed;
-            m_reporter.Problem(std::string("cannot write ") + name + ": " + std::strerror(error), EngineWriteFailed);
-        }
-        return false;
-    }
-    job.tempName.clear();
-    m_reporter.Info(std::string(p.kind == Kind::Link ? "    linking: " : " extracting: ") + name);
-    return true;
-}
-
-void Extraction::Summarize()
-{
-    m_callbacks.Results.MembersSeen = static_cast<uint32_t>(m_selected.size());
-    m_callbacks.Results.MembersDone = m_done;
-    m_callbacks.Results.MembersSkipped = m_skipped;
-    m_callbacks.Results.MembersFailed = m_failed;
-    std::string line = std::to_string(m_done) + (m_done == 1 ? " file " : " files ");
-    if (m_testOnly)
-        line += m_failed ? "tested, " + std::to_string(m_failed) + " with errors" : "tested, no errors";
-    else
-        line += std::string("extracted to ") +
-                (m_options.ExtractFolder && *m_options.ExtractFolder ? m_options.ExtractFolder : ".");
-    if (m_skipped)
-        line += ", " + std::to_string(m_skipped) + " skipped";
-    if (m_failed && !m_testOnly)
-        line += ", " + std::to_string(m_failed) + " failed";
-    m_reporter.Summary(line);
 }
 
 }  // namespace

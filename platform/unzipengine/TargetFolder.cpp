@@ -11,8 +11,15 @@
 namespace crvx {
 
 namespace {
-// Descriptors kept open for folders; beyond this the cache starts over.
+// Descriptors kept open for folders; beyond this the least recently used one is closed.
 constexpr size_t kMaxCachedFolders = 512;
+// On the way to a folder, those this shallow are kept open, and deeper ones at every
+// kCheckpointDepth-th level only: a deep path costs a few entries, not one per level, and
+// a later walk into a neighbour starts at most that many levels above it.
+constexpr size_t kShallowDepth = 8;
+constexpr size_t kCheckpointDepth = 32;
+
+bool KeptOpen(size_t depth) { return depth <= kShallowDepth || depth % kCheckpointDepth == 0; }
 }  // namespace
 
 void UniqueFd::Reset(int fd)
@@ -31,15 +38,16 @@ bool TargetFolder::Open(const std::string& sFolder, std::string& sWhy)
     for (size_t i = 1; i <= m_path.size(); ++i) {
         if (i == m_path.size() || m_path[i] == '/') {
             std::string prefix = m_path.substr(0, i);
-            if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST && errno != EISDIR) {
+            const bool made = mkdir(prefix.c_str(), 0777) == 0;
+            if (!made && errno != EEXIST && errno != EISDIR) {
                 sWhy = "cannot create the folder " + prefix + ": " + std::strerror(errno);
                 return false;
             }
+            m_rootCreated = made;
         }
     }
-    m_tempPrefix = ".crvxzip-" + std::to_string(getpid()) + "-";
-    m_root.Reset(open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (m_root.Get() < 0) {
+    m_root = std::make_shared<const UniqueFd>(open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (m_root->Get() < 0) {
         sWhy = "cannot open the folder " + m_path + ": " + std::strerror(errno);
         return false;
     }
@@ -55,62 +63,228 @@ std::string TargetFolder::FullPath(std::string_view sRelative) const
     return s;
 }
 
+const TargetFolder::Handle* TargetFolder::Cached(std::string_view sRelative)
+{
+    auto found = m_folders.find(sRelative);
+    if (found == m_folders.end())
+        return nullptr;
+    m_recent.splice(m_recent.begin(), m_recent, found->second.at);
+    return &found->second.fd;
+}
+
+const TargetFolder::Handle& TargetFolder::Cache(std::string_view sRelative, Handle fd)
+{
+    if (auto found = m_folders.find(sRelative); found != m_folders.end()) {
+        found->second.fd = std::move(fd);  // the same folder, opened again
+        m_recent.splice(m_recent.begin(), m_recent, found->second.at);
+        return found->second.fd;
+    }
+    m_recent.emplace_front(sRelative);
+    auto added = m_folders.emplace(std::string_view(m_recent.front()), OpenFolder{std::move(fd), m_recent.begin()});
+    while (m_folders.size() > kMaxCachedFolders) {
+        m_folders.erase(std::string_view(m_recent.back()));
+        m_recent.pop_back();
+    }
+    return added.first->second.fd;
+}
+
+void TargetFolder::Forget(std::string_view sRelative)
+{
+    auto found = m_folders.find(sRelative);
+    if (found == m_folders.end())
+        return;
+    auto at = found->second.at;
+    m_folders.erase(found);
+    m_recent.erase(at);
+}
+
+void TargetFolder::NoteMade(std::string_view sRelative)
+{
+    if (m_created.count(sRelative))
+        return;
+    m_createdInOrder.emplace_back(sRelative);
+    m_created.emplace(m_createdInOrder.back(), m_createdInOrder.size() - 1);
+    m_used.push_back(false);
+}
+
+bool TargetFolder::CreatedByThisCall(std::string_view sRelative) const
+{
+    // The folder, its parent or the extract folder: enough where walks just made the way,
+    // and a deep path costs no more than two looks.
+    if (m_rootCreated || Made(sRelative))
+        return true;
+    size_t slash = sRelative.rfind('/');
+    return slash != std::string_view::npos && Made(sRelative.substr(0, slash));
+}
+
+std::string TargetFolder::WhyNot(std::string_view sPrefix, int error) const
+{
+    if (error == ELOOP || error == ENOTDIR)
+        return FullPath(sPrefix) + " is a link or a file, not a folder";
+    if (error == ENOENT)
+        return FullPath(sPrefix) + " does not exist";
+    return "cannot open the folder " + FullPath(sPrefix) + ": " + std::strerror(error);
+}
+
+namespace {
+
+// One step of a walk: the folder `name` in parent, made first when bCreate, never through
+// a link. In a folder this call made the part is most likely missing, so it is made before
+// it is opened (one system call fewer). -1 with errno; bMade says whether it was created.
+int OpenPart(int parent, const char* name, bool bCreate, bool bParentMade, bool& bMade, int& mkdirError)
+{
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    bMade = false;
+    mkdirError = 0;
+    if (bCreate && bParentMade) {
+        if (mkdirat(parent, name, 0777) == 0)
+            bMade = true;
+        else if (errno != EEXIST) {
+            mkdirError = errno;
+            return -1;
+        }
+        return openat(parent, name, kFlags);
+    }
+    int fd = openat(parent, name, kFlags);
+    if (fd >= 0 || errno != ENOENT || !bCreate)
+        return fd;
+    if (mkdirat(parent, name, 0777) == 0)
+        bMade = true;
+    else if (errno != EEXIST) {
+        mkdirError = errno;
+        return -1;
+    }
+    return openat(parent, name, kFlags);
+}
+
+}  // namespace
+
 int TargetFolder::Folder(std::string_view sRelative, bool bCreate, std::string& sWhy)
 {
+    const Handle* handle = Walk(sRelative, bCreate, sWhy);
+    return handle ? (*handle)->Get() : -1;
+}
+
+std::shared_ptr<const UniqueFd> TargetFolder::FolderHandle(std::string_view sRelative, bool bCreate,
+                                                           std::string& sWhy)
+{
+    const Handle* handle = Walk(sRelative, bCreate, sWhy);
+    return handle ? *handle : nullptr;
+}
+
+TargetFolder::WalkStart TargetFolder::Start(std::string_view sRelative)
+{
+    WalkStart start{m_root, 0, m_rootCreated};
     if (sRelative.empty())
-        return m_root.Get();
-    if (auto found = m_folders.find(std::string(sRelative)); found != m_folders.end())
-        return found->second.Get();
-    // Start below the deepest folder already open, then walk forward part by part. At most
-    // kMaxCachedFolders descriptors stay open, however deep the path.
-    int parent = m_root.Get();
-    size_t start = 0;
+        return start;
+    if (const Handle* cached = Cached(sRelative))
+        return {*cached, sRelative.size(), Made(sRelative)};
+    // Only the parent and the levels that are kept open can be open.
+    const size_t depth = 1 + static_cast<size_t>(std::count(sRelative.begin(), sRelative.end(), '/'));
+    size_t partDepth = depth - 1;  // of the prefix ending at the slash looked at
     for (size_t slash = sRelative.rfind('/'); slash != std::string_view::npos && slash > 0;
-         slash = sRelative.rfind('/', slash - 1)) {
-        if (auto found = m_folders.find(std::string(sRelative.substr(0, slash))); found != m_folders.end()) {
-            parent = found->second.Get();
-            start = slash + 1;
-            break;
-        }
+         slash = sRelative.rfind('/', slash - 1), --partDepth) {
+        if (partDepth != depth - 1 && !KeptOpen(partDepth))
+            continue;
+        if (const Handle* cached = Cached(sRelative.substr(0, slash)))
+            return {*cached, slash + 1, Made(sRelative.substr(0, slash))};
     }
-    UniqueFd walking;  // an intermediate folder that did not fit into the cache
+    return start;
+}
+
+std::shared_ptr<const UniqueFd> TargetFolder::WalkFrom(const WalkStart& start, std::string_view sRelative,
+                                                       std::vector<std::string>& made, Passed& passed,
+                                                       std::string& sWhy) const
+{
+    if (start.restAt >= sRelative.size())
+        return start.from;
+    UniqueFd walking;
+    int parent = start.from->Get();
+    bool parentMade = start.fromMade;
+    size_t partDepth = static_cast<size_t>(std::count(sRelative.begin(), sRelative.begin() + start.restAt, '/'));
+    for (size_t at = start.restAt;;) {
+        ++partDepth;
+        size_t end = sRelative.find('/', at);
+        if (end == std::string_view::npos)
+            end = sRelative.size();
+        const std::string_view prefix = sRelative.substr(0, end);
+        const std::string name(sRelative.substr(at, end - at));
+        bool bMade = false;
+        int mkdirError = 0;
+        int fd = OpenPart(parent, name.c_str(), true, parentMade, bMade, mkdirError);
+        if (bMade)
+            made.emplace_back(prefix);
+        if (fd < 0) {
+            sWhy = mkdirError ? "cannot create the folder " + FullPath(prefix) + ": " + std::strerror(mkdirError)
+                              : WhyNot(prefix, errno);
+            return nullptr;
+        }
+        parent = fd;
+        parentMade = bMade;
+        if (end == sRelative.size()) {
+            walking.Reset();
+            return std::make_shared<const UniqueFd>(fd);
+        }
+        if (KeptOpen(partDepth)) {
+            walking.Reset();
+            passed.emplace_back(std::string(prefix), std::make_shared<const UniqueFd>(fd));
+        } else {
+            walking.Reset(fd);
+        }
+        at = end + 1;
+    }
+}
+
+void TargetFolder::Adopt(std::string_view sRelative, const std::shared_ptr<const UniqueFd>& folder,
+                         const std::vector<std::string>& made, const Passed& passed)
+{
+    for (const std::string& path : made)
+        NoteMade(path);
+    for (const auto& [path, handle] : passed)
+        if (!Cached(path))
+            Cache(path, handle);
+    if (folder && !sRelative.empty() && !Cached(sRelative))
+        Cache(sRelative, folder);
+}
+
+const TargetFolder::Handle* TargetFolder::Walk(std::string_view sRelative, bool bCreate, std::string& sWhy)
+{
+    if (sRelative.empty())
+        return &m_root;
+    if (const Handle* cached = Cached(sRelative))
+        return cached;
+    const WalkStart from = Start(sRelative);
+    int parent = from.from->Get();
+    bool parentMade = from.fromMade;
+    size_t start = from.restAt;
+    size_t partDepth = start == 0 ? 0 : static_cast<size_t>(std::count(sRelative.begin(), sRelative.begin() + start, '/'));
+    UniqueFd walking;  // an intermediate folder that is not kept open
     for (;;) {
+        ++partDepth;
         size_t end = sRelative.find('/', start);
         if (end == std::string_view::npos)
             end = sRelative.size();
-        const std::string prefix(sRelative.substr(0, end));
+        const std::string_view prefix = sRelative.substr(0, end);
         const std::string name(sRelative.substr(start, end - start));
-        int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT && bCreate) {
-            if (mkdirat(parent, name.c_str(), 0777) == 0) {
-                m_created.insert(prefix);
-                m_createdInOrder.push_back(prefix);
-            } else if (errno != EEXIST) {
-                sWhy = "cannot create the folder " + FullPath(prefix) + ": " + std::strerror(errno);
-                return -1;
-            }
-            fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        }
+        ++m_opens;
+        bool made = false;
+        int mkdirError = 0;
+        int fd = OpenPart(parent, name.c_str(), bCreate, parentMade && !m_created.count(prefix), made, mkdirError);
+        if (made)
+            NoteMade(prefix);
         if (fd < 0) {
-            if (errno == ELOOP || errno == ENOTDIR)
-                sWhy = FullPath(prefix) + " is a link or a file, not a folder";
-            else if (errno == ENOENT)
-                sWhy = FullPath(prefix) + " does not exist";
-            else
-                sWhy = "cannot open the folder " + FullPath(prefix) + ": " + std::strerror(errno);
-            return -1;
+            sWhy = mkdirError ? "cannot create the folder " + FullPath(prefix) + ": " + std::strerror(mkdirError)
+                              : WhyNot(prefix, errno);
+            return nullptr;
         }
+        parentMade = Made(prefix);
         const bool last = end == sRelative.size();
-        if (last && m_folders.size() >= kMaxCachedFolders) {
-            UniqueFd keep(fd);
-            m_folders.clear();  // parent is not needed any more
-            return m_folders.emplace(prefix, std::move(keep)).first->second.Get();
-        }
-        if (last || m_folders.size() < kMaxCachedFolders) {
-            parent = m_folders.emplace(prefix, UniqueFd(fd)).first->second.Get();
+        if (last || KeptOpen(partDepth)) {
+            const Handle& kept = Cache(prefix, std::make_shared<const UniqueFd>(fd));
+            parent = kept->Get();
             walking.Reset();
             if (last)
-                return parent;
+                return &kept;
         } else {
             walking.Reset(fd);
             parent = fd;
@@ -228,14 +402,14 @@ void TargetFolder::NoteLink(const std::string& sRelative, const std::string& sTa
     m_links[sRelative] = sTarget;
 }
 
-std::string TargetFolder::NewTempName()
-{
-    return m_tempPrefix + std::to_string(m_nextName.fetch_add(1)) + ".tmp";
-}
-
 void TargetFolder::MarkUsed(std::string_view sRelative)
 {
-    while (!sRelative.empty() && m_used.emplace(sRelative).second) {
+    // Only folders of this call are tracked; above one that is not, none is.
+    while (!sRelative.empty()) {
+        auto found = m_created.find(sRelative);
+        if (found == m_created.end() || m_used[found->second])
+            return;
+        m_used[found->second] = true;
         size_t slash = sRelative.rfind('/');
         sRelative = slash == std::string_view::npos ? std::string_view() : sRelative.substr(0, slash);
     }
@@ -244,21 +418,23 @@ void TargetFolder::MarkUsed(std::string_view sRelative)
 void TargetFolder::NoteFolderMember(const std::string& sRelative, mode_t mode, bool bHasMode,
                                     const struct timespec& mtime)
 {
-    if (m_created.count(sRelative))
-        m_folderMeta.push_back({sRelative, mode, bHasMode, mtime});
+    // Whether this call made it is told at the end: a worker may have made it and not yet
+    // said so.
+    m_folderMeta.push_back({sRelative, mode, bHasMode, mtime});
 }
 
 void TargetFolder::Finish()
 {
     // Deepest (latest made) first; a folder that is not empty stays.
-    for (auto it = m_createdInOrder.rbegin(); it != m_createdInOrder.rend(); ++it) {
-        if (m_used.count(*it))
+    for (size_t i = m_createdInOrder.size(); i-- > 0;) {
+        const std::string* it = &m_createdInOrder[i];
+        if (m_used[i])
             continue;
         size_t slash = it->rfind('/');
         std::string parentPath = slash == std::string::npos ? std::string() : it->substr(0, slash);
         std::string name = slash == std::string::npos ? *it : it->substr(slash + 1);
         std::string why;
-        m_folders.erase(*it);
+        Forget(*it);
         int parent = Folder(parentPath, false, why);
         if (parent >= 0)
             unlinkat(parent, name.c_str(), AT_REMOVEDIR);
@@ -268,6 +444,8 @@ void TargetFolder::Finish()
         return std::count(a.path.begin(), a.path.end(), '/') > std::count(b.path.begin(), b.path.end(), '/');
     });
     for (const FolderMeta& meta : m_folderMeta) {
+        if (!Made(meta.path))
+            continue;
         std::string why;
         int fd = Folder(meta.path, false, why);
         if (fd < 0)
@@ -279,6 +457,7 @@ void TargetFolder::Finish()
     }
     m_folderMeta.clear();
     m_folders.clear();
+    m_recent.clear();
 }
 
 }  // namespace crvx

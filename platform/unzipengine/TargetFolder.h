@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
+#include <deque>
+#include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,8 +56,36 @@ public:
 
     // Descriptor of the folder sRelative ("" is the extract folder itself); bCreate makes
     // missing parts. -1 with the reason in sWhy when it cannot be reached safely (a part is
-    // a link or a file, or cannot be created). Owned by this object.
+    // a link or a file, or cannot be created). Owned by this object, valid until the next
+    // call: a caller that keeps it duplicates it. The walk starts from the deepest open
+    // folder on the way, so its cost does not depend on other, unrelated folders.
     int Folder(std::string_view sRelative, bool bCreate, std::string& sWhy);
+    // The same folder as a handle that stays open while it is held, also after the cache
+    // let go of it (a job keeps its folder so). Null with sWhy when it cannot be reached.
+    std::shared_ptr<const UniqueFd> FolderHandle(std::string_view sRelative, bool bCreate, std::string& sWhy);
+    // Whether this call created the folder, its parent or the extract folder (so nothing in
+    // it predates the call, short of another program writing there at the same time).
+    bool CreatedByThisCall(std::string_view sRelative) const;
+
+    // Walks on other threads. Start (this object's thread) finds the deepest open folder on
+    // the way to sRelative; WalkFrom (any thread; it reads nothing of the object that
+    // changes) walks the rest with the same link-safe steps, and Adopt (this object's thread
+    // again) takes in the folder it reached and the folders it made.
+    struct WalkStart {
+        std::shared_ptr<const UniqueFd> from;
+        size_t restAt = 0;       // where the rest of the path begins
+        bool fromMade = false;   // the start folder was made by this call
+    };
+    // Folders a walk passed that the cache keeps open (see Folder), for Adopt.
+    using Passed = std::vector<std::pair<std::string, std::shared_ptr<const UniqueFd>>>;
+    WalkStart Start(std::string_view sRelative);
+    std::shared_ptr<const UniqueFd> WalkFrom(const WalkStart& start, std::string_view sRelative,
+                                             std::vector<std::string>& made, Passed& passed,
+                                             std::string& sWhy) const;
+    void Adopt(std::string_view sRelative, const std::shared_ptr<const UniqueFd>& folder,
+               const std::vector<std::string>& made, const Passed& passed = {});
+    // Folders opened on the way so far (how much walking the calls cost).
+    uint64_t FolderOpens() const { return m_opens; }
 
     // Whether a link at sLinkPath with a target that passed LinkStaysInside also resolves
     // inside the folder on disk: walked from the link's folder, the target may pass through
@@ -67,9 +97,6 @@ public:
                             const std::unordered_multiset<std::string>& laterLinks, std::string& sWhy);
     // A link this call made (followed by LinkResolvesInside).
     void NoteLink(const std::string& sRelative, const std::string& sTarget);
-
-    // A fresh name for a temporary file beside a target; safe from any thread.
-    std::string NewTempName();
 
     // Folders are made ahead of the members that need them; one that ends up holding
     // nothing of this call is removed again (see Finish).
@@ -84,14 +111,33 @@ public:
     void Finish();
 
 private:
+    using Handle = std::shared_ptr<const UniqueFd>;
+    const Handle* Cached(std::string_view sRelative);
+    const Handle& Cache(std::string_view sRelative, Handle fd);
+    const Handle* Walk(std::string_view sRelative, bool bCreate, std::string& sWhy);
+    void NoteMade(std::string_view sRelative);
+    bool Made(std::string_view sRelative) const
+    {
+        return sRelative.empty() ? m_rootCreated : m_created.count(sRelative) > 0;
+    }
+    std::string WhyNot(std::string_view sPrefix, int error) const;
+    void Forget(std::string_view sRelative);
+
     std::string m_path;
-    UniqueFd m_root;
-    std::string m_tempPrefix;
-    std::atomic<uint64_t> m_nextName{0};
-    std::unordered_map<std::string, UniqueFd> m_folders;
-    std::unordered_set<std::string> m_created;
-    std::vector<std::string> m_createdInOrder;
-    std::unordered_set<std::string> m_used;
+    std::shared_ptr<const UniqueFd> m_root = std::make_shared<const UniqueFd>();
+    bool m_rootCreated = false;
+    // Open folders, the most recently used first; the map's keys point into the list.
+    struct OpenFolder {
+        Handle fd;
+        std::list<std::string>::iterator at;
+    };
+    std::list<std::string> m_recent;
+    std::unordered_map<std::string_view, OpenFolder> m_folders;
+    uint64_t m_opens = 0;
+    // Folders this call made, in the order made; the map's keys point into the deque.
+    std::deque<std::string> m_createdInOrder;
+    std::unordered_map<std::string_view, size_t> m_created;  // index in m_createdInOrder
+    std::vector<bool> m_used;                                // by that index
     std::unordered_map<std::string, std::string> m_links;  // made by this call: path, target
     struct FolderMeta {
         std::string path;

@@ -31,15 +31,19 @@
  *    still to be made (links the call made before are followed and checked the same way).
  *    Any other link member is skipped with a message (EngineWarning). Replacing an existing
  *    link replaces the link, never its target;
- *  - every file is written under a temporary name in a private folder inside ExtractFolder,
+ *  - every file is written to an unnamed file in its own target folder (O_TMPFILE; where
+ *    the file system has none, to a file under a random name, created exclusively),
  *    checked (CRC; an encrypted AE-2 member, which stores none, by its AES
- *    authentication code), and only then renamed into place;
- *    without consent to overwrite, the rename never replaces anything. A member that fails
- *    leaves neither a partial file nor a changed old one;
+ *    authentication code), and only then given its name; without
+ *    consent to overwrite nothing that exists is replaced, with it the old file is replaced
+ *    in one step. A member that fails leaves neither a partial file nor a changed old one,
+ *    and an extraction that is killed leaves no unnamed file behind;
  *  - members whose data overlaps another member, runs into the central directory, or whose
  *    sizes are impossible for their method are refused as damaged; a member of more than
  *    1 GiB that would expand more than 200-fold is refused as a zip bomb; a member larger
- *    than the free space is not started. Memory does not grow with what a member claims:
+ *    than the free space (less what the members being written beside it hold) is not
+ *    started, and its message gives the free space. Memory does not grow with what a
+ *    member claims:
  *    the decoders of one call, on all threads, share one allowance (a quarter of the
  *    machine's memory, between 256 MiB and 1.125 GiB); a member whose LZMA/XZ dictionary
  *    or Zstandard window or PPMd model may fill much of it waits for the others or runs alone, and one

@@ -25,6 +25,7 @@ struct HostileCase {
     std::vector<std::string> absent;  // paths below work/ that must not appear
     std::string password = {};        // answered every time
     int32_t overwritingResult = -1;   // the result with OverwriteExisting, when it differs
+    std::vector<std::pair<std::string, std::string>> present = {};  // paths below work/ and their content
 };
 
 Archive One(Member m)
@@ -55,6 +56,48 @@ Member Packed(uint16_t method, std::string bytes, uint64_t size, uint16_t flags 
     m.precompressed = Precompressed{std::move(bytes), size, 0};
     m.Claim({.method = method, .flags = flags});
     return m;
+}
+
+// Members named as staging files once were (the pid and a counter), followed by members
+// whose staging would have had those names.
+Archive StagingNamed()
+{
+    Archive a;
+    for (int i = 0; i < 16; ++i)
+        a.Add(File(".crvxzip-" + std::to_string(getpid()) + "-" + std::to_string(16 + i) + ".tmp",
+                   "evil" + std::to_string(i)));
+    for (int i = 0; i < 16; ++i)
+        a.Add(File("b" + std::to_string(i), "good" + std::to_string(i)));
+    return a;
+}
+
+std::vector<std::pair<std::string, std::string>> StagingNamedContents()
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (int i = 0; i < 16; ++i) {
+        out.emplace_back(".crvxzip-" + std::to_string(getpid()) + "-" + std::to_string(16 + i) + ".tmp",
+                         "evil" + std::to_string(i));
+        out.emplace_back("b" + std::to_string(i), "good" + std::to_string(i));
+    }
+    return out;
+}
+
+const std::string kDeepPart = Repeat("s/", 600);
+
+Archive DeepDistinct()
+{
+    Archive a;
+    for (int i = 0; i < 12; ++i)
+        a.Add(File("deep" + std::to_string(i) + "/" + kDeepPart + "f", "deep" + std::to_string(i)));
+    return a;
+}
+
+std::vector<std::pair<std::string, std::string>> DeepDistinctContents()
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (int i = 0; i < 12; ++i)
+        out.emplace_back("deep" + std::to_string(i) + "/" + kDeepPart + "f", "deep" + std::to_string(i));
+    return out;
 }
 
 const std::vector<HostileCase>& Cases()
@@ -251,6 +294,10 @@ const std::vector<HostileCase>& Cases()
         {"ImplodeBadTreesOverExisting",
          [](const fs::path&) { return One(Overwriting(Packed(6, std::string(40, '\xff'), 50, 6))); }, EngineWarning,
          {}, {}, EngineDamaged},
+        {"MembersNamedLikeStagingFiles", [](const fs::path&) { return StagingNamed(); }, EngineOk, {}, {}, -1,
+         StagingNamedContents()},
+        {"DeepDistinctFolders", [](const fs::path&) { return DeepDistinct(); }, EngineOk, {}, {}, -1,
+         DeepDistinctContents()},
     };
     return cases;
 }
@@ -297,8 +344,13 @@ TEST_P(EngineHostile, NothingOutsideTheFolderAndNothingExistingChanges)
         }
         for (const auto& path : c.absent)
             EXPECT_FALSE(fs::exists(fs::symlink_status(work / path))) << path << " appeared";
-        for (const auto& [path, state] : workAfter)
-            EXPECT_EQ(path.find(".crvxzip"), std::string::npos) << "staging left behind: " << path;
+        for (const auto& [path, content] : c.present)
+            EXPECT_EQ(ReadFile(work / path), content) << path;
+        for (const auto& [path, state] : workAfter) {
+            const bool member = std::any_of(c.present.begin(), c.present.end(),
+                                            [&](const auto& p) { return p.first == path; });
+            EXPECT_TRUE(member || path.find(".crvxzip") == std::string::npos) << "staging left behind: " << path;
+        }
         for (const auto& entry : fs::recursive_directory_iterator(work)) {
             if (!entry.is_symlink() || workBefore.count(entry.path().lexically_relative(work).string()))
                 continue;

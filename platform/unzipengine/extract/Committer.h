@@ -1,0 +1,48 @@
+// Gives checked members their names: files as their turn comes, links after every file
+// and folder of the call (so none can change where another member goes), each checked
+// against the folder as it then is.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "CentralDirectory.h"
+#include "Reporter.h"
+#include "TargetFolder.h"
+#include "extract/Job.h"
+#include "extract/Summary.h"
+
+namespace crvx {
+
+class Committer {
+public:
+    Committer(const CentralDirectory& cd, TargetFolder& folder, Reporter& reporter, Tally& tally)
+        : m_cd(cd), m_folder(folder), m_reporter(reporter), m_tally(tally)
+    {
+    }
+
+    enum class Result { Done, Taken, Failed };
+    // Names a job's staged file (replacing what is there only with bReplace). Taken: the
+    // name exists and bReportTaken was false (nothing counted or reported; the staged
+    // file stays for another try).
+    Result CommitFile(Job& job, bool bReplace, bool bReportTaken = true);
+    // Keeps a link's job for the end of the call.
+    void DeferLink(Job& job, bool bReplace);
+    // Makes the kept links, in archive order.
+    void CommitLinks();
+
+private:
+    struct Link {
+        Plan plan;
+        std::string target;
+        bool replace;
+    };
+
+    const CentralDirectory& m_cd;
+    TargetFolder& m_folder;
+    Reporter& m_reporter;
+    Tally& m_tally;
+    std::vector<Link> m_links;
+};
+
+}  // namespace crvx

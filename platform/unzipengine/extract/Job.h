@@ -1,0 +1,82 @@
+// What one selected member becomes in a call, and the state of the work on it.
+//
+// Which thread touches what:
+//  - The caller's thread does everything that has an order or talks to the caller: plans,
+//    the target folder (making folders, the existence checks), callbacks, messages,
+//    passwords, overwrite answers, commits, links, the tally.
+//  - Worker threads only run jobs: walk to the member's folder (making it) from where the
+//    caller's thread found the way open, decode the member, check it and write it to its
+//    staged file there. They read the central directory and the options, and of the target
+//    folder only its fixed path (TargetFolder::WalkFrom); the caller's thread takes in what
+//    they found (TargetFolder::Adopt).
+//  - A job belongs to the thread its state names, and only JobPool changes the state, under
+//    its lock (which also publishes the job's results to the next owner):
+//      Idle     the caller's thread: not handed out, or taken back; may change anything
+//      Queued   the pool's; nobody reads or writes it but under the pool's lock
+//      Running  the thread that runs it, alone (a worker, or the caller's thread)
+//      Done     the caller's thread again
+//    A job's plan is fixed once made: any thread may read it in any state.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "MemberReader.h"
+#include "TargetFolder.h"
+#include "extract/StagedFile.h"
+
+namespace crvx {
+
+enum class Kind : uint8_t { File, Link, Folder, Refused };
+
+// What the engine does with one selected member, worked out on the caller's thread when
+// the member comes up, before any callback for it.
+struct Plan {
+    size_t index = 0;       // the member
+    Kind kind = Kind::File;
+    std::string target;     // relative path below the extract folder
+    size_t nameAt = 0;      // where its file name starts in target
+    std::string refusal;    // why, for Kind::Refused
+
+    std::string_view DirPath() const
+    {
+        return nameAt ? std::string_view(target).substr(0, nameAt - 1) : std::string_view();
+    }
+    const char* FileName() const { return target.c_str() + nameAt; }
+};
+
+enum class JobState : uint8_t { Idle, Queued, Running, Done };
+
+// The work on one file or link member that may run on a worker: decode, check, write to a
+// staged file in the target's folder. It never touches the member's final name.
+struct Job {
+    Plan plan;
+    JobState state = JobState::Idle;  // changed by JobPool only
+    bool ran = false;                 // outcome holds a result
+    bool queued = false;              // it went through the pool at least once
+    bool replace = false;             // consent to replace what is there (links, at the end)
+    uint64_t cost = 0;                // the pool's estimate of its work while queued
+    std::shared_ptr<const std::vector<std::string>> passwords;
+    uint64_t passwordsVersion = 0;
+    std::shared_ptr<const UniqueFd> dir;  // the target's folder, shared with the folder cache
+    int DirFd() const { return dir ? dir->Get() : -1; }
+    std::string dirProblem;           // why that folder could not be made
+    // A folder not open yet is walked to (and made) by the worker, from where the caller's
+    // thread found the way open; the folders it made are handed back to the target folder.
+    TargetFolder::WalkStart walk;
+    bool walkOnWorker = false;
+    std::vector<std::string> madeFolders;
+    TargetFolder::Passed passedFolders;
+    // results
+    ReadOutcome outcome;
+    StagedFile staged;                // the checked file, until committed (after dir: closed first)
+    std::string linkTarget;
+    int writeError = 0;               // errno of a failed write
+    uint64_t freeBytes = 0;           // free space seen when it did not fit
+    bool freeKnown = false;
+};
+
+}  // namespace crvx

@@ -1,0 +1,173 @@
+#include "extract/JobPool.h"
+
+#include <algorithm>
+
+namespace crvx {
+
+namespace {
+
+// A worker is started when the queue holds at least this much per worker already running
+// (in bytes to write; every member counts as a few KiB for its system calls): threads and
+// their buffers cost more than a few tiny members repay.
+constexpr uint64_t kCostPerWorker = 256 * 1024;
+constexpr uint64_t kCostPerMember = 8 * 1024;
+
+}  // namespace
+
+JobPool::JobPool(size_t maxWorkers, Runner runner, ReaderFactory readers)
+    : m_maxWorkers(maxWorkers), m_runner(std::move(runner)), m_readers(std::move(readers))
+{
+}
+
+void JobPool::Submit(Job& job, uint64_t lCost)
+{
+    const uint64_t cost = kCostPerMember + lCost;
+    {
+        std::lock_guard lock(m_mutex);
+        job.state = JobState::Queued;
+        job.queued = true;
+        job.ran = false;
+        job.cost = cost;
+        m_queue.push_back(&job);
+        m_queuedCost += cost;
+        ++m_submitted;
+    }
+    MaybeStartWorker();
+}
+
+void JobPool::MaybeStartWorker()
+{
+    if (m_workers.size() >= m_maxWorkers)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        // Idle workers take the queue first; one more only for a full share of work each,
+        // and only while the workers fall behind the caller's thread: beyond that, more
+        // threads only contend in the kernel.
+        if (m_queuedCost < kCostPerWorker * (m_idle + 1) || (!m_workers.empty() && !m_behind))
+            return;
+        m_behind = false;
+        ++m_idle;  // counted before it runs
+    }
+    m_workers.emplace_back([this] { WorkerLoop(); });
+}
+
+void JobPool::Flush()
+{
+    size_t submitted;
+    {
+        std::lock_guard lock(m_mutex);
+        submitted = m_submitted;
+        m_submitted = 0;
+    }
+    if (submitted == 1)
+        m_jobReady.notify_one();
+    else if (submitted > 1)
+        m_jobReady.notify_all();
+}
+
+void JobPool::WorkerLoop()
+{
+    std::unique_ptr<MemberReader> reader = m_readers();
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_jobReady.wait(lock, [&] { return m_shutdown || !m_queue.empty(); });
+        if (m_shutdown)
+            break;
+        Job* job = m_queue.front();
+        m_queue.pop_front();
+        m_queuedCost -= std::min(m_queuedCost, job->cost);
+        job->state = JobState::Running;
+        --m_idle;
+        lock.unlock();
+        m_runner(*reader, *job);
+        lock.lock();
+        job->state = JobState::Done;
+        job->ran = true;
+        ++m_idle;
+        m_jobDone.notify_all();
+    }
+    --m_idle;
+}
+
+void JobPool::Await(Job& job, MemberReader& reader)
+{
+    std::unique_lock lock(m_mutex);
+    if (job.state == JobState::Queued) {
+        // Nobody took it yet: this thread would only wait, so it does the work.
+        m_behind = true;
+        m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &job));
+        m_queuedCost -= std::min(m_queuedCost, job.cost);
+        job.state = JobState::Running;
+        lock.unlock();
+        m_runner(reader, job);
+        lock.lock();
+        job.state = JobState::Done;
+        job.ran = true;
+        return;
+    }
+    // While a worker is on it, this thread takes on the next queued jobs rather than idle.
+    while (job.state == JobState::Running && !m_queue.empty()) {
+        Job* other = m_queue.front();
+        m_queue.pop_front();
+        m_queuedCost -= std::min(m_queuedCost, other->cost);
+        other->state = JobState::Running;
+        lock.unlock();
+        m_runner(reader, *other);
+        lock.lock();
+        other->state = JobState::Done;
+        other->ran = true;
+    }
+    m_jobDone.wait(lock, [&] { return job.state != JobState::Running; });
+}
+
+void JobPool::Withdraw(Job& job)
+{
+    std::unique_lock lock(m_mutex);
+    if (job.state == JobState::Queued) {
+        m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &job));
+        m_queuedCost -= std::min(m_queuedCost, job.cost);
+        job.state = JobState::Idle;
+        return;
+    }
+    m_jobDone.wait(lock, [&] { return job.state != JobState::Running; });
+}
+
+bool JobPool::IfNotStarted(Job& job, const std::function<void(Job&)>& f)
+{
+    std::lock_guard lock(m_mutex);
+    if (job.state == JobState::Queued || (job.state == JobState::Idle && !job.ran)) {
+        f(job);
+        return true;
+    }
+    return false;
+}
+
+bool JobPool::IfDone(Job& job, const std::function<bool(Job&)>& f)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (job.state != JobState::Done || !f(job))
+            return false;
+    }
+    Submit(job, 0);
+    return true;
+}
+
+void JobPool::Stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_shutdown = true;
+        for (Job* job : m_queue)
+            job->state = JobState::Idle;
+        m_queue.clear();
+        m_queuedCost = 0;
+    }
+    m_jobReady.notify_all();
+    for (auto& t : m_workers)
+        t.join();
+    m_workers.clear();
+}
+
+}  // namespace crvx

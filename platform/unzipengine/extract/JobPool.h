@@ -1,0 +1,75 @@
+// The worker threads of one call and their queue. Workers are started only as the queue
+// grows enough to repay them, up to a limit from the CPUs at hand; the caller's thread
+// runs a queued job itself when it needs its result before a worker took it.
+//
+// The pool alone changes a job's state, under its lock (see Job.h for what each state
+// allows).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "extract/Job.h"
+
+namespace crvx {
+
+class JobPool {
+public:
+    // Runs a job with the reader of the thread it runs on.
+    using Runner = std::function<void(MemberReader& reader, Job& job)>;
+    using ReaderFactory = std::function<std::unique_ptr<MemberReader>()>;
+
+    JobPool(size_t maxWorkers, Runner runner, ReaderFactory readers);
+    ~JobPool() { Stop(); }
+    JobPool(const JobPool&) = delete;
+    JobPool& operator=(const JobPool&) = delete;
+
+    size_t MaxWorkers() const { return m_maxWorkers; }
+    size_t Workers() const { return m_workers.size(); }
+
+    // Idle (or Done) -> Queued. lCost: a rough measure of the work, in bytes to write.
+    void Submit(Job& job, uint64_t lCost);
+    // Wakes workers for what was submitted since the last call.
+    void Flush();
+    // Returns when the job is Done (or Idle, never submitted): a queued job is taken back
+    // and run on this thread with its reader; while a worker runs it, this thread runs the
+    // next queued jobs until none is left, then waits.
+    void Await(Job& job, MemberReader& reader);
+    // Returns when nobody works on the job: a queued one is taken back unrun (Idle), a
+    // running one waited for.
+    void Withdraw(Job& job);
+    // Calls f(job) when the job has not started (Idle without a result, or Queued), under
+    // the lock; true then.
+    bool IfNotStarted(Job& job, const std::function<void(Job&)>& f);
+    // Calls f(job) when the job is Done, under the lock; if f answers true the job is
+    // queued again.
+    bool IfDone(Job& job, const std::function<bool(Job&)>& f);
+    // Drops what is queued (back to Idle) and ends the workers.
+    void Stop();
+
+private:
+    void WorkerLoop();
+    void MaybeStartWorker();
+
+    const size_t m_maxWorkers;
+    Runner m_runner;
+    ReaderFactory m_readers;
+    std::mutex m_mutex;
+    std::condition_variable m_jobReady;
+    std::condition_variable m_jobDone;
+    std::deque<Job*> m_queue;
+    uint64_t m_queuedCost = 0;
+    size_t m_submitted = 0;  // since the last Flush
+    size_t m_idle = 0;       // workers waiting for work
+    bool m_behind = false;   // the caller's thread found a job it needed not started
+    bool m_shutdown = false;
+    std::vector<std::thread> m_workers;  // the caller's thread alone starts and joins them
+};
+
+}  // namespace crvx

@@ -1,0 +1,27 @@
+#include "extract/Summary.h"
+
+#include <string>
+
+namespace crvx {
+
+void Summarize(const Tally& tally, uint32_t lSeen, bool bTestOnly, const UnzipOptions& options,
+               EngineCallbacks& callbacks, Reporter& reporter)
+{
+    callbacks.Results.MembersSeen = lSeen;
+    callbacks.Results.MembersDone = tally.done;
+    callbacks.Results.MembersSkipped = tally.skipped;
+    callbacks.Results.MembersFailed = tally.failed;
+    std::string line = std::to_string(tally.done) + (tally.done == 1 ? " file " : " files ");
+    if (bTestOnly)
+        line += tally.failed ? "tested, " + std::to_string(tally.failed) + " with errors" : "tested, no errors";
+    else
+        line += std::string("extracted to ") +
+                (options.ExtractFolder && *options.ExtractFolder ? options.ExtractFolder : ".");
+    if (tally.skipped)
+        line += ", " + std::to_string(tally.skipped) + " skipped";
+    if (tally.failed && !bTestOnly)
+        line += ", " + std::to_string(tally.failed) + " failed";
+    reporter.Summary(line);
+}
+
+}  // namespace crvx
