@@ -36,7 +36,10 @@ protected:
         auto pSeen = std::make_shared<DuringCall>();
         auto* pTimer = new QTimer(&w);
         QObject::connect(pTimer, &QTimer::timeout, [=, &w] {
-            if (!w.Busy() || w.ArchiveObject().Progress().lMembersStarted.load() < lAfter)
+            // The bar takes its range at the window's next progress tick, which a fast engine
+            // may not have reached after lAfter members.
+            if (!w.Busy() || w.ArchiveObject().Progress().lMembersStarted.load() < lAfter
+                || w.prgMain->maximum() == 0)
                 return;
             pTimer->stop();
             pTimer->deleteLater();
