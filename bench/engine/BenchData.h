@@ -28,6 +28,8 @@ inline const std::string kSmallArchive = "small-files.zip";
 inline const std::string kSmallZipCrypto = "small-files-zipcrypto.zip";
 inline const std::string kSmallAes256 = "small-files-aes256.zip";
 inline const std::string kBigArchive = "big-file.zip";
+// 1,000,000 small stored members (100,000 in a quick run): listing memory at scale.
+inline const std::string kMillionArchive = "list-million.zip";
 
 // Writes every archive that is missing from folder (each under a temporary name first, so
 // an interrupted run leaves no half archive behind). Prints what it makes.
