@@ -103,8 +103,8 @@ void CheckInside(const Jail& jail)
         if (!it->is_symlink() || it->path().filename() == "escape")
             continue;
         const fs::path resolved = fs::weakly_canonical(it->path());
-        const std::string relative = resolved.lexically_relative(work).string();
-        if (relative.empty() || relative.rfind("..", 0) == 0)
+        const fs::path relative = resolved.lexically_relative(work);
+        if (relative.empty() || *relative.begin() == "..")
             corvexfuzz::Broken("link " + it->path().string() + " leads to " + resolved.string());
     }
     size_t entries = 0;
