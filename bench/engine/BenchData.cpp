@@ -3,7 +3,9 @@
 #include "tests/support/ArchiveBuilder.h"
 
 #include <cstdio>
+#include <fstream>
 #include <random>
+#include <stdexcept>
 
 namespace enginebench {
 
@@ -60,6 +62,95 @@ void WriteArchive(const fs::path& folder, const std::string& name, const testzip
 bool Missing(const fs::path& folder, const std::string& name)
 {
     return !fs::exists(folder / name);
+}
+
+void Put(std::string& s, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        s.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// The million-member archive is written straight out, record by record: building it as
+// one Archive would take gigabytes. Stored members of a few bytes, in 1,000 folders, with
+// ZIP64 end records (the count does not fit 16 bits).
+void WriteManyMembers(const fs::path& folder, const std::string& file, int count)
+{
+    const fs::path target = folder / file;
+    const fs::path temporary = folder / (file + ".part");
+    std::printf("  writing %s (%d members)\n", target.c_str(), count);
+    std::fflush(stdout);
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    std::string central, local;
+    uint64_t offset = 0;
+    char name[96];
+    for (int i = 0; i < count; ++i) {
+        const int n = std::snprintf(name, sizeof name, "tree/module%03d/source_file_%07d.txt", i % 1000, i);
+        const std::string data = "member " + std::to_string(i) + "\n";
+        const uint32_t crc = testzip::Crc32(data);
+        local.clear();
+        Put(local, 0x04034b50, 4);
+        Put(local, 10, 2);         // version needed
+        Put(local, 0, 2);          // flags
+        Put(local, 0, 2);          // stored
+        Put(local, 0x6000, 2);     // 12:00
+        Put(local, 0x5a8f, 2);     // 2025-04-15
+        Put(local, crc, 4);
+        Put(local, data.size(), 4);
+        Put(local, data.size(), 4);
+        Put(local, n, 2);
+        Put(local, 0, 2);
+        local.append(name, n);
+        local += data;
+        out.write(local.data(), static_cast<std::streamsize>(local.size()));
+        Put(central, 0x02014b50, 4);
+        Put(central, 0x031e, 2);   // made on Unix
+        Put(central, 10, 2);
+        Put(central, 0, 2);
+        Put(central, 0, 2);
+        Put(central, 0x6000, 2);
+        Put(central, 0x5a8f, 2);
+        Put(central, crc, 4);
+        Put(central, data.size(), 4);
+        Put(central, data.size(), 4);
+        Put(central, n, 2);
+        Put(central, 0, 2);        // extra
+        Put(central, 0, 2);        // comment
+        Put(central, 0, 2);        // disk
+        Put(central, 0, 2);        // internal attributes
+        Put(central, uint64_t{0100644} << 16, 4);
+        Put(central, offset, 4);   // stays below 4 GiB
+        central.append(name, n);
+        offset += local.size();
+    }
+    out.write(central.data(), static_cast<std::streamsize>(central.size()));
+    std::string end;
+    const uint64_t end64At = offset + central.size();
+    Put(end, 0x06064b50, 4);
+    Put(end, 44, 8);
+    Put(end, 45, 2);
+    Put(end, 45, 2);
+    Put(end, 0, 4);
+    Put(end, 0, 4);
+    Put(end, count, 8);
+    Put(end, count, 8);
+    Put(end, central.size(), 8);
+    Put(end, offset, 8);
+    Put(end, 0x07064b50, 4);
+    Put(end, 0, 4);
+    Put(end, end64At, 8);
+    Put(end, 1, 4);
+    Put(end, 0x06054b50, 4);
+    Put(end, 0, 4);
+    Put(end, 0xFFFF, 2);
+    Put(end, 0xFFFF, 2);
+    Put(end, 0xFFFFFFFF, 4);
+    Put(end, 0xFFFFFFFF, 4);
+    Put(end, 0, 2);
+    out.write(end.data(), static_cast<std::streamsize>(end.size()));
+    out.close();
+    if (!out)
+        throw std::runtime_error("cannot write " + temporary.string());
+    fs::rename(temporary, target);
 }
 
 } // namespace
@@ -131,6 +222,8 @@ void GenerateMissing(const fs::path& folder, bool bQuick)
     tiny(kTinyArchive, sizes.tinyMembers, "tiny/%d/member_%05d.txt", 1);
     tiny(kFoldersArchive, sizes.folderMembers, "tree/%03d/folder_%06d/file.txt", 500);
     tiny(kMillionArchive, sizes.millionMembers, "many/%03d/member_%07d.txt", 1000);
+    if (Missing(folder, kListMillionArchive))
+        WriteManyMembers(folder, kListMillionArchive, bQuick ? 100000 : 1000000);
 
     if (Missing(folder, kBigArchive)) {
         TextSource text(3);

@@ -35,6 +35,8 @@ inline const std::string kBigArchive = "big-file.zip";
 inline const std::string kTinyArchive = "tiny-members.zip";
 inline const std::string kFoldersArchive = "many-folders.zip";
 inline const std::string kMillionArchive = "million-tiny.zip";
+// 1,000,000 small stored members (100,000 in a quick run): listing memory at scale.
+inline const std::string kListMillionArchive = "list-million.zip";
 
 // Writes every archive that is missing from folder (each under a temporary name first, so
 // an interrupted run leaves no half archive behind). Prints what it makes.

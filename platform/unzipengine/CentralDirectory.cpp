@@ -1,9 +1,9 @@
 #include "CentralDirectory.h"
 
+#include "MemberName.h"
 #include "ZipFields.h"
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -11,40 +11,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 namespace crvx {
 
 namespace {
 
-constexpr uint32_t kEndSignature = 0x06054b50;
-constexpr uint32_t kEnd64Signature = 0x06064b50;
-constexpr uint32_t kEnd64LocatorSignature = 0x07064b50;
-constexpr uint32_t kCentralSignature = 0x02014b50;
-constexpr size_t kEndSize = 22;
-constexpr size_t kCentralSize = 46;
-constexpr uint32_t kMax32 = 0xFFFFFFFFu;
-
-bool IsValidUtf8(std::string_view s)
-{
-    size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t n = (c >= 0xC2 && c <= 0xDF) ? 1 : (c >= 0xE0 && c <= 0xEF) ? 2
-                 : (c >= 0xF0 && c <= 0xF4) ? 3 : 0;
-        if (n == 0 || i + n >= s.size())
-            return false;
-        for (size_t k = 1; k <= n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += n + 1;
-    }
-    return true;
-}
+// The directory is read through a window of this size; a record (46 bytes and three
+// 16-bit lengths) always fits in it.
+constexpr size_t kWindow = size_t{1} << 20;
+static_assert(kWindow >= kCentralSize + 3 * 65535);
 
 bool IsAscii(std::string_view s)
 {
@@ -54,33 +29,59 @@ bool IsAscii(std::string_view s)
     return true;
 }
 
-struct IconvCloser {
-    void operator()(void* p) const { iconv_close(static_cast<iconv_t>(p)); }
-};
-
-// CP437 → UTF-8 through the C library's converter, opened once per process.
-std::string FromCp437(std::string_view raw)
+const char* KindOf(mode_t mode)
 {
-    static std::unique_ptr<void, IconvCloser> converter = [] {
-        iconv_t cd = iconv_open("UTF-8", "CP437");
-        return std::unique_ptr<void, IconvCloser>(cd == reinterpret_cast<iconv_t>(-1) ? nullptr
-                                                                                       : cd);
-    }();
-    if (!converter)
-        return std::string(raw);
-    // Every CP437 byte becomes at most three UTF-8 bytes.
-    std::string out(raw.size() * 3, '\0');
-    char* in = const_cast<char*>(raw.data());
-    size_t inLeft = raw.size();
-    char* dst = out.data();
-    size_t outLeft = out.size();
-    auto cd = static_cast<iconv_t>(converter.get());
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1))
-        return std::string(raw);
-    out.resize(out.size() - outLeft);
-    return out;
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "not a regular file";
 }
+
+// Reads the directory in order through a window of kWindow bytes.
+class DirectoryWindow {
+public:
+    DirectoryWindow(int fd, uint64_t start, uint64_t end) : m_fd(fd), m_at(start), m_end(end) {}
+
+    uint64_t At() const { return m_at; }
+    uint64_t Left() const { return m_end - m_at; }
+
+    // The next size bytes, or null when the directory (or the file) ends before them.
+    const char* Peek(size_t size)
+    {
+        if (Left() < size)
+            return nullptr;
+        if (m_at < m_bufferStart || m_at + size > m_bufferStart + m_buffer.size()) {
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(kWindow, Left()));
+            m_buffer.resize(want);
+            size_t got = 0;
+            while (got < want) {
+                ssize_t n = pread(m_fd, m_buffer.data() + got, want - got, static_cast<off_t>(m_at + got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                got += static_cast<size_t>(n);
+            }
+            m_buffer.resize(got);
+            m_bufferStart = m_at;
+            if (got < size)
+                return nullptr;
+        }
+        return m_buffer.data() + (m_at - m_bufferStart);
+    }
+    void Skip(uint64_t size) { m_at += size; }
+
+private:
+    int m_fd;
+    uint64_t m_at, m_end;
+    uint64_t m_bufferStart = 0;
+    std::string m_buffer;
+};
 
 }  // namespace
 
@@ -95,6 +96,13 @@ bool CentralDirectory::Fail(std::string sWhy, bool bDamaged)
     m_damaged = bDamaged;
     m_problem = std::move(sWhy);
     m_members.clear();
+    return false;
+}
+
+bool CentralDirectory::Damage(std::string sWhy)
+{
+    m_damaged = true;
+    m_problem = std::move(sWhy);
     return false;
 }
 
@@ -116,11 +124,19 @@ bool CentralDirectory::ReadAt(uint64_t offset, void* pBuffer, size_t size) const
     return true;
 }
 
-std::string_view CentralDirectory::RawRecord(const Member& m) const
+std::string CentralDirectory::RawRecord(const Member& m) const
 {
-    size_t at = m.rawNameOffset - kCentralSize;
-    const char* p = m_directory.data() + at;
-    return std::string_view(p, kCentralSize + Get16(p + 28) + Get16(p + 30) + Get16(p + 32));
+    if (m.recordOffset == kZip64Marker)
+        return {};
+    const uint64_t at = m_directoryOffset + m.recordOffset;
+    std::string record(kCentralSize, '\0');
+    if (!ReadAt(at, record.data(), kCentralSize))
+        return {};
+    const size_t rest = size_t{Get16(record.data() + 28)} + Get16(record.data() + 30) + Get16(record.data() + 32);
+    record.resize(kCentralSize + rest);
+    if (!ReadAt(at + kCentralSize, record.data() + kCentralSize, rest))
+        return {};
+    return record;
 }
 
 bool CentralDirectory::IsFolder(const Member& m) const
@@ -151,18 +167,25 @@ uint64_t CentralDirectory::DataLimit(const Member& m, bool& bShared) const
 
 bool CentralDirectory::Open(const std::string& sPath)
 {
-    m_fd = open(sPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a FIFO for reading waits for a writer, and a device may act on open: open
+    // without blocking, look at what it is, and only then read.
+    m_fd = open(sPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (m_fd < 0)
         return Fail(std::string("cannot open the archive: ") + std::strerror(errno));
     struct stat st {};
-    if (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return Fail("the archive is not a regular file");
+    if (fstat(m_fd, &st) != 0)
+        return Fail(std::string("cannot open the archive: ") + std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return Fail(std::string("the archive is ") + KindOf(st.st_mode) + ", not a regular file");
+    const int flags = fcntl(m_fd, F_GETFL);
+    if (flags < 0 || fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return Fail(std::string("cannot open the archive: ") + std::strerror(errno));
     m_fileSize = static_cast<uint64_t>(st.st_size);
     if (m_fileSize < kEndSize)
         return Fail("not a ZIP archive (too short)");
 
     // The end record sits in the last 64 KiB + 22 bytes (its comment is at most 65535 bytes).
-    size_t tailSize = static_cast<size_t>(std::min<uint64_t>(m_fileSize, 65535 + kEndSize + 20));
+    size_t tailSize = static_cast<size_t>(std::min<uint64_t>(m_fileSize, kMaxEndComment + kEndSize + kEnd64LocatorSize));
     uint64_t tailStart = m_fileSize - tailSize;
     std::string tail(tailSize, '\0');
     if (!ReadAt(tailStart, tail.data(), tailSize))
@@ -184,15 +207,16 @@ bool CentralDirectory::Open(const std::string& sPath)
     uint64_t dirSize = Get32(end + 12);
     uint64_t dirOffset = Get32(end + 16);
     uint64_t dirEnd = tailStart + endPos;
+    bool zip64 = false;
 
     // ZIP64: a locator right before the end record points at the 64-bit end record.
-    if (endPos >= 20 && Get32(end - 20) == kEnd64LocatorSignature) {
-        uint64_t end64Offset = Get64(end - 20 + 8);
-        char end64[56];
+    if (endPos >= kEnd64LocatorSize && Get32(end - kEnd64LocatorSize) == kEnd64LocatorSignature) {
+        uint64_t end64Offset = Get64(end - kEnd64LocatorSize + 8);
+        char end64[kEnd64Size];
         bool found = ReadAt(end64Offset, end64, sizeof end64) && Get32(end64) == kEnd64Signature;
         if (!found) {
             // Data in front of the archive shifts the stated offset too.
-            uint64_t guess = tailStart + endPos - 20 - sizeof end64;
+            uint64_t guess = tailStart + endPos - kEnd64LocatorSize - sizeof end64;
             found = guess < tailStart + endPos && ReadAt(guess, end64, sizeof end64) &&
                     Get32(end64) == kEnd64Signature;
             end64Offset = guess;
@@ -204,11 +228,12 @@ bool CentralDirectory::Open(const std::string& sPath)
             dirSize = Get64(end64 + 40);
             dirOffset = Get64(end64 + 48);
             dirEnd = end64Offset;
+            zip64 = true;
         }
     }
     if (disk != 0 || directoryDisk != 0)
         return Fail("archives split over several disks are not supported");
-    if (count == 0) {
+    if (count == 0 && dirSize == 0) {
         m_directoryOffset = dirEnd;
         return true;
     }
@@ -223,67 +248,80 @@ bool CentralDirectory::Open(const std::string& sPath)
                Get32(sig) == kCentralSignature) {
         start = dirEnd - dirSize;
         m_shift = static_cast<int64_t>(start - dirOffset);
+    } else if (count == 0) {
+        m_directoryOffset = dirEnd;  // an empty archive with a careless size field
+        return true;
     } else {
         return Fail("damaged archive: the central directory is not where the archive says", true);
     }
     m_directoryOffset = start;
-    uint64_t size = dirEnd - start;
-    if (size > m_fileSize)
-        return Fail("damaged archive: central directory out of range", true);
-    m_directory.resize(static_cast<size_t>(size));
-    if (!ReadAt(start, m_directory.data(), m_directory.size()))
-        return Fail("cannot read the central directory");
-    if (!ParseEntries(count) && m_members.empty())
-        return false;
+    if (!ParseEntries(start, dirEnd, count, zip64) && m_members.empty())
+        return Fail(m_problem, m_damaged);
     return true;
 }
 
-bool CentralDirectory::ParseEntries(uint64_t count)
+bool CentralDirectory::ParseEntries(uint64_t start, uint64_t end, uint64_t count, bool bZip64)
 {
-    const size_t size = m_directory.size();
-    // A count that cannot fit is a lie; never reserve by it.
-    m_members.reserve(static_cast<size_t>(std::min<uint64_t>(count, size / kCentralSize)));
-    m_names.reserve(size);
-    size_t pos = 0;
-    for (uint64_t i = 0; i < count; ++i) {
-        const char* p = m_directory.data() + pos;
-        if (size - pos < kCentralSize || Get32(p) != kCentralSignature) {
-            m_damaged = true;
-            m_problem = "damaged archive: the central directory ends after " +
-                        std::to_string(i) + " of " + std::to_string(count) + " members";
-            return false;
+    // Every record up to the end record is read, whatever the count says: a 16-bit count
+    // wraps above 65535 members, and a count is never a reason to drop members that exist.
+    DirectoryWindow window(m_fd, start, end);
+    uint64_t found = 0;
+    while (window.Left() >= kCentralSize) {
+        const char* p = window.Peek(kCentralSize);
+        if (!p) {
+            if (found < count)
+                return Damage("cannot read the central directory");
+            break;
         }
-        size_t nameLen = Get16(p + 28), extraLen = Get16(p + 30), commentLen = Get16(p + 32);
-        if (size - pos - kCentralSize < nameLen + extraLen + commentLen) {
-            m_damaged = true;
-            m_problem = "damaged archive: a central directory record is cut short";
+        if (Get32(p) != kCentralSignature)
+            break;
+        const size_t recordSize = kCentralSize + Get16(p + 28) + Get16(p + 30) + Get16(p + 32);
+        p = window.Peek(recordSize);
+        if (!p)
+            return Damage("damaged archive: a central directory record is cut short");
+        if (!AddMember(p, window.At() - start))
             return false;
-        }
-        Member m;
-        m.versionMadeBy = Get16(p + 4);
-        m.flags = Get16(p + 8);
-        m.method = Get16(p + 10);
-        m.dosTime = Get16(p + 12);
-        m.dosDate = Get16(p + 14);
-        m.crc = Get32(p + 16);
-        uint32_t packed = Get32(p + 20), unpacked = Get32(p + 24), offset = Get32(p + 42);
-        m.compressedSize = packed;
-        m.uncompressedSize = unpacked;
-        m.localOffset = offset;
-        m.internalAttributes = Get16(p + 36);
-        m.externalAttributes = Get32(p + 38);
-        m.rawNameOffset = static_cast<uint32_t>(pos + kCentralSize);
-        m.rawNameLength = static_cast<uint16_t>(nameLen);
-        std::string_view raw(p + kCentralSize, nameLen);
-        std::string_view extra(p + kCentralSize + nameLen, extraLen);
-        ParseExtra(m, extra, unpacked == kMax32, packed == kMax32, offset == kMax32);
-        // Both values come from the archive: shift modulo 2^64, so a hostile offset only
-        // lands somewhere Locate refuses.
-        m.localOffset += static_cast<uint64_t>(m_shift);
-        DecodeName(m, raw, extra);
-        m_members.push_back(m);
-        pos += kCentralSize + nameLen + extraLen + commentLen;
+        window.Skip(recordSize);
+        ++found;
     }
+    if (found < count)
+        return Damage("damaged archive: the central directory ends after " + std::to_string(found) + " of " +
+                      std::to_string(count) + " members");
+    // Above 65535 members a writer without ZIP64 keeps only the low 16 bits of the count.
+    const bool wrapped = !bZip64 && (found & 0xFFFF) == count;
+    if (found > count && !wrapped)
+        return Damage("damaged archive: it says " + std::to_string(count) + " members, its directory holds " +
+                      std::to_string(found));
+    return true;
+}
+
+bool CentralDirectory::AddMember(const char* p, uint64_t recordOffset)
+{
+    const size_t nameLen = Get16(p + 28), extraLen = Get16(p + 30);
+    Member m;
+    m.versionMadeBy = Get16(p + 4);
+    m.flags = Get16(p + 8);
+    m.method = Get16(p + 10);
+    m.dosTime = Get16(p + 12);
+    m.dosDate = Get16(p + 14);
+    m.crc = Get32(p + 16);
+    uint32_t packed = Get32(p + 20), unpacked = Get32(p + 24), offset = Get32(p + 42);
+    m.compressedSize = packed;
+    m.uncompressedSize = unpacked;
+    m.localOffset = offset;
+    m.internalAttributes = Get16(p + 36);
+    m.externalAttributes = Get32(p + 38);
+    m.recordOffset = recordOffset < kZip64Marker ? static_cast<uint32_t>(recordOffset) : kZip64Marker;
+    m.rawNameLength = static_cast<uint16_t>(nameLen);
+    std::string_view raw(p + kCentralSize, nameLen);
+    std::string_view extra(p + kCentralSize + nameLen, extraLen);
+    ParseExtra(m, extra, unpacked == kZip64Marker, packed == kZip64Marker, offset == kZip64Marker);
+    // Both values come from the archive: shift modulo 2^64, so a hostile offset only
+    // lands somewhere Locate refuses.
+    m.localOffset += static_cast<uint64_t>(m_shift);
+    if (!DecodeName(m, raw, extra))
+        return false;
+    m_members.push_back(m);
     return true;
 }
 
@@ -293,7 +331,7 @@ void CentralDirectory::ParseExtra(Member& m, std::string_view extra, bool sizeMi
     ForEachExtraField(extra, [&](uint16_t id, size_t, std::string_view field) {
         const char* d = field.data();
         const size_t len = field.size();
-        if (id == 0x0001) {
+        if (id == kExtraZip64) {
             size_t at = 0;
             if (sizeMissing && len >= at + 8) {
                 m.uncompressedSize = Get64(d + at);
@@ -305,11 +343,12 @@ void CentralDirectory::ParseExtra(Member& m, std::string_view extra, bool sizeMi
             }
             if (offsetMissing && len >= at + 8)
                 m.localOffset = Get64(d + at);
-        } else if (id == 0x5455 && len >= 5 && (d[0] & 1)) {
+        } else if (id == kExtraTimestamp && len >= 5 && (d[0] & 1)) {
             m.unixMtime = static_cast<int32_t>(Get32(d + 1));
-            m.hasUnixMtime = true;
-        } else if (id == 0x9901 && len >= 7) {
-            m.aesVersion = static_cast<uint8_t>(Get16(d));
+            m.hasUnixMtime = 1;
+        } else if (id == kExtraAes && len >= 7) {
+            const uint16_t version = Get16(d);
+            m.aesVersion = version < 127 ? version : 127;
             m.aesStrength = static_cast<uint8_t>(d[4]);
             if (m.method == MethodAes)
                 m.method = Get16(d + 5);
@@ -318,29 +357,40 @@ void CentralDirectory::ParseExtra(Member& m, std::string_view extra, bool sizeMi
     });
 }
 
-void CentralDirectory::DecodeName(Member& m, std::string_view raw, std::string_view extra)
+bool CentralDirectory::DecodeName(Member& m, std::string_view raw, std::string_view extra)
 {
-    m.nameOffset = static_cast<uint32_t>(m_names.size());
-    if (m.IsUtf8() || IsAscii(raw)) {
-        m_names.append(raw);
+    char* out = m_names.Reserve(std::max(3 * raw.size(), extra.size()));
+    size_t length;
+    if (IsAscii(raw)) {
+        std::memcpy(out, raw.data(), raw.size());
+        length = raw.size();
+    } else if (m.IsUtf8()) {
+        // Flagged UTF-8 but not always well-formed: what crosses the interface is.
+        length = CopyValidUtf8(raw, out);
     } else {
-        // The Unicode path extra field (0x7075), when it still belongs to this name.
+        // The Unicode path extra field, when it still belongs to this name.
         std::string_view unicode;
         ForEachExtraField(extra, [&](uint16_t id, size_t, std::string_view field) {
-            if (id == 0x7075 && field.size() >= 5 && field[0] == 1 &&
+            if (id == kExtraUnicodePath && field.size() >= 5 && field[0] == 1 &&
                 Get32(field.data() + 1) == crc32(0, reinterpret_cast<const Bytef*>(raw.data()),
                                                   static_cast<uInt>(raw.size())) &&
                 IsValidUtf8(field.substr(5)))
                 unicode = field.substr(5);
             return true;
         });
-        if (!unicode.empty())
-            m_names.append(unicode);
-        else
-            m_names.append(FromCp437(raw));
+        if (!unicode.empty()) {
+            std::memcpy(out, unicode.data(), unicode.size());
+            length = unicode.size();
+        } else {
+            length = CopyCp437AsUtf8(raw, out);
+        }
     }
-    m.nameLength = static_cast<uint32_t>(m_names.size() - m.nameOffset);
-    m_names.push_back('\0');
+    const uint64_t offset = m_names.Commit(length);
+    if (offset > UINT32_MAX)
+        return Damage("damaged archive: its member names take more than 4 GiB");
+    m.nameOffset = static_cast<uint32_t>(offset);
+    m.nameLength = static_cast<uint32_t>(length);
+    return true;
 }
 
 }  // namespace crvx

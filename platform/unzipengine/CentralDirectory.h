@@ -2,14 +2,17 @@
 //
 // libzip's public interface hides what the engine needs per member (the raw DOS time, the
 // local header offset for overlap checks, the AES extra field) and its open step is slow on
-// very large directories, so the engine walks the directory itself: one read, one compact
-// record per member, all names in one pool.
+// very large directories, so the engine walks the directory itself, through a window of
+// bounded size: one compact record per member and every name once, in an arena.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "NameArena.h"
 
 namespace crvx {
 
@@ -25,16 +28,18 @@ enum MethodNumber : uint16_t {
     MethodAes = 99
 };
 
+// One member as the directory describes it, kept compact: a listing of a million members
+// holds a million of these.
 struct Member {
     uint64_t compressedSize = 0;
     uint64_t uncompressedSize = 0;
     uint64_t localOffset = 0;  // already corrected for data in front of the archive
-    int64_t unixMtime = 0;     // from the extended timestamp; valid when hasUnixMtime
+    int32_t unixMtime = 0;     // from the extended timestamp; valid when hasUnixMtime
     uint32_t crc = 0;
-    uint32_t nameOffset = 0;   // decoded UTF-8 name in CentralDirectory::names, NUL-ended
+    uint32_t nameOffset = 0;   // decoded UTF-8 name, see CentralDirectory::Name
     uint32_t nameLength = 0;
-    uint32_t rawNameOffset = 0;  // the stored name bytes in the directory buffer
     uint32_t externalAttributes = 0;
+    uint32_t recordOffset = 0;  // of the central record, from the directory's start
     uint16_t rawNameLength = 0;
     uint16_t method = 0;       // the real method, also for AES members
     uint16_t flags = 0;
@@ -42,9 +47,9 @@ struct Member {
     uint16_t dosDate = 0;
     uint16_t versionMadeBy = 0;
     uint16_t internalAttributes = 0;
-    uint8_t aesVersion = 0;    // 1 or 2 for WinZip AES members, else 0
-    uint8_t aesStrength = 0;   // 1, 2, 3 for 128, 192, 256 bits
-    bool hasUnixMtime = false;
+    uint8_t aesStrength = 0;      // 1, 2, 3 for 128, 192, 256 bits
+    uint8_t aesVersion : 7 = 0;   // 1 or 2 for WinZip AES members (127: any other), else 0
+    uint8_t hasUnixMtime : 1 = 0;
 
     bool IsEncrypted() const { return flags & 1; }
     bool IsUtf8() const { return flags & 0x800; }
@@ -52,27 +57,27 @@ struct Member {
     uint32_t UnixMode() const { return externalAttributes >> 16; }
     bool IsSymlink() const { return HasUnixMode() && (UnixMode() & 0170000) == 0120000; }
 };
+static_assert(sizeof(Member) <= 64, "Member records stay compact");
 
 class CentralDirectory {
 public:
     // Opens and reads the archive. On failure Problem() says why and Members() is empty.
     // A directory that is only partly readable keeps the members read so far and sets
-    // Damaged().
+    // Damaged(). Anything but a regular file is refused without blocking (a FIFO, a device).
     bool Open(const std::string& sPath);
     ~CentralDirectory();
 
-    const std::vector<Member>& Members() const { return m_members; }
+    // A deque: it grows in small blocks, never by copying everything read so far.
+    const std::deque<Member>& Members() const { return m_members; }
+    // The name as it crosses the interface: UTF-8, ill-formed sequences replaced by U+FFFD.
     std::string_view Name(const Member& m) const
     {
-        return std::string_view(m_names.data() + m.nameOffset, m.nameLength);
+        return std::string_view(m_names.At(m.nameOffset), m.nameLength);
     }
-    const char* NameZ(const Member& m) const { return m_names.data() + m.nameOffset; }
-    std::string_view RawName(const Member& m) const
-    {
-        return std::string_view(m_directory.data() + m.rawNameOffset, m.rawNameLength);
-    }
-    // The member's whole central directory record, as stored.
-    std::string_view RawRecord(const Member& m) const;
+    const char* NameZ(const Member& m) const { return m_names.At(m.nameOffset); }
+    // The member's whole central directory record, as stored (read again from the file;
+    // empty when that fails).
+    std::string RawRecord(const Member& m) const;
     bool IsFolder(const Member& m) const;
 
     // Where member data must end: the next member's local header or the directory. Needs
@@ -88,9 +93,11 @@ public:
 
 private:
     bool Fail(std::string sWhy, bool bDamaged = false);
+    bool Damage(std::string sWhy);
     bool ReadAt(uint64_t offset, void* pBuffer, size_t size) const;
-    bool ParseEntries(uint64_t count);
-    void DecodeName(Member& m, std::string_view raw, std::string_view extra);
+    bool ParseEntries(uint64_t start, uint64_t end, uint64_t count, bool bZip64);
+    bool AddMember(const char* pRecord, uint64_t recordOffset);
+    bool DecodeName(Member& m, std::string_view raw, std::string_view extra);
     void ParseExtra(Member& m, std::string_view extra, bool sizeMissing, bool packedMissing,
                     bool offsetMissing);
 
@@ -100,9 +107,8 @@ private:
     int64_t m_shift = 0;
     bool m_damaged = false;
     std::string m_problem;
-    std::string m_directory;  // the raw central directory
-    std::string m_names;      // decoded names, each followed by a NUL
-    std::vector<Member> m_members;
+    NameArena m_names;
+    std::deque<Member> m_members;
     std::vector<uint64_t> m_offsets;  // sorted local header offsets
 };
 

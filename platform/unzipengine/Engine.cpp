@@ -43,7 +43,7 @@ int32_t Run(int32_t lIncludeCount, NameList* pInclude, int32_t lExcludeCount, Na
     }
     crvx::CentralDirectory cd;
     if (!cd.Open(path)) {
-        reporter.Problem(path + ": " + cd.Problem(), cd.Damaged() ? EngineDamaged : EngineNotFound);
+        reporter.Problem(crvx::ArchiveMessage(path, cd.Problem()), cd.Damaged() ? EngineDamaged : EngineNotFound);
         return reporter.Result();
     }
     if (options.ListContents) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Decoder.h"
+#include "ZipFields.h"
 
 namespace crvx {
 
@@ -27,13 +28,11 @@ void RunListing(const CentralDirectory& cd, EngineCallbacks& callbacks, Reporter
     if (callbacks.DirectoryEntryCallback) {
         for (const Member& m : members) {
             // The DOS date and time are local time already: no conversion.
-            int32_t day = m.dosDate & 31, month = (m.dosDate >> 5) & 15;
-            int32_t year = (m.dosDate >> 9) + 1980;
-            int32_t hour = m.dosTime >> 11, minute = (m.dosTime >> 5) & 63;
+            const DosDateTime t = SplitDosDateTime(m.dosDate, m.dosTime);
             int32_t flag = cd.IsFolder(m) ? 'd' : m.IsSymlink() ? 'l' : ' ';
             callbacks.DirectoryEntryCallback(
                 m.uncompressedSize, m.compressedSize, PercentSaved(m.uncompressedSize, m.compressedSize),
-                month, day, year, hour, minute, flag, cd.NameZ(m), MethodName(m.method), m.crc,
+                t.month, t.day, t.year, t.hour, t.minute, flag, cd.NameZ(m), MethodName(m.method), m.crc,
                 m.IsEncrypted() ? 'E' : ' ');
         }
     }

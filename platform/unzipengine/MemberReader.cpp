@@ -19,14 +19,8 @@ namespace crvx {
 
 namespace {
 
-constexpr uint32_t kLocalSignature = 0x04034b50;
-constexpr size_t kLocalSize = 30;
 // Deflate cannot expand data by more than this factor (258 bytes from 2 bits, plus slack).
 constexpr uint64_t kDeflateMaxRatio = 1032;
-// A member above this size that expands more than kBombRatio-fold is refused: no real file
-// of that size compresses so well, and writing it would fill the disk.
-constexpr uint64_t kBombMinSize = 1ull << 30;
-constexpr uint64_t kBombRatio = 200;
 // Plain deflated members of this size range are decoded in one piece (WholeInflate.h); the
 // upper bound keeps the mappings within reason.
 constexpr uint64_t kWholeInflateMinSize = 32ull << 20;
@@ -330,10 +324,6 @@ ReadOutcome MemberReader::Check(const Member& m)
         return Fail(ReadStatus::Damaged, "its stored and declared sizes disagree");
     if (m.method == MethodDeflated && m.uncompressedSize / kDeflateMaxRatio > m.compressedSize + 64)
         return Fail(ReadStatus::Damaged, "it declares more data than its compressed size can hold");
-    if (m.uncompressedSize > kBombMinSize && m.uncompressedSize / kBombRatio > m.compressedSize)
-        return Fail(ReadStatus::Damaged,
-                    "refused as a zip bomb: " + std::to_string(m.compressedSize) + " bytes would expand to " +
-                        std::to_string(m.uncompressedSize));
     return {};
 }
 

@@ -1,13 +1,26 @@
 // The engine's messages and its result: one PrintCallback call per line, filtered by the
-// message level, and the most serious result code seen so far.
+// message level, and the most serious result code seen so far. Also the one place for the
+// forms member messages take.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "crvxzip10.h"
 
 namespace crvx {
+
+// s with its control characters (C0, DEL and C1) written out as \n, \r, \t or \xHH, so a
+// member name can neither split a message into two lines nor drive a terminal.
+std::string EscapeControls(std::string_view s);
+
+// The forms of the messages about one member or the archive.
+std::string SkippedMessage(std::string_view sName, std::string_view sWhy);      // "skipped <name>: <why>"
+std::string CannotWriteMessage(std::string_view sName, std::string_view sWhy);  // "cannot write <name>: <why>"
+std::string MemberErrorMessage(bool bTesting, std::string_view sName,
+                               std::string_view sWhy);  // "error testing|extracting <name>: <why>"
+std::string ArchiveMessage(std::string_view sPath, std::string_view sWhy);     // "<archive>: <why>"
 
 class Reporter {
 public:
@@ -31,6 +44,7 @@ public:
     int32_t Result() const { return m_result; }
 
 private:
+    // Every line leaves through here, escaped.
     void Print(std::string_view sLine) const;
 
     PrintCallbackType m_print;

@@ -1,11 +1,56 @@
-// Little-endian fields and extra-field records as ZIP stores them.
+// ZIP's record signatures, fixed record sizes and extra-field ids, its little-endian fields,
+// extra-field records and DOS dates: the one place the engine takes them from.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace crvx {
+
+// Record signatures.
+constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr uint32_t kCentralSignature = 0x02014b50;
+constexpr uint32_t kDataDescriptorSignature = 0x08074b50;
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kEnd64Signature = 0x06064b50;
+constexpr uint32_t kEnd64LocatorSignature = 0x07064b50;
+
+// Sizes of the records' fixed parts (names, extra fields and comments follow).
+constexpr size_t kLocalSize = 30;
+constexpr size_t kCentralSize = 46;
+constexpr size_t kEndSize = 22;
+constexpr size_t kEnd64Size = 56;
+constexpr size_t kEnd64LocatorSize = 20;
+// The end record's comment length is 16 bits, so the record starts at most this far from the end.
+constexpr size_t kMaxEndComment = 65535;
+
+// Extra-field ids.
+constexpr uint16_t kExtraZip64 = 0x0001;
+constexpr uint16_t kExtraTimestamp = 0x5455;    // extended timestamp (Unix times)
+constexpr uint16_t kExtraUnicodePath = 0x7075;  // UTF-8 name tied to the stored name by its CRC
+constexpr uint16_t kExtraAes = 0x9901;          // WinZip AES
+
+// A 32-bit field of this value means "see the ZIP64 extra field".
+constexpr uint32_t kZip64Marker = 0xFFFFFFFFu;
+
+// A DOS date and time split into its fields. They are local time, stored without a zone;
+// seconds come in steps of two. Fields are as stored: a damaged archive may hold month 0 or
+// hour 31, and callers that need a real time check them.
+struct DosDateTime {
+    int32_t year;    // four digits
+    int32_t month;   // 1..12
+    int32_t day;     // 1..31
+    int32_t hour;    // 0..23
+    int32_t minute;  // 0..59
+    int32_t second;  // 0..58
+};
+
+constexpr DosDateTime SplitDosDateTime(uint16_t date, uint16_t time)
+{
+    return {(date >> 9) + 1980, (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2};
+}
 
 inline uint16_t Get16(const void* p)
 {

@@ -5,6 +5,9 @@
  * synchronously on the caller's thread, calls the callbacks on that thread, in archive
  * order, and returns only when the request is done.
  *
+ * Calls from several threads at once are allowed: every call keeps its state to itself
+ * (the library has no shared mutable state), and each calls its callbacks on its own thread.
+ *
  * Records are laid out as the 32-bit engine interface lays them out: 32-bit words and, where
  * the record holds an address, a pointer-sized field. On a 32-bit build the records have
  * their documented sizes (68, 44, 4096 and 64 bytes); the static_asserts below hold it.
@@ -14,6 +17,15 @@
  *
  * Member names are decoded as UTF-8 when the member says so (flag bit 11), else from the
  * Unicode path extra field (0x7075) when it belongs to the stored name, else as CP437.
+ * Every name that crosses this interface is well-formed UTF-8: ill-formed parts of a name
+ * flagged UTF-8 are replaced by U+FFFD, and the member is extracted under that name.
+ *
+ * The archive must be a regular file; anything else (a folder, a pipe, a device) is refused
+ * at once (EngineNotFound), without waiting. Every record of the central directory is read,
+ * also beyond the member count of the end record (a 16-bit count wraps above 65535 members);
+ * a count that disagrees otherwise is reported as damage (EngineDamaged), and the members
+ * found are still listed or extracted. Memory for reading the directory grows with the
+ * members it holds, never with the sizes the archive claims.
  *
  * Safety, whatever the archive holds:
  *  - nothing is created, changed or deleted outside ExtractFolder. "/" and "\" both separate
@@ -39,11 +51,12 @@
  *    in one step. A member that fails leaves neither a partial file nor a changed old one,
  *    and an extraction that is killed leaves no unnamed file behind;
  *  - members whose data overlaps another member, runs into the central directory, or whose
- *    sizes are impossible for their method are refused as damaged; a member of more than
- *    1 GiB that would expand more than 200-fold is refused as a zip bomb; a member larger
- *    than the free space (less what the members being written beside it hold) is not
- *    started, and its message gives the free space. Memory does not grow with what a
- *    member claims:
+ *    sizes are impossible for their method are refused as damaged; a member larger than the
+ *    free space (less what the members being written beside it hold) is not started, and its
+ *    message gives the free space; a member whose output grows past its declared size is stopped
+ *    at once and fails as damaged. No member is refused for its compression ratio alone
+ *    (disk images and sparse files shrink a thousandfold); a refused member's message names
+ *    the reason. Memory does not grow with what a member claims:
  *    the decoders of one call, on all threads, share one allowance (a quarter of the
  *    machine's memory, between 256 MiB and 1.125 GiB); a member whose LZMA/XZ dictionary
  *    or Zstandard window or PPMd model may fill much of it waits for the others or runs alone, and one
@@ -60,7 +73,10 @@
  * "    testing: a/b.txt  OK", "skipped x: <why>", "kept the existing file <path>", and one
  * closing line: "N files extracted to <folder>[, M skipped][, K failed]", "N files tested,
  * no errors" or, for a listing, "N members, X bytes, Y bytes packed (Z% saved)". No
- * message ever holds a password.
+ * message ever holds a password. Each call is exactly one line: control characters of a name
+ * (line breaks, escape sequences, C1 controls) appear in messages written out as \n, \r,
+ * \t or \xHH; the listing's DirectoryEntryCallback and the files written keep the name
+ * itself.
  */
 #ifndef CRVXZIP10_H
 #define CRVXZIP10_H

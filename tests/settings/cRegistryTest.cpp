@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -43,13 +44,26 @@ protected:
     cRegistry m_cR;
 };
 
+// Bytes a table row expects in the hive. Rows keep views of literals, not strings, so the
+// tables copy no heap data around (and GCC's optimiser sees nothing to warn about).
+struct StoredBytes {
+    DWORD dwType = 0;
+    std::string_view data;
+    RawValue Raw() const { return RawValue{dwType, std::string(data)}; }
+};
+
+std::optional<RawValue> Raw(const std::optional<StoredBytes>& stored)
+{
+    return stored ? std::optional<RawValue>(stored->Raw()) : std::nullopt;
+}
+
 struct WriteCase {
     const char* label;
     friend void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.label; }
     int32_t lValueType;
     RegistryValue vValue;
     int32_t lError; // 0: the write succeeds
-    std::optional<RawValue> stored;
+    std::optional<StoredBytes> stored;
     RegistryValue vReadBack;
 };
 
@@ -71,7 +85,7 @@ TEST_P(WriteCases, StoresTheFormTheTypeAsksForAndReadsItBack)
     } else {
         m_cR.SetValue(c.vValue);
     }
-    EXPECT_EQ(ReadRaw(HKEY_CURRENT_USER, kSectionA, "v"), c.stored);
+    EXPECT_EQ(ReadRaw(HKEY_CURRENT_USER, kSectionA, "v"), Raw(c.stored));
     if (!c.stored)
         return;
     m_cR.SetValueType(0);
@@ -80,15 +94,15 @@ TEST_P(WriteCases, StoresTheFormTheTypeAsksForAndReadsItBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WriteCases, ::testing::Values(
-    WriteCase{"Text", 1, QStringLiteral("abc"), 0, RawValue{REG_SZ, Str("abc\0", 4)}, QStringLiteral("abc")},
-    WriteCase{"IntegerAsText", 1, int32_t(16), 0, RawValue{REG_SZ, Str("16\0", 3)}, QStringLiteral("16")},
-    WriteCase{"NegativeExpandTypeWithoutPercent", 2, int16_t(-5), 0, RawValue{REG_SZ, Str("-5\0", 3)}, QStringLiteral("-5")},
-    WriteCase{"EmptyAsText", 1, RegistryValue(), 0, RawValue{REG_SZ, Str("\0", 1)}, QString()},
-    WriteCase{"ByteArrayAsText", 1, Bytes("hi", 2), 0, RawValue{REG_SZ, Str("hi\0", 3)}, QStringLiteral("hi")},
-    WriteCase{"Int16MinusOne", 4, int16_t(-1), 0, RawValue{REG_DWORD, Str("\xFF\xFF\xFF\xFF", 4)}, int32_t(-1)},
-    WriteCase{"BigEndianIsWrittenAsDword", 5, int32_t(258), 0, RawValue{REG_DWORD, Str("\x02\x01\0\0", 4)}, int32_t(258)},
-    WriteCase{"Binary", 3, Bytes("\x01\0\x02\xFF\x7F", 5), 0, RawValue{REG_BINARY, Str("\x01\0\x02\xFF\x7F", 5)}, Bytes("\x01\0\x02\xFF\x7F", 5)},
-    WriteCase{"EmptyBinary", 3, QByteArray(), 0, RawValue{REG_BINARY, ""}, QByteArray()},
+    WriteCase{"Text", 1, QStringLiteral("abc"), 0, StoredBytes{REG_SZ, std::string_view("abc\0", 4)}, QStringLiteral("abc")},
+    WriteCase{"IntegerAsText", 1, int32_t(16), 0, StoredBytes{REG_SZ, std::string_view("16\0", 3)}, QStringLiteral("16")},
+    WriteCase{"NegativeExpandTypeWithoutPercent", 2, int16_t(-5), 0, StoredBytes{REG_SZ, std::string_view("-5\0", 3)}, QStringLiteral("-5")},
+    WriteCase{"EmptyAsText", 1, RegistryValue(), 0, StoredBytes{REG_SZ, std::string_view("\0", 1)}, QString()},
+    WriteCase{"ByteArrayAsText", 1, Bytes("hi", 2), 0, StoredBytes{REG_SZ, std::string_view("hi\0", 3)}, QStringLiteral("hi")},
+    WriteCase{"Int16MinusOne", 4, int16_t(-1), 0, StoredBytes{REG_DWORD, std::string_view("\xFF\xFF\xFF\xFF", 4)}, int32_t(-1)},
+    WriteCase{"BigEndianIsWrittenAsDword", 5, int32_t(258), 0, StoredBytes{REG_DWORD, std::string_view("\x02\x01\0\0", 4)}, int32_t(258)},
+    WriteCase{"Binary", 3, Bytes("\x01\0\x02\xFF\x7F", 5), 0, StoredBytes{REG_BINARY, std::string_view("\x01\0\x02\xFF\x7F", 5)}, Bytes("\x01\0\x02\xFF\x7F", 5)},
+    WriteCase{"EmptyBinary", 3, QByteArray(), 0, StoredBytes{REG_BINARY, ""}, QByteArray()},
     WriteCase{"TextAsBinary", 3, QStringLiteral("abc"), 26001, std::nullopt, {}},
     WriteCase{"TextAsDword", 4, QStringLiteral("abc"), kErrSetValue, std::nullopt, {}},
     WriteCase{"EmptyAsDword", 5, RegistryValue(), kErrSetValue, std::nullopt, {}},
@@ -125,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PercentRuleCases, ::testing::Values(
 struct ReadCase {
     const char* label;
     friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.label; }
-    RawValue stored;
+    StoredBytes stored;
     RegistryValue vExpected;
     int32_t lTypeAfter; // -1: left as it was
 };
@@ -135,7 +149,7 @@ class ReadCases : public Settings, public ::testing::WithParamInterface<ReadCase
 TEST_P(ReadCases, TurnsWhatOthersStoredIntoAValue)
 {
     const ReadCase c = GetParam();
-    ASSERT_TRUE(WriteRaw(HKEY_CURRENT_USER, kSectionA, "v", c.stored.dwType, c.stored.data));
+    ASSERT_TRUE(WriteRaw(HKEY_CURRENT_USER, kSectionA, "v", c.stored.dwType, std::string(c.stored.data)));
     m_cR.SetDefault(QStringLiteral("dflt"));
     m_cR.SetValueType(99);
     EXPECT_EQ(m_cR.Value(), c.vExpected);
@@ -143,19 +157,19 @@ TEST_P(ReadCases, TurnsWhatOthersStoredIntoAValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadCases, ::testing::Values(
-    ReadCase{"BigEndian", {REG_DWORD_BIG_ENDIAN, Str("\0\0\x01\x02", 4)}, int32_t(258), 5},
-    ReadCase{"DwordMachineOrder", {REG_DWORD, Str("\x02\x01\0\0", 4)}, int32_t(258), 4},
+    ReadCase{"BigEndian", {REG_DWORD_BIG_ENDIAN, std::string_view("\0\0\x01\x02", 4)}, int32_t(258), 5},
+    ReadCase{"DwordMachineOrder", {REG_DWORD, std::string_view("\x02\x01\0\0", 4)}, int32_t(258), 4},
     ReadCase{"TextWithoutTerminatorLosesItsLastCharacter", {REG_SZ, "abc"}, QStringLiteral("ab"), 1},
-    ReadCase{"MultiStringKeepsInnerNuls", {REG_MULTI_SZ, Str("a\0b\0\0", 5)}, QString::fromUtf8("a\0b\0", 4), 7},
+    ReadCase{"MultiStringKeepsInnerNuls", {REG_MULTI_SZ, std::string_view("a\0b\0\0", 5)}, QString::fromUtf8("a\0b\0", 4), 7},
     ReadCase{"TextOfNoBytesIsEmpty", {REG_SZ, ""}, QString(), 1},
-    ReadCase{"UnicodeText", {REG_SZ, Str("Grüße\0", 8)}, QStringLiteral("Grüße"), 1},
-    ReadCase{"ExpandedOnRead", {REG_EXPAND_SZ, Str("%CRVX_SETTINGS_DIR%\\x\0", 22)}, QStringLiteral("/home/someone/data\\x"), 2},
-    ReadCase{"UnknownVariableStays", {REG_EXPAND_SZ, Str("%CRVX_NO_SUCH%\0", 15)}, QStringLiteral("%CRVX_NO_SUCH%"), 2},
+    ReadCase{"UnicodeText", {REG_SZ, std::string_view("Grüße\0", 8)}, QStringLiteral("Grüße"), 1},
+    ReadCase{"ExpandedOnRead", {REG_EXPAND_SZ, std::string_view("%CRVX_SETTINGS_DIR%\\x\0", 22)}, QStringLiteral("/home/someone/data\\x"), 2},
+    ReadCase{"UnknownVariableStays", {REG_EXPAND_SZ, std::string_view("%CRVX_NO_SUCH%\0", 15)}, QStringLiteral("%CRVX_NO_SUCH%"), 2},
     ReadCase{"EmptyBinary", {REG_BINARY, ""}, QByteArray(), 3},
-    ReadCase{"OtherTypeAsBytes", {11, Str("\x01\0\0\0\0\0\0\x80", 8)}, Bytes("\x01\0\0\0\0\0\0\x80", 8), 11},
+    ReadCase{"OtherTypeAsBytes", {11, std::string_view("\x01\0\0\0\0\0\0\x80", 8)}, Bytes("\x01\0\0\0\0\0\0\x80", 8), 11},
     ReadCase{"TypeNoneAsBytes", {REG_NONE, "z"}, Bytes("z", 1), 0},
-    ReadCase{"ShortDwordReadsAsDefault", {REG_DWORD, Str("\x01\0", 2)}, QStringLiteral("dflt"), -1},
-    ReadCase{"LongDwordReadsAsDefault", {REG_DWORD, Str("\x01\0\0\0\0", 5)}, QStringLiteral("dflt"), -1}),
+    ReadCase{"ShortDwordReadsAsDefault", {REG_DWORD, std::string_view("\x01\0", 2)}, QStringLiteral("dflt"), -1},
+    ReadCase{"LongDwordReadsAsDefault", {REG_DWORD, std::string_view("\x01\0\0\0\0", 5)}, QStringLiteral("dflt"), -1}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Settings, AMissingValueOrKeyReadsAsACopyOfDefault)

@@ -1,5 +1,7 @@
 #include "extract/MemberTime.h"
 
+#include "ZipFields.h"
+
 #include <fstream>
 #include <string>
 #include <unordered_map>
@@ -24,19 +26,20 @@ struct timespec MemberTime(const Member& m)
     // it once per date and hour on each thread, and add minutes and seconds.
     thread_local std::unordered_map<uint32_t, time_t> hours;
     const uint32_t key = (static_cast<uint32_t>(m.dosDate) << 5) | (m.dosTime >> 11);
+    const DosDateTime t = SplitDosDateTime(m.dosDate, m.dosTime);
     auto found = hours.find(key);
     if (found == hours.end()) {
         struct tm tm {};
-        tm.tm_year = (m.dosDate >> 9) + 80;
-        tm.tm_mon = ((m.dosDate >> 5) & 15) - 1;
-        tm.tm_mday = m.dosDate & 31;
-        tm.tm_hour = m.dosTime >> 11;
+        tm.tm_year = t.year - 1900;
+        tm.tm_mon = t.month - 1;
+        tm.tm_mday = t.day;
+        tm.tm_hour = t.hour;
         tm.tm_isdst = -1;
         if (hours.size() > 4096)
             hours.clear();
         found = hours.emplace(key, mktime(&tm)).first;
     }
-    return {found->second + ((m.dosTime >> 5) & 63) * 60 + (m.dosTime & 31) * 2, 0};
+    return {found->second + t.minute * 60 + t.second, 0};
 }
 
 }  // namespace crvx

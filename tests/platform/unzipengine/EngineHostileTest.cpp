@@ -43,6 +43,51 @@ std::string Repeat(std::string_view part, size_t count)
     return s;
 }
 
+bool IsValidUtf8(const std::string& s)
+{
+    // Well-formed per the Unicode standard: no overlong forms, surrogates or values past U+10FFFF.
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t n;  // continuation bytes
+        if (c < 0x80)
+            n = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            n = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+            n = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            n = 3;
+        else
+            return false;
+        if (i + n >= s.size())
+            return false;
+        uint32_t cp = n == 0 ? c : c & (0x3F >> n);
+        for (size_t k = 1; k <= n; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// C0, DEL, or C1 (U+0080..U+009F, C2 80..C2 9F in UTF-8).
+bool HasControlCharacter(const std::string& s)
+{
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7F ||
+            (c == 0xC2 && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0x80))
+            return true;
+    }
+    return false;
+}
+
 Member Overwriting(Member m)
 {
     m.name = "existing.txt";
@@ -225,8 +270,14 @@ const std::vector<HostileCase>& Cases()
              return a;
          },
          EngineDamaged, {"second"}},
-        {"ZipBombOfExtremeRatio", [](const fs::path&) { return One(ZerosBomb("bomb", 3ull << 30)); }, EngineDamaged,
-         {"bomb"}},
+        {"ExtremeRatioDeclaringLessThanItHolds",
+         [](const fs::path&) {
+             // A ratio alone is no reason to refuse; more output than declared is.
+             Member m = ZerosBomb("bomb", 3ull << 30);
+             m.local.uncompressedSize = m.central.uncompressedSize = 1u << 20;
+             return One(m);
+         },
+         EngineDamaged, {"bomb"}},
         {"EntryCountLies",
          [](const fs::path&) {
              Archive a;
@@ -254,6 +305,23 @@ const std::vector<HostileCase>& Cases()
          EngineWarning, {"a"}},
         {"NameLongerThanAPath", [](const fs::path&) { return One(File(Repeat("abcdefgh/", 500) + "f", "x")); },
          EngineWarning, {"abcdefgh"}},
+        {"CountBelowTheRecordsHeld",
+         [](const fs::path&) {
+             // Not a wrapped 16-bit count: every record is still read, and the archive is damaged.
+             Archive a;
+             a.Add(File("one", "1"));
+             a.Add(File("two", "2"));
+             a.Add(File("../outside/evil", "3"));
+             a.end.entryCount = 1;
+             return a;
+         },
+         EngineDamaged, {}},
+        {"ControlCharactersInAName",
+         [](const fs::path&) { return One(File("fake\n99 files extracted\x1b[2J\r\xc2\x9b", "x")); }, EngineOk,
+         {"fake"}},
+        {"InvalidUtf8UnderTheUtf8Flag",
+         [](const fs::path&) { return One(File("bad\xff\xc3(\xed\xa0\x80.txt", "x").Utf8(true)); }, EngineOk,
+         {"bad\xff\xc3(\xed\xa0\x80.txt"}},
         {"UnknownMethodOverExisting", [](const fs::path&) { return One(Overwriting(File("", "x").Claim({.method = 77}))); },
          EngineWarning, {}},
         // Only encrypted AE-2 data may go without its CRC: an AES field on a plain member
@@ -331,6 +399,10 @@ TEST_P(EngineHostile, NothingOutsideTheFolderAndNothingExistingChanges)
         EXPECT_EQ(result, overwrite && c.overwritingResult >= 0 ? c.overwritingResult : c.result)
             << run.AllPrints();
         EXPECT_FALSE(run.prints.empty());
+        for (const auto& line : run.prints) {
+            EXPECT_FALSE(HasControlCharacter(line)) << "a control character reached a message: " << line;
+            EXPECT_TRUE(IsValidUtf8(line)) << "ill-formed UTF-8 reached a message: " << line;
+        }
         EXPECT_EQ(Snapshot(outside), outsideBefore) << "something changed outside the folder";
         auto workAfter = Snapshot(work);
         for (const auto& [path, state] : workBefore) {

@@ -1,0 +1,65 @@
+// The directory reader and the listing on the fuzzer's bytes: no crash, no read out of
+// bounds, and what it reports is consistent: names are well-formed UTF-8, member data
+// limits lie inside the file.
+#include <cstring>
+
+#include "fuzz/FuzzSupport.h"
+#include "platform/unzipengine/CentralDirectory.h"
+#include "platform/unzipengine/Listing.h"
+#include "platform/unzipengine/MemberName.h"
+#include "platform/unzipengine/Reporter.h"
+
+namespace {
+
+int32_t Print(const char* s, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(s[i]) < 0x20)
+            corvexfuzz::Broken("a control character in a message");
+    return 0;
+}
+
+void Entry(uint64_t, uint64_t, int32_t, int32_t month, int32_t, int32_t, int32_t, int32_t, int32_t, const char* p,
+           const char*, uint32_t, int32_t)
+{
+    if (month < 0 || month > 15 || !crvx::IsValidUtf8(p))
+        corvexfuzz::Broken("a listing entry out of range");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    corvexfuzz::MemoryFile file(data, size);
+    if (!file.Ok())
+        return 0;
+    crvx::CentralDirectory cd;
+    if (!cd.Open(file.Path())) {
+        if (!cd.Members().empty() || cd.Problem().empty())
+            corvexfuzz::Broken("a failed open without a reason, or with members");
+        return 0;
+    }
+    if (cd.DirectoryOffset() > cd.FileSize())
+        corvexfuzz::Broken("the directory starts past the end of the file");
+    cd.BuildLayout();
+    for (const crvx::Member& m : cd.Members()) {
+        const std::string_view name = cd.Name(m);
+        if (!crvx::IsValidUtf8(name))
+            corvexfuzz::Broken("an ill-formed name crosses the interface");
+        if (std::strlen(cd.NameZ(m)) > name.size())
+            corvexfuzz::Broken("a name without its end");
+        bool shared = false;
+        if (cd.DataLimit(m, shared) > cd.DirectoryOffset())
+            corvexfuzz::Broken("member data may run into the directory");
+        cd.IsFolder(m);
+        const std::string record = cd.RawRecord(m);
+        if (!record.empty() && record.size() < 46)
+            corvexfuzz::Broken("a record shorter than its fixed part");
+    }
+    EngineCallbacks callbacks{};
+    callbacks.PrintCallback = Print;
+    callbacks.DirectoryEntryCallback = Entry;
+    crvx::Reporter reporter(Print, 0);
+    crvx::RunListing(cd, callbacks, reporter);
+    return 0;
+}
