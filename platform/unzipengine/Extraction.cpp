@@ -461,7 +461,7 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
     UniqueFd fd;
     for (int attempt = 0; attempt < 8 && fd.Get() < 0; ++attempt) {
         name = m_folder.NewTempName();
-        // Read and write: large members are written through a mapping.
+        // Read and write: a large stored member's CRC is read back from its copy.
         fd.Reset(openat(job.dir.Get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.Get() < 0 && errno != EEXIST)
             break;
@@ -473,7 +473,7 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
     }
     const bool crlf = m_options.ConvertCRToCRLF && (m.internalAttributes & 1);
     if (!crlf && MemberReader::FitsIntoFile(m)) {
-        job.outcome = reader.ReadIntoFile(p.index, fd.Get(), job.writeError);
+        job.outcome = reader.ReadIntoFile(p.index, fd.Get(), m_stop, job.writeError);
     } else {
         FileSink sink(fd.Get(), crlf, m_stop);
         job.outcome = reader.Read(p.index, passwords, sink);
