@@ -19,9 +19,6 @@ bool TextSink::Write(const uint8_t* p, size_t n)
 
 namespace {
 
-// Only whole chunks this large become holes; a file system rounds smaller ones to data.
-constexpr size_t kMinHole = 64 * 1024;
-
 bool AllZero(const uint8_t* p, size_t n)
 {
     return n > 0 && p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0;
@@ -49,7 +46,9 @@ bool FileSink::WriteAll(const uint8_t* p, size_t n)
 
 bool FileSink::WriteOrSkip(const uint8_t* p, size_t n)
 {
-    if (n >= kMinHole && AllZero(p, n)) {
+    // Skipped zeros read back as zeros; the file system keeps a hole wherever a whole
+    // block of it was skipped.
+    if (AllZero(p, n)) {
         m_written += n;
         return true;
     }

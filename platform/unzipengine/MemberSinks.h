@@ -40,7 +40,7 @@ private:
     bool m_overflowed = false;
 };
 
-// Writes to an open file descriptor (owned by the caller), which starts empty. Large runs of
+// Writes to an open file descriptor (owned by the caller), which starts empty. Runs of
 // zeros are left as holes: a disk image or sparse file comes back without filling the disk.
 class FileSink : public MemberSink {
 public:
