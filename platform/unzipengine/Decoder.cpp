@@ -11,6 +11,7 @@
 
 #include "CentralDirectory.h"
 #include "WholeInflate.h"
+#include "large/ChunkedInflate.h"
 #include "large/CpuCount.h"
 #include "large/ParallelBZip2.h"
 
@@ -130,6 +131,14 @@ DecodeResult DecodeDeflate(RawInput& in, uint64_t expectedSize, DecodeBuffers& b
         }
         if (failed)
             return ReadFailed(in);
+    } else if (HaveWholeInflate()) {
+        // Larger ones in pieces of bounded size, still by the whole-buffer decoder.
+        DecodeResult r = InflateInChunks(in, [&](const uint8_t* p, size_t n) { return out.Put(p, n); });
+        if (r.status == DecodeStatus::SinkStopped)
+            return out.Stopped();
+        if (r.status != DecodeStatus::Ok)
+            return r;
+        return out.Finish();
     }
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
