@@ -13,7 +13,7 @@
 
 namespace crvx {
 
-namespace deflate {
+namespace deflateblocks {
 
 namespace {
 
@@ -139,7 +139,7 @@ bool LooksLikeDynamicBlock(const uint8_t* data, uint64_t bit, uint64_t end)
            ValidCode(lengths + literals, distances, 15, true);
 }
 
-}  // namespace deflate
+}  // namespace deflateblocks
 
 #ifdef CRVX_HAVE_LIBDEFLATE
 
@@ -251,7 +251,7 @@ private:
     {
         const uint64_t base = m_base * 8, end = ValidBits() - base;
         for (uint64_t bit = from - base; bit < to - base; ++bit) {
-            if (deflate::LooksLikeDynamicBlock(m_data.data(), bit, end))
+            if (deflateblocks::LooksLikeDynamicBlock(m_data.data(), bit, end))
                 return bit + base;
         }
         return 0;
@@ -289,7 +289,7 @@ private:
         uint64_t tail = 0;
         unsigned tailBits = static_cast<unsigned>(bits % 8);
         if (tailBits)
-            tail = deflate::Bits(m_data.data(), from - m_base * 8 + whole * 8, tailBits);
+            tail = deflateblocks::Bits(m_data.data(), from - m_base * 8 + whole * 8, tailBits);
         if (!last) {
             tail |= uint64_t{0x3} << tailBits;  // final, fixed codes, then end-of-block (7 zeros)
             tailBits += 10;

@@ -20,13 +20,13 @@ namespace crvx {
 // SinkStopped). Ok once the final block ended.
 DecodeResult InflateInChunks(RawInput& in, const std::function<bool(const uint8_t*, size_t)>& put);
 
-namespace deflate {
+namespace deflateblocks {
 
 // True when a dynamic-Huffman block header whose code tables are valid and complete starts
 // at bit `bit` (least significant bit first) of data, which holds at least end / 8 + 8 bytes
 // with end the last bit it may read.
 bool LooksLikeDynamicBlock(const uint8_t* data, uint64_t bit, uint64_t end);
 
-}  // namespace deflate
+}  // namespace deflateblocks
 
 }  // namespace crvx

@@ -14,6 +14,7 @@
 #include "platform/unzipengine/CentralDirectory.h"
 #include "platform/unzipengine/Decoder.h"
 #include "platform/unzipengine/large/BZip2Blocks.h"
+#include "platform/unzipengine/large/ChunkedInflate.h"
 #include "platform/unzipengine/large/ParallelBZip2.h"
 
 namespace {
@@ -60,10 +61,10 @@ std::string BZip2(const std::string& data, int level)
     return out;
 }
 
-std::string RawDeflate(const std::string& data)
+std::string RawDeflate(const std::string& data, int level = 6, int strategy = Z_DEFAULT_STRATEGY)
 {
     z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, strategy), Z_OK);
     std::string out(deflateBound(&z, data.size()), '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     z.avail_in = static_cast<uInt>(data.size());
@@ -367,6 +368,148 @@ TEST(DeflateWholeEdges, CutShortOrUnreadableInputFails)
     Decoded failed = DecodeAll(MethodDeflated, packed, data.size(), 1000, packed.size() / 2);
     EXPECT_EQ(failed.result.status, DecodeStatus::ReadFailed);
     EXPECT_EQ(failed.result.message, "read error: the disk went away");
+}
+
+// ---- deflate in pieces ---------------------------------------------------------------------
+
+// zlib's streaming result on the same bytes: what the pieces must agree with.
+struct Reference {
+    bool ok;
+    std::string out;
+};
+
+Reference ZlibInflate(const std::string& packed)
+{
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = static_cast<uInt>(packed.size());
+    Reference r{false, {}};
+    std::string buffer(1 << 20, '\0');
+    int rc;
+    do {
+        z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+        z.avail_out = static_cast<uInt>(buffer.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        r.out.append(buffer, 0, buffer.size() - z.avail_out);
+    } while (rc == Z_OK);
+    r.ok = rc == Z_STREAM_END;
+    inflateEnd(&z);
+    return r;
+}
+
+struct PiecesCase {
+    const char* label;
+    std::string (*data)();
+    int level;
+    int strategy;
+};
+
+class DeflatePieces : public ::testing::TestWithParam<PiecesCase> {};
+
+// Dynamic blocks (the pieces' own path), stored blocks of random data, fixed codes only,
+// runs that overflow a piece's output, and data that switches between them: zlib's output.
+TEST_P(DeflatePieces, GiveZlibsOutput)
+{
+    const PiecesCase& c = GetParam();
+    const std::string data = c.data();
+    const std::string packed = RawDeflate(data, c.level, c.strategy);
+    Decoded d = DecodeAll(MethodDeflated, packed, data.size());
+    ASSERT_EQ(d.result.status, DecodeStatus::Ok) << d.result.message;
+    EXPECT_TRUE(d.out == data) << d.out.size() << " of " << data.size() << " bytes";
+}
+
+std::string Mixed()
+{
+    std::mt19937 r(3);
+    std::string s;
+    for (int i = 0; i < 3; ++i) {
+        s += Text(3u << 20, static_cast<uint32_t>(i));
+        std::string noise(1u << 20, '\0');
+        for (char& ch : noise)
+            ch = static_cast<char>(r());
+        s += noise;
+        s.append(static_cast<size_t>(r() % (24u << 20)), '\0');
+    }
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, DeflatePieces,
+    ::testing::Values(PiecesCase{"FastestLevel", [] { return Text(16u << 20, 11); }, 1, Z_DEFAULT_STRATEGY},
+                      PiecesCase{"DefaultLevel", [] { return Text(16u << 20, 12); }, 6, Z_DEFAULT_STRATEGY},
+                      PiecesCase{"BestLevel", [] { return Text(6u << 20, 13); }, 9, Z_DEFAULT_STRATEGY},
+                      PiecesCase{"HuffmanOnly", [] { return Text(8u << 20, 14); }, 6, Z_HUFFMAN_ONLY},
+                      PiecesCase{"FixedCodesOnly", [] { return Text(8u << 20, 15); }, 6, Z_FIXED},
+                      PiecesCase{"LongRuns", [] { return Runs(64u << 20); }, 6, Z_DEFAULT_STRATEGY},
+                      PiecesCase{"TextNoiseAndZeros", Mixed, 6, Z_DEFAULT_STRATEGY}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct PiecesDamageCase {
+    const char* label;
+    void (*damage)(std::string&);
+};
+
+class DeflatePiecesDamage : public ::testing::TestWithParam<PiecesDamageCase> {};
+
+// Whatever the damage, the pieces find what zlib finds: the same output when zlib accepts
+// the bytes, a failure (with the declared size holding) when it does not.
+TEST_P(DeflatePiecesDamage, AgreeWithZlib)
+{
+    const std::string data = Text(10u << 20, 16);
+    std::string packed = RawDeflate(data, 6, Z_DEFAULT_STRATEGY);
+    GetParam().damage(packed);
+    const Reference ref = ZlibInflate(packed);
+    Decoded d = DecodeAll(MethodDeflated, packed, data.size());
+    if (ref.ok && ref.out.size() == data.size()) {
+        EXPECT_EQ(d.result.status, DecodeStatus::Ok) << d.result.message;
+        EXPECT_TRUE(d.out == ref.out);
+    } else {
+        EXPECT_EQ(d.result.status, DecodeStatus::Damaged) << d.result.message;
+        EXPECT_LE(d.out.size(), data.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DeflatePiecesDamage,
+    ::testing::Values(
+        PiecesDamageCase{"FlippedEarly", [](std::string& p) { p[1000] ^= 0x55; }},
+        PiecesDamageCase{"FlippedInTheMiddle", [](std::string& p) { p[p.size() / 2] ^= 0x08; }},
+        PiecesDamageCase{"FlippedNearTheEnd", [](std::string& p) { p[p.size() - 50] ^= 0x81; }},
+        PiecesDamageCase{"CutInTheMiddle", [](std::string& p) { p.resize(p.size() / 2); }},
+        PiecesDamageCase{"CutBeforeTheLastByte", [](std::string& p) { p.resize(p.size() - 1); }},
+        PiecesDamageCase{"ZerosFromTheMiddleOn",
+                         [](std::string& p) { std::fill(p.begin() + static_cast<ptrdiff_t>(p.size() / 2), p.end(), '\0'); }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(DeflatePiecesEdges, DeclaredSizesHoldAndTheMessagesAreZlibs)
+{
+    const std::string data = Text(10u << 20, 17);
+    const std::string packed = RawDeflate(data);
+    Decoded longer = DecodeAll(MethodDeflated, packed, data.size() - 1);
+    EXPECT_EQ(longer.result.message, "the data is longer than its header declares");
+    EXPECT_LT(longer.out.size(), data.size());
+    Decoded shorter = DecodeAll(MethodDeflated, packed, data.size() + 1);
+    EXPECT_EQ(shorter.result.message, "the data is shorter than its header declares");
+    Decoded cut = DecodeAll(MethodDeflated, packed.substr(0, packed.size() - 1000), data.size());
+    EXPECT_EQ(cut.result.message, "the compressed data ends too early");
+    Decoded failed = DecodeAll(MethodDeflated, packed, data.size(), 1u << 20, packed.size() / 2);
+    EXPECT_EQ(failed.result.status, DecodeStatus::ReadFailed);
+}
+
+TEST(DeflateBlockHeaders, TrueStartsPassAndRandomBitsRarelyDo)
+{
+    const std::string packed = RawDeflate(Text(100000, 18)) + std::string(16, '\0');
+    const auto* bytes = reinterpret_cast<const uint8_t*>(packed.data());
+    EXPECT_TRUE(deflateblocks::LooksLikeDynamicBlock(bytes, 0, (packed.size() - 8) * 8));
+    std::mt19937 r(19);
+    std::vector<uint8_t> noise(1u << 16);
+    for (uint8_t& b : noise)
+        b = static_cast<uint8_t>(r());
+    size_t passed = 0;
+    for (uint64_t bit = 0; bit < (noise.size() - 1024) * 8; ++bit)
+        passed += deflateblocks::LooksLikeDynamicBlock(noise.data(), bit, (noise.size() - 8) * 8);
+    EXPECT_LT(passed, 5u) << "of " << (noise.size() - 1024) * 8 << " random positions";
 }
 
 }  // namespace
