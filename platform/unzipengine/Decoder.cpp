@@ -133,7 +133,7 @@ DecodeResult DecodeDeflate(RawInput& in, uint64_t expectedSize, DecodeBuffers& b
             return ReadFailed(in);
     } else if (HaveWholeInflate()) {
         // Larger ones in pieces of bounded size, still by the whole-buffer decoder.
-        DecodeResult r = InflateInChunks(in, [&](const uint8_t* p, size_t n) { return out.Put(p, n); });
+        DecodeResult r = InflateInChunks(in, expectedSize, [&](const uint8_t* p, size_t n) { return out.Put(p, n); });
         if (r.status == DecodeStatus::SinkStopped)
             return out.Stopped();
         if (r.status != DecodeStatus::Ok)

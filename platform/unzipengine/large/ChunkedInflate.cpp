@@ -162,8 +162,12 @@ DecodeResult Damaged(std::string why) { return {DecodeStatus::Damaged, std::move
 
 class ChunkedInflater {
 public:
-    ChunkedInflater(RawInput& in, const std::function<bool(const uint8_t*, size_t)>& put)
-        : m_in(in), m_put(put), m_decoder(libdeflate_alloc_decompressor(), libdeflate_free_decompressor)
+    ChunkedInflater(RawInput& in, uint64_t expectedSize, const std::function<bool(const uint8_t*, size_t)>& put)
+        : m_in(in), m_put(put), m_decoder(libdeflate_alloc_decompressor(), libdeflate_free_decompressor),
+          // Room for one piece's output (no more than the member declares, and one byte to
+          // see it overrun) after the window; not cleared, the decoder writes it.
+          m_outSize(kWindow + static_cast<size_t>(std::min<uint64_t>(kPieceOutput, expectedSize + 1))),
+          m_out(new uint8_t[m_outSize])
     {
         m_data.resize(kPadding);
     }
@@ -189,18 +193,20 @@ public:
             Piece(m_bit, stop, last);
             size_t produced = 0;
             libdeflate_result r = libdeflate_deflate_decompress_ex(m_decoder.get(), m_piece.data(), m_piece.size(),
-                                                                   m_out.data(), m_out.size(), nullptr, &produced);
+                                                                   m_out.get(), m_window.size() + m_outSize - kWindow,
+                                                                   nullptr, &produced);
             if (r == LIBDEFLATE_SUCCESS && produced >= m_window.size()) {
-                if (!Deliver(m_out.data() + m_window.size(), produced - m_window.size()))
+                if (!Deliver(m_out.get() + m_window.size(), produced - m_window.size()))
                     return {DecodeStatus::SinkStopped, {}};
                 if (last)
                     return {};
                 const uint64_t made = produced - m_window.size(), used = (stop - m_bit) / 8 + 1;
                 // Next piece: as much input as fills three quarters of the output.
                 m_pieceInput = static_cast<size_t>(std::clamp<uint64_t>(
-                    kPieceOutput / 4 * 3 * used / std::max<uint64_t>(made, 1), kMinPieceInput, kMaxPieceInput));
+                    (m_outSize - kWindow) / 4 * 3 * used / std::max<uint64_t>(made, 1), kMinPieceInput,
+                    kMaxPieceInput));
                 const size_t keep = std::min(kWindow, produced);
-                m_window.assign(m_out.data() + produced - keep, m_out.data() + produced);
+                m_window.assign(m_out.get() + produced - keep, m_out.get() + produced);
                 m_bit = stop;
                 Drop();
                 continue;
@@ -268,7 +274,8 @@ private:
         p[0] = 0;  // not final, stored; then to the byte boundary
         p[1] = static_cast<uint8_t>(w), p[2] = static_cast<uint8_t>(w >> 8);
         p[3] = static_cast<uint8_t>(~w), p[4] = static_cast<uint8_t>(~w >> 8);
-        std::memcpy(p + 5, m_window.data(), w);
+        if (w != 0)
+            std::memcpy(p + 5, m_window.data(), w);
         uint8_t* dst = p + 5 + w;
         const uint8_t* src = m_data.data() + (from / 8 - m_base);
         const unsigned shift = static_cast<unsigned>(from % 8);
@@ -299,7 +306,6 @@ private:
             if ((tail >> i) & 1)
                 p[at / 8] |= static_cast<uint8_t>(1u << (at % 8));
         m_piece.resize(static_cast<size_t>((at + 7) / 8));
-        m_out.resize(w + kPieceOutput);
     }
 
     bool Deliver(const uint8_t* p, size_t n)
@@ -382,7 +388,9 @@ private:
     bool m_ended = false;
     uint64_t m_bit = 0;           // where the next piece starts: a block start
     std::vector<uint8_t> m_window;
-    std::vector<uint8_t> m_piece, m_out;
+    std::vector<uint8_t> m_piece;
+    size_t m_outSize;
+    std::unique_ptr<uint8_t[]> m_out;
     size_t m_pieceInput = kMaxPieceInput / 4;
     bool m_done = false;
     DecodeResult m_error;
@@ -390,15 +398,16 @@ private:
 
 }  // namespace
 
-DecodeResult InflateInChunks(RawInput& in, const std::function<bool(const uint8_t*, size_t)>& put)
+DecodeResult InflateInChunks(RawInput& in, uint64_t expectedSize,
+                             const std::function<bool(const uint8_t*, size_t)>& put)
 {
-    ChunkedInflater inflater(in, put);
+    ChunkedInflater inflater(in, expectedSize, put);
     return inflater.Run();
 }
 
 #else
 
-DecodeResult InflateInChunks(RawInput&, const std::function<bool(const uint8_t*, size_t)>&)
+DecodeResult InflateInChunks(RawInput&, uint64_t, const std::function<bool(const uint8_t*, size_t)>&)
 {
     return {DecodeStatus::Unsupported, "no whole-buffer decoder in this build"};
 }

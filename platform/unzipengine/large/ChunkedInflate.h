@@ -17,8 +17,10 @@
 namespace crvx {
 
 // Decodes the raw deflate stream of in, handing the output to put in order (false from put:
-// SinkStopped). Ok once the final block ended.
-DecodeResult InflateInChunks(RawInput& in, const std::function<bool(const uint8_t*, size_t)>& put);
+// SinkStopped). Ok once the final block ended. expectedSize (what the member declares) only
+// bounds the buffers.
+DecodeResult InflateInChunks(RawInput& in, uint64_t expectedSize,
+                             const std::function<bool(const uint8_t*, size_t)>& put);
 
 namespace deflateblocks {
 
