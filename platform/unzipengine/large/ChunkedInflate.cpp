@@ -191,14 +191,16 @@ public:
                 }
             }
             Piece(m_bit, stop, last);
-            size_t produced = 0;
+            size_t consumed = 0, produced = 0;
             libdeflate_result r = libdeflate_deflate_decompress_ex(m_decoder.get(), m_piece.data(), m_piece.size(),
                                                                    m_out.get(), m_window.size() + m_outSize - kWindow,
-                                                                   nullptr, &produced);
+                                                                   &consumed, &produced);
             if (r == LIBDEFLATE_SUCCESS && produced >= m_window.size()) {
                 if (!Deliver(m_out.get() + m_window.size(), produced - m_window.size()))
                     return {DecodeStatus::SinkStopped, {}};
-                if (last)
+                // The member's own final block ended the piece before the one added to it:
+                // what follows is not deflate data and is ignored.
+                if (last || consumed < m_piece.size())
                     return {};
                 const uint64_t made = produced - m_window.size(), used = (stop - m_bit) / 8 + 1;
                 // Next piece: as much input as fills three quarters of the output.

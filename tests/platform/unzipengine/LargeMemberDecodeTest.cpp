@@ -497,6 +497,18 @@ TEST(DeflatePiecesEdges, DeclaredSizesHoldAndTheMessagesAreZlibs)
     EXPECT_EQ(failed.result.status, DecodeStatus::ReadFailed);
 }
 
+// Bytes after the final block are ignored, as zlib ignores them, however many there are.
+TEST(DeflatePiecesEdges, BytesAfterTheFinalBlockAreIgnored)
+{
+    const std::string data = Text(6u << 20, 20);
+    std::string junk;
+    for (int i = 0; i < 4; ++i)
+        junk += RawDeflate(Text(1u << 20, 30 + static_cast<uint32_t>(i)));  // block starts in plenty
+    Decoded d = DecodeAll(MethodDeflated, RawDeflate(data) + junk, data.size());
+    ASSERT_EQ(d.result.status, DecodeStatus::Ok) << d.result.message;
+    EXPECT_TRUE(d.out == data);
+}
+
 TEST(DeflateBlockHeaders, TrueStartsPassAndRandomBitsRarelyDo)
 {
     const std::string packed = RawDeflate(Text(100000, 18)) + std::string(16, '\0');
