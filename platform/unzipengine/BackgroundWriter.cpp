@@ -1,6 +1,6 @@
 #include "BackgroundWriter.h"
 
-#include <zlib.h>
+#include "WholeInflate.h"
 
 namespace crvx {
 
@@ -8,7 +8,6 @@ BackgroundWriter::BackgroundWriter(MemberSink& sink, size_t bufferSize) : m_sink
 {
     for (size_t i = 1; i < kBuffers; ++i)
         m_free.emplace_back(bufferSize);
-    m_crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -60,7 +59,7 @@ void BackgroundWriter::Run()
             chunk = std::move(m_full.front());
             m_full.pop_front();
         }
-        m_crc = static_cast<uint32_t>(crc32(m_crc, chunk.first.data(), static_cast<uInt>(chunk.second)));
+        m_crc = Crc32(m_crc, chunk.first.data(), chunk.second);
         bool ok = m_sink.Write(chunk.first.data(), chunk.second);
         {
             std::lock_guard lock(m_mutex);

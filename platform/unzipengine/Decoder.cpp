@@ -10,6 +10,10 @@
 #include <memory>
 
 #include "CentralDirectory.h"
+#include "WholeInflate.h"
+#include "large/ChunkedInflate.h"
+#include "extract/WorkerCount.h"
+#include "large/ParallelBZip2.h"
 #include "codecs/Codecs.h"
 
 namespace crvx {
@@ -22,6 +26,14 @@ constexpr uint64_t kMaxDictionary = 1ull << 30;
 constexpr int kMaxZstdWindowLog = 27;
 // A decoder's state beside its dictionary or window.
 constexpr uint64_t kDecoderState = 4ull << 20;
+// Deflated members up to this size are decoded whole, in one call.
+constexpr uint64_t kWholeInflateMax = 4ull << 20;
+// XZ streams of several blocks from this size on are decoded on several threads, each
+// block with its own dictionary and buffers.
+constexpr uint64_t kThreadedXzMin = 8ull << 20;
+constexpr unsigned kMaxXzThreads = 16;
+constexpr uint64_t kXzMemoryPerThread = 64ull << 20;
+constexpr uint64_t kXzThreadedMemoryMost = 512ull << 20;
 
 DecodeResult Damaged(std::string why) { return {DecodeStatus::Damaged, std::move(why)}; }
 
@@ -77,13 +89,67 @@ DecodeResult DecodeStored(RawInput& in, DecodeBuffers& b, CappedOutput& out)
     }
 }
 
-DecodeResult DecodeDeflate(RawInput& in, DecodeBuffers& b, CappedOutput& out)
+// Reads the whole compressed member when it is no longer than limit; otherwise what was read
+// stays in b.whole for the streaming decoder. True when all of it was read.
+bool ReadWhole(RawInput& in, DecodeBuffers& b, size_t limit, size_t& have, bool& failed)
 {
+    have = 0;
+    failed = false;
+    for (;;) {
+        if (b.wholeIn.size() - have < 64 * 1024)
+            b.wholeIn.resize(std::max<size_t>(b.wholeIn.size() * 2, 256 * 1024));
+        long got = in.Read(b.wholeIn.data() + have, std::min(b.wholeIn.size() - have, limit + 1 - have));
+        if (got < 0) {
+            failed = true;
+            return false;
+        }
+        if (got == 0)
+            return true;
+        have += static_cast<size_t>(got);
+        if (have > limit)
+            return false;
+    }
+}
+
+DecodeResult DecodeDeflate(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out)
+{
+    size_t preRead = 0;
+    if (HaveWholeInflate() && expectedSize <= kWholeInflateMax) {
+        // Deflate grows stored data by 5 bytes in 64 KiB: more input than that is not one
+        // stream of this size, and the streaming decoder takes over with what was read.
+        const size_t limit = static_cast<size_t>(expectedSize + expectedSize / 1024 + 1024);
+        bool failed = false;
+        if (ReadWhole(in, b, limit, preRead, failed)) {
+            b.wholeOut.resize(static_cast<size_t>(expectedSize));
+            WholeInflateResult r = InflateWhole(b.wholeIn.data(), preRead, b.wholeOut.data(), b.wholeOut.size());
+            if (r.status == WholeInflateStatus::Damaged)
+                return Damaged(r.message);
+            if (r.status == WholeInflateStatus::Ok) {
+                if (!out.Put(b.wholeOut.data(), b.wholeOut.size()))
+                    return out.Stopped();
+                return out.Finish();
+            }
+        }
+        if (failed)
+            return ReadFailed(in);
+    } else if (HaveWholeInflate()) {
+        // Larger ones in pieces of bounded size, still by the whole-buffer decoder.
+        DecodeResult r = InflateInChunks(in, expectedSize, [&](const uint8_t* p, size_t n) { return out.Put(p, n); });
+        if (r.status == DecodeStatus::SinkStopped)
+            return out.Stopped();
+        if (r.status != DecodeStatus::Ok)
+            return r;
+        return out.Finish();
+    }
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
         return Damaged("cannot start inflating");
     std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
     bool inputEnded = false;
+    if (preRead > 0) {
+        z.next_in = b.wholeIn.data();
+        z.avail_in = static_cast<uInt>(preRead);
+    }
     for (;;) {
         if (z.avail_in == 0 && !inputEnded) {
             long got = in.Read(b.in.data(), b.in.size());
@@ -108,8 +174,17 @@ DecodeResult DecodeDeflate(RawInput& in, DecodeBuffers& b, CappedOutput& out)
     }
 }
 
-DecodeResult DecodeBZip2(RawInput& in, DecodeBuffers& b, CappedOutput& out)
+DecodeResult DecodeBZip2(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out,
+                         uint64_t memoryLimit)
 {
+    if (unsigned threads = BZip2Threads(expectedSize, memoryLimit); threads > 1) {
+        DecodeResult r = DecodeBZip2Parallel(in, threads, [&](const uint8_t* p, size_t n) { return out.Put(p, n); });
+        if (r.status == DecodeStatus::SinkStopped)
+            return out.Stopped();
+        if (r.status != DecodeStatus::Ok)
+            return r;
+        return out.Finish();
+    }
     bz_stream s{};
     if (BZ2_bzDecompressInit(&s, 0, 0) != BZ_OK)
         return Damaged("cannot start bzip2 decoding");
@@ -170,10 +245,38 @@ DecodeResult RunLzma(lzma_stream& s, RawInput& in, DecodeBuffers& b, CappedOutpu
     }
 }
 
-DecodeResult DecodeXz(RawInput& in, DecodeBuffers& b, CappedOutput& out, uint64_t memoryLimit)
+unsigned XzThreads(uint64_t declaredSize)
+{
+    if (declaredSize < kThreadedXzMin)
+        return 1;
+    return std::min({UsableCpus(), kMaxXzThreads, static_cast<unsigned>(declaredSize >> 20)});
+}
+
+uint64_t XzThreadedMemory(uint64_t declaredSize)
+{
+    unsigned threads = XzThreads(declaredSize);
+    return threads > 1 ? std::min(kXzThreadedMemoryMost, threads * kXzMemoryPerThread) : 0;
+}
+
+DecodeResult DecodeXz(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out,
+                      uint64_t memoryLimit)
 {
     lzma_stream s = LZMA_STREAM_INIT;
-    if (lzma_stream_decoder(&s, std::min(kMaxDictionary + (64u << 20), memoryLimit), 0) != LZMA_OK)
+    const uint64_t stop = std::min(kMaxDictionary + (64u << 20), memoryLimit);
+    lzma_ret started;
+    if (unsigned threads = XzThreads(expectedSize); threads > 1) {
+        // Blocks that state their sizes are decoded on several threads within the
+        // threading limit; any other stream, or a block too large for it, in one.
+        lzma_mt mt{};
+        mt.threads = threads;
+        mt.timeout = 0;
+        mt.memlimit_threading = std::min(memoryLimit, XzThreadedMemory(expectedSize));
+        mt.memlimit_stop = stop;
+        started = lzma_stream_decoder_mt(&s, &mt);
+    } else {
+        started = lzma_stream_decoder(&s, stop, 0);
+    }
+    if (started != LZMA_OK)
         return Damaged("cannot start XZ decoding");
     std::unique_ptr<lzma_stream, void (*)(lzma_stream*)> guard(&s, lzma_end);
     return RunLzma(s, in, b, out, false);
@@ -305,8 +408,11 @@ uint64_t DecoderMemory(uint16_t method, uint64_t declaredSize)
     // declared size: what the member declares bounds what it touches.
     switch (method) {
     case MethodLzma:
-    case MethodXz:
         return std::min(declaredSize, kMaxDictionary) + kDecoderState;
+    case MethodXz:
+        return std::max(std::min(declaredSize, kMaxDictionary) + kDecoderState, XzThreadedMemory(declaredSize));
+    case MethodBZip2:
+        return BZip2ThreadedMemory(declaredSize);
     case MethodZstd:
         return std::min(declaredSize, uint64_t{1} << kMaxZstdWindowLog) + kDecoderState;
     default:
@@ -320,10 +426,10 @@ DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, Decode
     CappedOutput out(expectedSize, sink);
     switch (method) {
     case MethodStored: return DecodeStored(in, buffers, out);
-    case MethodDeflated: return DecodeDeflate(in, buffers, out);
-    case MethodBZip2: return DecodeBZip2(in, buffers, out);
+    case MethodDeflated: return DecodeDeflate(in, expectedSize, buffers, out);
+    case MethodBZip2: return DecodeBZip2(in, expectedSize, buffers, out, memoryLimit);
     case MethodLzma: return DecodeLzma(in, expectedSize, buffers, out, memoryLimit);
-    case MethodXz: return DecodeXz(in, buffers, out, memoryLimit);
+    case MethodXz: return DecodeXz(in, expectedSize, buffers, out, memoryLimit);
     case MethodZstd: return DecodeZstd(in, buffers, out, memoryLimit);
     default:
         // The engine's own decoders cap their output themselves.

@@ -33,6 +33,8 @@ struct DecodeResult {
 struct DecodeBuffers {
     std::vector<uint8_t> in = std::vector<uint8_t>(256 * 1024);
     std::vector<uint8_t> out = std::vector<uint8_t>(256 * 1024);
+    // A small deflated member and its output, whole (grown on demand, to a few MiB).
+    std::vector<uint8_t> wholeIn, wholeOut;
 };
 
 bool IsSupportedMethod(uint16_t method);

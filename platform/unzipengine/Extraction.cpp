@@ -277,7 +277,7 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
     const int fd = job.staged.Fd();
     const bool crlf = m_options.ConvertCRToCRLF && (m.internalAttributes & 1);
     if (!crlf && MemberReader::FitsIntoFile(m)) {
-        job.outcome = reader.ReadIntoFile(p.index, fd, job.writeError);
+        job.outcome = reader.ReadIntoFile(p.index, fd, m_stop, job.writeError);
     } else {
         FileSink sink(fd, crlf, m_stop);
         job.outcome = reader.Read(p.index, passwords, sink);

@@ -5,6 +5,7 @@
 #include "ZipFields.h"
 #include "crypto/DecryptingInput.h"
 #include "crypto/ZipCrypto.h"
+#include "large/StoredCopy.h"
 
 #include <openssl/crypto.h>
 #include <unistd.h>
@@ -21,10 +22,8 @@ namespace {
 
 // Deflate cannot expand data by more than this factor (258 bytes from 2 bits, plus slack).
 constexpr uint64_t kDeflateMaxRatio = 1032;
-// Plain deflated members of this size range are decoded in one piece (WholeInflate.h); the
-// upper bound keeps the mappings within reason.
-constexpr uint64_t kWholeInflateMinSize = 32ull << 20;
-constexpr uint64_t kWholeInflateMaxSize = 4ull << 30;
+// Plain stored members from this size on are copied file to file (StoredCopy.h).
+constexpr uint64_t kStoredCopyMinSize = 1ull << 20;
 // From this size on, checksumming and writing run beside decoding (the decoders take their
 // output buffer afresh after every piece they hand on).
 constexpr uint64_t kBackgroundWriteSize = 16ull << 20;
@@ -129,7 +128,7 @@ ReadOutcome MemberReader::Locate(const Member& m, uint64_t& dataOffset, size_t& 
 
 ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& sink, bool checkCrc)
 {
-    uLong crc = crc32(0, nullptr, 0);
+    uint32_t crc = 0;
     uint64_t total = 0;
     DecodeResult r;
     const MemoryBudget::Reservation held = m_budget.Reserve(DecoderMemory(m.method, m.uncompressedSize));
@@ -150,13 +149,13 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
         crc = writer.Crc();
     } else {
         OutputSink out = [&](const uint8_t* p, size_t n) {
-            crc = crc32(crc, p, static_cast<uInt>(n));
+            crc = Crc32(crc, p, n);
             total += n;
             return sink.Write(p, n);
         };
         r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags);
     }
-    m_lastCrc = static_cast<uint32_t>(crc);
+    m_lastCrc = crc;
     switch (r.status) {
     case DecodeStatus::Ok:
         break;
@@ -329,11 +328,10 @@ ReadOutcome MemberReader::Check(const Member& m)
 
 bool MemberReader::FitsIntoFile(const Member& m)
 {
-    return HaveWholeInflate() && !m.IsEncrypted() && m.method == MethodDeflated &&
-           m.uncompressedSize >= kWholeInflateMinSize && m.uncompressedSize <= kWholeInflateMaxSize;
+    return !m.IsEncrypted() && m.method == MethodStored && m.uncompressedSize >= kStoredCopyMinSize;
 }
 
-ReadOutcome MemberReader::ReadIntoFile(size_t index, int fd, int& writeError)
+ReadOutcome MemberReader::ReadIntoFile(size_t index, int fd, const std::atomic<bool>& stop, int& writeError)
 {
     const Member& m = m_cd.Members()[index];
     if (ReadOutcome checked = Check(m); checked.status != ReadStatus::Ok)
@@ -342,16 +340,18 @@ ReadOutcome MemberReader::ReadIntoFile(size_t index, int fd, int& writeError)
     size_t prefetched = 0;
     if (ReadOutcome located = Locate(m, dataOffset, prefetched); located.status != ReadStatus::Ok)
         return located;
-    WholeInflateResult r = WholeInflate(m_cd.Fd(), dataOffset, m.compressedSize, fd, m.uncompressedSize, m.crc);
+    CopyResult r = CopyStored(m_cd.Fd(), dataOffset, m.compressedSize, fd, m.crc, stop);
     switch (r.status) {
-    case WholeInflateStatus::Ok:
+    case CopyStatus::Ok:
         return {};
-    case WholeInflateStatus::Damaged:
+    case CopyStatus::Damaged:
         return Fail(ReadStatus::Damaged, r.message);
-    case WholeInflateStatus::WriteFailed:
+    case CopyStatus::WriteFailed:
+        writeError = r.error;
+        break;
+    case CopyStatus::Stopped:
         break;
     }
-    writeError = r.error;
     return Fail(ReadStatus::SinkStopped, {});
 }
 

@@ -4,6 +4,7 @@
 // One reader per thread: it owns its buffers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,10 +49,11 @@ public:
     // by chance once in 65536 tries); an empty password never opens an AES member.
     ReadOutcome Read(size_t index, const std::vector<std::string>& passwords, MemberSink& sink);
 
-    // Large plain deflated members can be decoded in one piece straight into the file fd
-    // (see WholeInflate.h). A write failure gives SinkStopped with its errno in writeError.
+    // Large plain stored members are copied straight into the file fd, which must be
+    // empty (see StoredCopy.h). A write failure gives SinkStopped with its errno in
+    // writeError; stop ends the copy the same way.
     static bool FitsIntoFile(const Member& m);
-    ReadOutcome ReadIntoFile(size_t index, int fd, int& writeError);
+    ReadOutcome ReadIntoFile(size_t index, int fd, const std::atomic<bool>& stop, int& writeError);
 
     // What can be told from the directory alone: unsupported methods, impossible sizes,
     // zip bombs. Read does it too.

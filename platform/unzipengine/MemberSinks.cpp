@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace crvx {
 
@@ -16,10 +17,19 @@ bool TextSink::Write(const uint8_t* p, size_t n)
     return true;
 }
 
+namespace {
+
+bool AllZero(const uint8_t* p, size_t n)
+{
+    return n > 0 && p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0;
+}
+
+}  // namespace
+
 bool FileSink::WriteAll(const uint8_t* p, size_t n)
 {
     while (n > 0) {
-        ssize_t done = write(m_fd, p, n);
+        ssize_t done = pwrite(m_fd, p, n, static_cast<off_t>(m_written));
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0) {
@@ -28,8 +38,21 @@ bool FileSink::WriteAll(const uint8_t* p, size_t n)
         }
         p += done;
         n -= static_cast<size_t>(done);
+        m_written += static_cast<uint64_t>(done);
     }
+    m_end = m_written;
     return true;
+}
+
+bool FileSink::WriteOrSkip(const uint8_t* p, size_t n)
+{
+    // Skipped zeros read back as zeros; the file system keeps a hole wherever a whole
+    // block of it was skipped.
+    if (AllZero(p, n)) {
+        m_written += n;
+        return true;
+    }
+    return WriteAll(p, n);
 }
 
 bool FileSink::Write(const uint8_t* p, size_t n)
@@ -37,7 +60,7 @@ bool FileSink::Write(const uint8_t* p, size_t n)
     if (m_stop.load(std::memory_order_relaxed))
         return false;
     if (!m_crlf)
-        return WriteAll(p, n);
+        return WriteOrSkip(p, n);
     // LF, CR and CR LF all become CR LF.
     m_converted.clear();
     m_converted.reserve(n + n / 8 + 2);
@@ -60,13 +83,20 @@ bool FileSink::Finish()
         const uint8_t lf = '\n';
         return WriteAll(&lf, 1);
     }
+    // A hole at the end still counts to the size.
+    if (m_written > m_end && ftruncate(m_fd, static_cast<off_t>(m_written)) != 0) {
+        m_error = errno;
+        return false;
+    }
+    m_end = m_written;
     return true;
 }
 
 bool FileSink::Reset()
 {
     m_lastCR = false;
-    if (ftruncate(m_fd, 0) != 0 || lseek(m_fd, 0, SEEK_SET) != 0) {
+    m_written = m_end = 0;
+    if (ftruncate(m_fd, 0) != 0) {
         m_error = errno;
         return false;
     }

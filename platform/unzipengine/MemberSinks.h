@@ -40,7 +40,8 @@ private:
     bool m_overflowed = false;
 };
 
-// Writes to an open file descriptor (owned by the caller).
+// Writes to an open file descriptor (owned by the caller), which starts empty. Runs of
+// zeros are left as holes: a disk image or sparse file comes back without filling the disk.
 class FileSink : public MemberSink {
 public:
     FileSink(int fd, bool bCrLf, const std::atomic<bool>& stop)
@@ -55,11 +56,14 @@ public:
 
 private:
     bool WriteAll(const uint8_t* p, size_t n);
+    bool WriteOrSkip(const uint8_t* p, size_t n);
 
     int m_fd;
     bool m_crlf;
     const std::atomic<bool>& m_stop;
     bool m_lastCR = false;
+    uint64_t m_written = 0;  // file offset reached, holes included
+    uint64_t m_end = 0;      // size the file has so far
     int m_error = 0;
     std::vector<uint8_t> m_converted;
 };

@@ -1,10 +1,7 @@
 #include "WholeInflate.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <zlib.h>
 
-#include <cerrno>
 #include <memory>
 
 #ifdef CRVX_HAVE_LIBDEFLATE
@@ -13,79 +10,44 @@
 
 namespace crvx {
 
-namespace {
-
-// A read or write mapping of part of a file, unmapped on every path.
-class Mapping {
-public:
-    Mapping(int fd, uint64_t offset, uint64_t length, bool writable)
-    {
-        const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-        m_skip = offset % page;
-        m_length = length + m_skip;
-        void* p = mmap(nullptr, m_length, writable ? PROT_READ | PROT_WRITE : PROT_READ,
-                       writable ? MAP_SHARED : MAP_PRIVATE, fd, static_cast<off_t>(offset - m_skip));
-        m_base = p == MAP_FAILED ? nullptr : static_cast<unsigned char*>(p);
-        if (m_base)
-            madvise(m_base, m_length, MADV_SEQUENTIAL);
-    }
-    ~Mapping()
-    {
-        if (m_base)
-            munmap(m_base, m_length);
-    }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-    unsigned char* Data() const { return m_base ? m_base + m_skip : nullptr; }
-
-private:
-    unsigned char* m_base = nullptr;
-    uint64_t m_skip = 0;
-    uint64_t m_length = 0;
-};
-
-}  // namespace
-
 #ifdef CRVX_HAVE_LIBDEFLATE
 
 bool HaveWholeInflate() { return true; }
 
-WholeInflateResult WholeInflate(int archiveFd, uint64_t dataOffset, uint64_t compressedSize,
-                                int outFd, uint64_t uncompressedSize, uint32_t crc)
+WholeInflateResult InflateWhole(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize)
 {
-    // Reserve the blocks first: writing into a mapping of a file that cannot grow would
-    // end the process instead of failing a write.
-    if (int rc = posix_fallocate(outFd, 0, static_cast<off_t>(uncompressedSize)); rc != 0)
-        return {WholeInflateStatus::WriteFailed, {}, rc};
-    Mapping in(archiveFd, dataOffset, compressedSize, false);
-    Mapping out(outFd, 0, uncompressedSize, true);
-    if (!in.Data() || !out.Data())
-        return {WholeInflateStatus::WriteFailed, {}, errno ? errno : ENOMEM};
-    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> d(
-        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-    if (!d)
-        return {WholeInflateStatus::WriteFailed, {}, ENOMEM};
+    // One decoder per thread, kept: many small members would otherwise pay for its set-up.
+    struct Free {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    thread_local std::unique_ptr<libdeflate_decompressor, Free> decoder(libdeflate_alloc_decompressor());
+    if (!decoder)
+        return {WholeInflateStatus::Unavailable, {}};
     size_t used = 0, produced = 0;
-    libdeflate_result r = libdeflate_deflate_decompress_ex(d.get(), in.Data(), compressedSize, out.Data(),
-                                                           uncompressedSize, &used, &produced);
+    libdeflate_result r = libdeflate_deflate_decompress_ex(decoder.get(), in, inSize, out, outSize, &used, &produced);
     if (r == LIBDEFLATE_INSUFFICIENT_SPACE)
         return {WholeInflateStatus::Damaged, "the data is longer than its header declares"};
     if (r != LIBDEFLATE_SUCCESS)
         return {WholeInflateStatus::Damaged, "bad deflate data"};
-    if (produced != uncompressedSize)
+    if (produced != outSize)
         return {WholeInflateStatus::Damaged, "the data is shorter than its header declares"};
-    if (libdeflate_crc32(0, out.Data(), uncompressedSize) != crc)
-        return {WholeInflateStatus::Damaged, "CRC error: the data is damaged"};
     return {};
 }
+
+uint32_t Crc32(uint32_t crc, const uint8_t* p, size_t n) { return libdeflate_crc32(crc, p, n); }
 
 #else
 
 bool HaveWholeInflate() { return false; }
 
-WholeInflateResult WholeInflate(int, uint64_t, uint64_t, int, uint64_t, uint32_t)
+WholeInflateResult InflateWhole(const uint8_t*, size_t, uint8_t*, size_t)
 {
-    return {WholeInflateStatus::WriteFailed, {}, ENOSYS};
+    return {WholeInflateStatus::Unavailable, {}};
+}
+
+uint32_t Crc32(uint32_t crc, const uint8_t* p, size_t n)
+{
+    return static_cast<uint32_t>(crc32_z(crc, p, n));
 }
 
 #endif

@@ -1,9 +1,8 @@
-// Large deflated members decoded in one piece, straight from the archive's pages into the
-// new file's pages. A whole-buffer decoder is about twice as fast as a streaming one, and
-// mapping both files keeps the engine's own memory small whatever the member's size: the
-// pages belong to the page cache.
+// Deflated members that fit a buffer are decoded in one call of a whole-buffer decoder,
+// about twice as fast as a streaming one; and the CRC-32 at memory speed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,18 +11,18 @@ namespace crvx {
 // True when this build has the whole-buffer decoder.
 bool HaveWholeInflate();
 
-enum class WholeInflateStatus { Ok, Damaged, WriteFailed };
+enum class WholeInflateStatus { Ok, Damaged, Unavailable };
 
 struct WholeInflateResult {
     WholeInflateStatus status = WholeInflateStatus::Ok;
-    std::string message;
-    int error = 0;  // errno of a write failure
+    std::string message;  // why the data is damaged
 };
 
-// Decodes the raw deflate data at [dataOffset, dataOffset + compressedSize) of archiveFd
-// into the empty file outFd, which must end up exactly uncompressedSize bytes long with
-// the given CRC-32.
-WholeInflateResult WholeInflate(int archiveFd, uint64_t dataOffset, uint64_t compressedSize,
-                                int outFd, uint64_t uncompressedSize, uint32_t crc);
+// Decodes the raw deflate stream at the start of in[0, inSize) into exactly outSize bytes
+// of out. Bytes after the end of the stream are ignored, as a streaming decoder ignores them.
+WholeInflateResult InflateWhole(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize);
+
+// CRC-32 as ZIP uses it, continuing from crc (0 for a start).
+uint32_t Crc32(uint32_t crc, const uint8_t* p, size_t n);
 
 }  // namespace crvx

@@ -61,6 +61,10 @@
  *    machine's memory, between 256 MiB and 1.125 GiB); a member whose LZMA/XZ dictionary
  *    or Zstandard window or PPMd model may fill much of it waits for the others or runs alone, and one
  *    that asks for more than the allowance is refused as damaged (EngineDamaged).
+ *  - the archive is read, never mapped into memory: one that shrinks or changes during
+ *    the call fails the member being read as damaged ("the archive ends inside this
+ *    member"), and the calling process never dies of it. Zeros that fill whole blocks of a
+ *    file are left as holes (a sparse file), so a disk image does not fill the disk.
  * Restored: the modification time (the extended timestamp when present, else the DOS time
  * as local time) and the Unix permission bits, without setuid, setgid and sticky.
  * Supported methods: stored, deflate, Deflate64, bzip2, LZMA, XZ, Zstandard, PPMd (variant I,

@@ -366,6 +366,29 @@ const std::vector<HostileCase>& Cases()
          StagingNamedContents()},
         {"DeepDistinctFolders", [](const fs::path&) { return DeepDistinct(); }, EngineOk, {}, {}, -1,
          DeepDistinctContents()},
+        // Large members take the threaded and piecewise decoders: hostile bits there too.
+        {"BZip2OfBlockMagicsOnly",
+         [](const fs::path&) {
+             std::string bytes = "BZh9" + Repeat("\x31\x41\x59\x26\x53\x59\x31\x41", 200000) +
+                                 "\x17\x72\x45\x38\x50\x90" + std::string(4, '\0');
+             Member m = File("magics", "").With(Method::BZip2);
+             m.precompressed = Precompressed{bytes, 64u << 20, 0x12345678};
+             return One(m);
+         },
+         EngineDamaged, {"magics"}},
+        {"DeflateNoiseDeclaredLarge",
+         [](const fs::path&) {
+             std::string bytes;
+             uint32_t x = 1;
+             for (int i = 0; i < (4 << 20); ++i) {
+                 x = x * 1103515245u + 12345u;
+                 bytes += static_cast<char>(x >> 24);
+             }
+             Member m = File("noise", "").With(Method::Deflate);
+             m.precompressed = Precompressed{bytes, 200u << 20, 0x12345678};
+             return One(m);
+         },
+         EngineDamaged, {"noise"}},
     };
     return cases;
 }

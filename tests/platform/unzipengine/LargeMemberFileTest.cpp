@@ -1,0 +1,296 @@
+// Large members into files: read with pread and written from bounded buffers, so an archive
+// cut short during the call fails the member instead of killing the process; stored members
+// copied file to file with their CRC checked; runs of zeros left as holes; a 2.2 GB member.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "platform/unzipengine/BackgroundWriter.h"
+#include "platform/unzipengine/CentralDirectory.h"
+#include "platform/unzipengine/MemberReader.h"
+#include "platform/unzipengine/MemberSinks.h"
+#include "platform/unzipengine/WholeInflate.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/ScratchDir.h"
+
+namespace {
+
+using namespace crvx;
+namespace fs = std::filesystem;
+
+std::string Random(size_t size, uint32_t seed)
+{
+    std::mt19937 r(seed);
+    std::string s(size, '\0');
+    for (char& c : s)
+        c = static_cast<char>(r());
+    return s;
+}
+
+// Words: compressible, unlike Random.
+std::string Words(size_t size)
+{
+    std::mt19937 r(5);
+    static const char* const kWords[] = {"large ", "member ", "read ", "write ", "zero\n", "buffer "};
+    std::string s;
+    s.reserve(size + 8);
+    while (s.size() < size)
+        s += kWords[r() % 6];
+    s.resize(size);
+    return s;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+std::string ReadAll(const fs::path& path)
+{
+    std::string s(fs::file_size(path), '\0');
+    Fd fd(open(path.c_str(), O_RDONLY));
+    EXPECT_EQ(pread(fd.Get(), s.data(), s.size(), 0), static_cast<ssize_t>(s.size()));
+    return s;
+}
+
+// Reads member 0 of archive into a new file at out, as an extraction does: stored members
+// through the copy, others through the decoders and a file sink.
+ReadOutcome Extract(const CentralDirectory& cd, const fs::path& out, int openFlags = O_RDWR)
+{
+    MemoryBudget budget(1ull << 30);
+    MemberReader reader(cd, budget);
+    std::atomic<bool> stop{false};
+    Fd fd(open(out.c_str(), openFlags | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    EXPECT_GE(fd.Get(), 0) << std::strerror(errno);
+    if (MemberReader::FitsIntoFile(cd.Members()[0])) {
+        int error = 0;
+        return reader.ReadIntoFile(0, fd.Get(), stop, error);
+    }
+    FileSink sink(fd.Get(), false, stop);
+    ReadOutcome r = reader.Read(0, {}, sink);
+    if (r.status == ReadStatus::Ok && !sink.Finish())
+        r = {ReadStatus::SinkStopped, "write failed", -1};
+    return r;
+}
+
+struct CutCase {
+    const char* label;
+    testzip::Method method;
+    std::string (*data)();
+};
+
+class ArchiveCutDuringTheCall : public ::testing::TestWithParam<CutCase> {};
+
+// The directory is read, then the file shrinks to half its member's data, as when another
+// program truncates it while the engine works. Mapped reads past the new end killed the
+// process with SIGBUS; reads must fail the member instead.
+TEST_P(ArchiveCutDuringTheCall, FailsTheMemberWithAReadError)
+{
+    const CutCase& c = GetParam();
+    testzip::ScratchDir dir("cut");
+    testzip::Archive zip;
+    zip.Add(testzip::File("big.bin", c.data()).With(c.method, 1));
+    zip.WriteTo(dir / "t.zip");
+    CentralDirectory cd;
+    ASSERT_TRUE(cd.Open((dir / "t.zip").string())) << cd.Problem();
+    cd.BuildLayout();
+    const Member& m = cd.Members()[0];
+    ASSERT_EQ(truncate((dir / "t.zip").c_str(), static_cast<off_t>(m.localOffset + 64 + m.compressedSize / 2)), 0);
+
+    ReadOutcome r = Extract(cd, dir / "out");
+    EXPECT_EQ(r.status, ReadStatus::Damaged) << r.message;
+    EXPECT_EQ(r.message, "the archive ends inside this member");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, ArchiveCutDuringTheCall,
+    ::testing::Values(CutCase{"Stored", testzip::Method::Stored, [] { return Random(40u << 20, 1); }},
+                      CutCase{"Deflated", testzip::Method::Deflate, [] { return Random(40u << 20, 2); }},
+                      CutCase{"BZip2OnThreads", testzip::Method::BZip2, [] { return Words(12u << 20); }},
+                      CutCase{"Xz", testzip::Method::XZ, [] { return Words(12u << 20); }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct StoredCase {
+    const char* label;
+    size_t size;
+    bool wrongCrc;
+    int openFlags;    // of the new file: write only leaves no way to read the copy back
+    bool otherMount;  // the new file on another file system than the archive
+};
+
+class StoredCopyInto : public ::testing::TestWithParam<StoredCase> {};
+
+TEST_P(StoredCopyInto, CopiesAndChecksTheCrc)
+{
+    const StoredCase& c = GetParam();
+    testzip::ScratchDir dir("stored");
+    const std::string data = Random(c.size, 7);
+    testzip::Member member = testzip::File("s.bin", data).With(testzip::Method::Stored);
+    if (c.wrongCrc)
+        member.central.crc = member.local.crc = testzip::Crc32(data) ^ 1;
+    testzip::Archive zip;
+    zip.Add(std::move(member));
+    zip.WriteTo(dir / "t.zip");
+    CentralDirectory cd;
+    ASSERT_TRUE(cd.Open((dir / "t.zip").string())) << cd.Problem();
+    cd.BuildLayout();
+    ASSERT_TRUE(MemberReader::FitsIntoFile(cd.Members()[0]));
+
+    fs::path out = dir / "out";
+    std::unique_ptr<testzip::ScratchDir> elsewhere;
+    if (c.otherMount) {
+        if (!fs::is_directory("/dev/shm"))
+            GTEST_SKIP() << "no /dev/shm here";
+        elsewhere = std::make_unique<testzip::ScratchDir>("stored");
+        out = "/dev/shm/corvex-stored-" + std::to_string(getpid());
+        fs::remove(out);
+    }
+    ReadOutcome r = Extract(cd, out, c.openFlags);
+    if (c.wrongCrc) {
+        EXPECT_EQ(r.status, ReadStatus::Damaged);
+        EXPECT_EQ(r.message, "CRC error: the data is damaged");
+    } else {
+        EXPECT_EQ(r.status, ReadStatus::Ok) << r.message;
+        EXPECT_TRUE(ReadAll(out) == data);
+    }
+    if (c.otherMount)
+        fs::remove(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, StoredCopyInto,
+    ::testing::Values(StoredCase{"InKernel", 9u << 20, false, O_RDWR, false},
+                      StoredCase{"InKernelWrongCrc", 9u << 20, true, O_RDWR, false},
+                      StoredCase{"WriteOnlyTarget", 9u << 20, false, O_WRONLY, false},
+                      StoredCase{"WriteOnlyTargetWrongCrc", 9u << 20, true, O_WRONLY, false},
+                      StoredCase{"OtherFileSystem", 5u << 20, false, O_RDWR, true},
+                      StoredCase{"SmallestCopied", 1u << 20, false, O_RDWR, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(FileSinkHoles, ZeroRunsBecomeHolesAndTheFileKeepsItsSize)
+{
+    testzip::ScratchDir dir("holes");
+    struct Piece {
+        size_t size;
+        char fill;
+    };
+    // A leading and a trailing hole, a zero run within a block, data between.
+    const Piece pieces[] = {{256 * 1024, 0}, {5000, 'a'}, {1000, 0}, {300 * 1024, 'b'}, {512 * 1024, 0}};
+    std::string expected;
+    std::atomic<bool> stop{false};
+    {
+        Fd fd(open((dir / "f").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600));
+        FileSink sink(fd.Get(), false, stop);
+        for (const Piece& p : pieces) {
+            const std::string bytes(p.size, p.fill);
+            ASSERT_TRUE(sink.Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+            expected += bytes;
+        }
+        ASSERT_TRUE(sink.Finish());
+    }
+    EXPECT_TRUE(ReadAll(dir / "f") == expected);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "f").c_str(), &st), 0);
+    EXPECT_EQ(static_cast<size_t>(st.st_size), expected.size());
+    // Only the data pieces (and the blocks they touch) take room on the disk.
+    EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, 400u * 1024) << "blocks " << st.st_blocks;
+}
+
+// A real 2.2 GB file of zeros, which packs to about 2 MB: decoded whole into a file with its
+// CRC checked, taking no room on the disk.
+TEST(HugeMember, ZerosOf2200MBAreWrittenWholeWithTheirCrc)
+{
+    testzip::ScratchDir dir("zeros");
+    struct statvfs fs {};
+    ASSERT_EQ(statvfs(dir.Path().c_str(), &fs), 0);
+    const uint64_t free = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+    if (free < 2300000000ull)
+        GTEST_SKIP() << "needs 2.3 GB free in " << dir.Path() << ", has " << free;
+    const uint64_t size = 2200000000ull;
+    testzip::Archive zip;
+    zip.Add(testzip::ZerosBomb("zeros", size));
+    zip.WriteTo(dir / "zeros.zip");
+    CentralDirectory cd;
+    ASSERT_TRUE(cd.Open((dir / "zeros.zip").string())) << cd.Problem();
+    cd.BuildLayout();
+    const Member& m = cd.Members()[0];
+    ASSERT_EQ(m.uncompressedSize, size);
+
+    // The member's data, read as the reader reads it.
+    class Range : public RawInput {
+    public:
+        Range(int fd, uint64_t at, uint64_t size) : m_fd(fd), m_at(at), m_left(size) {}
+        long Read(uint8_t* p, size_t n) override
+        {
+            n = static_cast<size_t>(std::min<uint64_t>(n, m_left));
+            ssize_t got = n ? pread(m_fd, p, n, static_cast<off_t>(m_at)) : 0;
+            if (got > 0) {
+                m_at += static_cast<uint64_t>(got);
+                m_left -= static_cast<uint64_t>(got);
+            }
+            return static_cast<long>(got);
+        }
+        std::string Error() const override { return "read failed"; }
+
+    private:
+        int m_fd;
+        uint64_t m_at, m_left;
+    };
+    char header[30];
+    ASSERT_EQ(pread(cd.Fd(), header, 30, static_cast<off_t>(m.localOffset)), 30);
+    const uint64_t dataOffset = m.localOffset + 30 + static_cast<uint8_t>(header[26]) +
+                                256u * static_cast<uint8_t>(header[27]) + static_cast<uint8_t>(header[28]) +
+                                256u * static_cast<uint8_t>(header[29]);
+    Range in(cd.Fd(), dataOffset, m.compressedSize);
+
+    // Decoder, background writer and file sink as the reader joins them for a large member.
+    std::atomic<bool> stop{false};
+    Fd fd(open((dir / "zeros").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600));
+    FileSink sink(fd.Get(), false, stop);
+    DecodeBuffers buffers;
+    DecodeResult r;
+    uint32_t crc = 0;
+    {
+        BackgroundWriter writer(sink, buffers.out.size());
+        std::vector<uint8_t> copy;
+        OutputSink out = [&](const uint8_t* p, size_t n) {
+            if (p == buffers.out.data())
+                return writer.Take(buffers.out, n);
+            copy.assign(p, p + n);
+            return writer.Take(copy, n);
+        };
+        r = Decode(m.method, in, size, buffers, out, 1ull << 30);
+        ASSERT_TRUE(writer.Finish());
+        crc = writer.Crc();
+    }
+    ASSERT_EQ(r.status, DecodeStatus::Ok) << r.message;
+    ASSERT_TRUE(sink.Finish());
+    EXPECT_EQ(crc, m.crc);
+    struct stat st {};
+    ASSERT_EQ(fstat(fd.Get(), &st), 0);
+    EXPECT_EQ(static_cast<uint64_t>(st.st_size), size);
+    // All of it a hole: nothing but zeros, and no room taken.
+    EXPECT_EQ(lseek(fd.Get(), 0, SEEK_DATA), -1);
+    EXPECT_EQ(errno, ENXIO);
+}
+
+}  // namespace
