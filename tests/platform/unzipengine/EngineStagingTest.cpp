@@ -190,8 +190,9 @@ TEST(EngineStaging, LargeMembersOnASmallDiskExtractAsFarAsTheyFit)
     if (!disk.Mounted())
         GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << std::strerror(errno);
     Archive zip;
+    // Not zeros: runs of zeros are written as holes and would take no space at all.
     for (int i = 0; i < 4; ++i)
-        zip.Add(ZerosBomb("z" + std::to_string(i), kMember));
+        zip.Add(File("z" + std::to_string(i), std::string(kMember, static_cast<char>('a' + i))));
     zip.WriteTo(scratch / "t.zip");
     EngineRun run;
     EXPECT_EQ(run.Extract(scratch / "t.zip", scratch / "disk"), EngineWriteFailed) << run.AllPrints();
