@@ -20,25 +20,6 @@
 
 namespace {
 
-LONG SetText(HKEY h, const char* sName, const std::string& s)
-{
-    return RegSetValueExA(h, sName, 0, REG_SZ, reinterpret_cast<const BYTE*>(s.c_str()),
-                          static_cast<DWORD>(s.size() + 1));
-}
-
-std::string ReadText(HKEY hRoot, const char* sPath, const char* sName)
-{
-    Key k;
-    if (RegOpenKeyExA(hRoot, sPath, 0, KEY_QUERY_VALUE, &k.h) != ERROR_SUCCESS)
-        return "<no key>";
-    char buf[256] = {};
-    DWORD cb = sizeof buf - 1;
-    if (RegQueryValueExA(k.h, sName, nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &cb)
-        != ERROR_SUCCESS)
-        return "<no value>";
-    return std::string(buf);
-}
-
 void StartWorker(QProcess& p, const QStringList& args)
 {
     p.setProgram(QStringLiteral(CRVX_HIVE_WORKER));
