@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "CappedOutput.h"
 #include "CentralDirectory.h"
 #include "WholeInflate.h"
 #include "large/ChunkedInflate.h"
@@ -17,6 +18,13 @@
 #include "codecs/Codecs.h"
 
 namespace crvx {
+
+DecodeResult Damaged(std::string why) { return {DecodeStatus::Damaged, std::move(why)}; }
+
+DecodeResult BadDeflateData(const char* zlibMessage)
+{
+    return Damaged(std::string("bad deflate data") + (zlibMessage ? std::string(" (") + zlibMessage + ")" : ""));
+}
 
 namespace {
 
@@ -34,45 +42,6 @@ constexpr uint64_t kThreadedXzMin = 8ull << 20;
 constexpr unsigned kMaxXzThreads = 16;
 constexpr uint64_t kXzMemoryPerThread = 64ull << 20;
 constexpr uint64_t kXzThreadedMemoryMost = 512ull << 20;
-
-DecodeResult Damaged(std::string why) { return {DecodeStatus::Damaged, std::move(why)}; }
-
-// Counts and caps the output, so a member can never produce more than it declared.
-class CappedOutput {
-public:
-    CappedOutput(uint64_t expected, const OutputSink& sink) : m_expected(expected), m_sink(sink) {}
-    // False when the sink stopped or the data overran; m_overrun tells which.
-    bool Put(const uint8_t* p, size_t n)
-    {
-        if (n == 0)
-            return true;
-        if (n > m_expected - m_total) {
-            m_overrun = true;
-            return false;
-        }
-        m_total += n;
-        return m_sink(p, n);
-    }
-    bool Full() const { return m_total == m_expected; }
-    DecodeResult Finish() const
-    {
-        if (m_total != m_expected)
-            return Damaged("the data is shorter than its header declares");
-        return {};
-    }
-    DecodeResult Stopped() const
-    {
-        if (m_overrun)
-            return Damaged("the data is longer than its header declares");
-        return {DecodeStatus::SinkStopped, {}};
-    }
-
-private:
-    uint64_t m_expected;
-    uint64_t m_total = 0;
-    bool m_overrun = false;
-    const OutputSink& m_sink;
-};
 
 DecodeResult ReadFailed(const RawInput& in) { return {DecodeStatus::ReadFailed, in.Error()}; }
 
@@ -168,9 +137,9 @@ DecodeResult DecodeDeflate(RawInput& in, uint64_t expectedSize, DecodeBuffers& b
         if (rc == Z_STREAM_END)
             return out.Finish();
         if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_MEM_ERROR)
-            return Damaged(std::string("bad deflate data") + (z.msg ? std::string(" (") + z.msg + ")" : ""));
+            return BadDeflateData(z.msg);
         if (inputEnded && z.avail_in == 0 && produced == 0)
-            return Damaged("the compressed data ends too early");
+            return Damaged(kEndsEarly);
     }
 }
 
@@ -210,7 +179,7 @@ DecodeResult DecodeBZip2(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, 
         if (rc != BZ_OK)
             return Damaged("bad bzip2 data");
         if (inputEnded && s.avail_in == 0 && produced == 0)
-            return Damaged("the compressed data ends too early");
+            return Damaged(kEndsEarly);
     }
 }
 
@@ -237,11 +206,11 @@ DecodeResult RunLzma(lzma_stream& s, RawInput& in, DecodeBuffers& b, CappedOutpu
         if (rc == LZMA_STREAM_END || (stopWhenFull && out.Full()))
             return out.Finish();
         if (rc == LZMA_MEMLIMIT_ERROR || rc == LZMA_MEM_ERROR)
-            return Damaged("the member asks for too much memory to decode");
+            return Damaged(kTooMuchMemory);
         if (rc != LZMA_OK)
             return Damaged("bad LZMA/XZ data");
         if (inputEnded && s.avail_in == 0 && produced == 0)
-            return Damaged("the compressed data ends too early");
+            return Damaged(kEndsEarly);
     }
 }
 
@@ -310,7 +279,7 @@ DecodeResult DecodeLzma(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, C
     if (lzmaOptions->dict_size > needed)
         lzmaOptions->dict_size = static_cast<uint32_t>(needed);
     if (lzmaOptions->dict_size > std::min(kMaxDictionary, memoryLimit))
-        return Damaged("the member asks for too much memory to decode");
+        return Damaged(kTooMuchMemory);
     lzma_stream s = LZMA_STREAM_INIT;
     if (lzma_raw_decoder(&s, filters) != LZMA_OK)
         return Damaged("cannot start LZMA decoding");
@@ -339,7 +308,7 @@ DecodeResult DecodeZstd(RawInput& in, DecodeBuffers& b, CappedOutput& out, uint6
                 return ReadFailed(in);
             if (got == 0) {
                 if (last != 0)
-                    return Damaged("the compressed data ends too early");
+                    return Damaged(kEndsEarly);
                 return out.Finish();
             }
             input = ZSTD_inBuffer{b.in.data(), static_cast<size_t>(got), 0};

@@ -29,6 +29,13 @@ struct DecodeResult {
     std::string message;  // empty on success
 };
 
+DecodeResult Damaged(std::string why);
+// Damaged deflate data, with zlib's own word on it when it gave one (null otherwise).
+DecodeResult BadDeflateData(const char* zlibMessage);
+// Why a member is damaged, in the words every decoder uses for it.
+inline constexpr char kEndsEarly[] = "the compressed data ends too early";
+inline constexpr char kTooMuchMemory[] = "the member asks for too much memory to decode";
+
 // Buffers one thread reuses for every member it decodes.
 struct DecodeBuffers {
     std::vector<uint8_t> in = std::vector<uint8_t>(256 * 1024);

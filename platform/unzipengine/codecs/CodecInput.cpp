@@ -4,13 +4,11 @@
 
 namespace crvx::codecs {
 
-DecodeResult Damaged(std::string why) { return {DecodeStatus::Damaged, std::move(why)}; }
-
 DecodeResult InputProblem(const InputBuffer& in)
 {
     if (in.ReadFailed())
         return {DecodeStatus::ReadFailed, in.Error()};
-    return Damaged("the compressed data ends too early");
+    return Damaged(kEndsEarly);
 }
 
 void InputBuffer::Fill()

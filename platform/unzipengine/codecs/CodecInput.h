@@ -1,7 +1,6 @@
 // Input and output plumbing shared by the engine's own decoders (Deflate64, PPMd and the old
 // PKZIP methods): a buffered reader over a member's compressed bytes that never runs dry (past
-// the end it yields zeros and remembers that it did), an LSB-first bit reader on top of it, and
-// an output that stops at the member's declared size.
+// the end it yields zeros and remembers that it did) and an LSB-first bit reader on top of it.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "CappedOutput.h"
 #include "Decoder.h"
 
 namespace crvx::codecs {
-
-DecodeResult Damaged(std::string why);
 
 // Compressed bytes of one member. Reading past their end yields zero bytes, so decoders need
 // no end test in their inner loops; Overran() tells afterwards whether any of them was used.
@@ -138,37 +136,6 @@ private:
     InputBuffer& m_in;
     uint64_t m_bits = 0;
     unsigned m_count = 0;
-};
-
-// Decoded bytes on their way to the sink, never more than the member declared.
-class LimitedOutput {
-public:
-    LimitedOutput(uint64_t expected, const OutputSink& sink) : m_expected(expected), m_sink(sink) {}
-    uint64_t Total() const { return m_total; }
-    uint64_t Left() const { return m_expected - m_total; }
-    // False when the data overran the declared size (Overran()) or the sink stopped.
-    bool Put(const uint8_t* p, size_t n)
-    {
-        if (n > m_expected - m_total) {
-            m_overran = true;
-            return false;
-        }
-        m_total += n;
-        return n == 0 || m_sink(p, n);
-    }
-    // The outcome after Put refused.
-    DecodeResult Stopped() const
-    {
-        if (m_overran)
-            return Damaged("the data is longer than its header declares");
-        return {DecodeStatus::SinkStopped, {}};
-    }
-
-private:
-    uint64_t m_expected;
-    uint64_t m_total = 0;
-    bool m_overran = false;
-    const OutputSink& m_sink;
 };
 
 // The outcome when a decoder ran out of input or the input failed.

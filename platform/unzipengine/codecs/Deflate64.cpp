@@ -53,7 +53,7 @@ private:
 
     InputBuffer m_input;
     BitReader m_bits;
-    LimitedOutput m_out;
+    CappedOutput m_out;
     std::unique_ptr<uint8_t[]> m_buffer;
     size_t m_pos = 0;      // next byte to write in m_buffer
     size_t m_flushed = 0;  // bytes of m_buffer already given to the sink
@@ -114,9 +114,7 @@ DecodeResult Inflater::Run()
         return InputProblem(m_input);
     if (!Flush())
         return Problem("");
-    if (m_out.Left() != 0)
-        return Damaged("the data is shorter than its header declares");
-    return {};
+    return m_out.Finish();
 }
 
 DecodeResult Inflater::Stored()

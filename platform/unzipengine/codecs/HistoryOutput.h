@@ -40,7 +40,7 @@ private:
     static constexpr size_t kChunk = 256 * 1024;
     static constexpr size_t kFlushAt = kMaxWindow + kChunk;
 
-    LimitedOutput m_out;
+    CappedOutput m_out;
     std::unique_ptr<uint8_t[]> m_buffer;
     size_t m_pos = kMaxWindow;  // the first kMaxWindow bytes are the zero-filled history
     size_t m_flushed = kMaxWindow;

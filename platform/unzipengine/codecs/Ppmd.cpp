@@ -1153,13 +1153,13 @@ DecodeResult DecodePpmd(RawInput& raw, uint64_t expectedSize, DecodeBuffers& buf
         return {DecodeStatus::Unsupported,
                 "it uses PPMd with the model-freezing restoration method, which this engine cannot unpack"};
     if (memory > memoryLimit)
-        return Damaged("the member asks for too much memory to decode");
-    LimitedOutput out(expectedSize, sink);
+        return Damaged(kTooMuchMemory);
+    CappedOutput out(expectedSize, sink);
     if (expectedSize == 0)
         return {};
     auto model = std::make_unique<Model>(in);
     if (!model->Allocate(memory))
-        return Damaged("the member asks for too much memory to decode");
+        return Damaged(kTooMuchMemory);
     if (!model->StartDecoder())
         return in.Taken() > in.RealBytes() ? InputProblem(in) : Damaged("bad PPMd data");
     model->Init(order, restore);

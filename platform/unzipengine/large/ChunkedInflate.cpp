@@ -158,8 +158,6 @@ constexpr size_t kZlibStretch = 1u << 20;
 // Pieces are handed on in slices, so a background writer holds little of them at once.
 constexpr size_t kSlice = 256u << 10;
 
-DecodeResult Damaged(std::string why) { return {DecodeStatus::Damaged, std::move(why)}; }
-
 class ChunkedInflater {
 public:
     ChunkedInflater(RawInput& in, uint64_t expectedSize, const std::function<bool(const uint8_t*, size_t)>& put)
@@ -367,9 +365,9 @@ private:
                 return {};
             }
             if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_MEM_ERROR)
-                return Damaged(std::string("bad deflate data") + (z.msg ? std::string(" (") + z.msg + ")" : ""));
+                return BadDeflateData(z.msg);
             if (inputEnded && produced == 0 && rc == Z_BUF_ERROR)
-                return Damaged("the compressed data ends too early");
+                return Damaged(kEndsEarly);
             if ((z.data_type & 128) && !(z.data_type & 64) && made >= kZlibStretch) {
                 // At a block start again: the pieces take over from here.
                 m_bit = (feedStart + z.total_in) * 8 - static_cast<uint64_t>(z.data_type & 7);

@@ -35,7 +35,7 @@ constexpr size_t kReadSize = 1u << 20;
 constexpr size_t kMaxJoined = 3;
 constexpr size_t kPadding = 8;
 
-DecodeResult Bad() { return {DecodeStatus::Damaged, "bad bzip2 data"}; }
+DecodeResult Bad() { return Damaged("bad bzip2 data"); }
 
 struct Piece {
     std::vector<uint8_t> raw;  // the bytes that hold its bits, padded
@@ -161,7 +161,7 @@ public:
     {
         while (Bits() < to) {
             if (m_ended) {
-                m_error = {DecodeStatus::Damaged, "the compressed data ends too early"};
+                m_error = Damaged(kEndsEarly);
                 return false;
             }
             if (!ReadMore())
