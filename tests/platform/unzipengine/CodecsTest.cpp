@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CodecFixtures.h"
@@ -184,6 +185,23 @@ private:
     unsigned m_used = 0;
 };
 
+// The longest run at data[i] that repeats one at most maxDistance back, as {length, distance}
+// (the nearest of equal ones); length 0 when none does.
+std::pair<size_t, size_t> LongestMatch(const std::string& data, size_t i, size_t maxDistance, size_t maxLength)
+{
+    size_t bestLength = 0, bestDistance = 0;
+    for (size_t d = 1; d <= std::min(i, maxDistance); ++d) {
+        size_t n = 0;
+        while (i + n < data.size() && n < maxLength && data[i + n] == data[i + n - d])
+            ++n;
+        if (n > bestLength) {
+            bestLength = n;
+            bestDistance = d;
+        }
+    }
+    return {bestLength, bestDistance};
+}
+
 // A small Reduce encoder: DLE-coded back-references, then follower sets of every size from
 // 0 to 32 (sizes 1 and 32 included), so every index width is used.
 std::string Reduce(const std::string& data, unsigned factor)
@@ -193,16 +211,7 @@ std::string Reduce(const std::string& data, unsigned factor)
     const size_t maxLength = lengthMask + 255 + 3;
     std::string stream;
     for (size_t i = 0; i < data.size();) {
-        size_t bestLength = 0, bestDistance = 0;
-        for (size_t d = 1; d <= std::min(i, maxDistance); ++d) {
-            size_t n = 0;
-            while (i + n < data.size() && n < maxLength && data[i + n] == data[i + n - d])
-                ++n;
-            if (n > bestLength) {
-                bestLength = n;
-                bestDistance = d;
-            }
-        }
+        const auto [bestLength, bestDistance] = LongestMatch(data, i, maxDistance, maxLength);
         unsigned v = static_cast<unsigned>((bestDistance - 1) >> 8) << (8 - factor);
         // A length of 3 with no distance bits would read as an escaped DLE: not encodable.
         if (bestLength >= 3 && !(v == 0 && bestLength == 3)) {
@@ -311,16 +320,7 @@ std::string Implode(const std::string& data, bool bigWindow, bool literalTree)
     const size_t minMatch = literalTree ? 3 : 2;
     const size_t maxLength = minMatch + 63 + 255;
     for (size_t i = 0; i < data.size();) {
-        size_t bestLength = 0, bestDistance = 0;
-        for (size_t d = 1; d <= std::min(i, maxDistance); ++d) {
-            size_t n = 0;
-            while (i + n < data.size() && n < maxLength && data[i + n] == data[i + n - d])
-                ++n;
-            if (n > bestLength) {
-                bestLength = n;
-                bestDistance = d;
-            }
-        }
+        const auto [bestLength, bestDistance] = LongestMatch(data, i, maxDistance, maxLength);
         if (bestLength >= minMatch) {
             size_t dist = bestDistance - 1, len = bestLength - minMatch;
             w.Put(0, 1);
