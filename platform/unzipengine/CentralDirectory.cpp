@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -58,15 +57,7 @@ public:
         if (m_at < m_bufferStart || m_at + size > m_bufferStart + m_buffer.size()) {
             const size_t want = static_cast<size_t>(std::min<uint64_t>(kWindow, Left()));
             m_buffer.resize(want);
-            size_t got = 0;
-            while (got < want) {
-                ssize_t n = pread(m_fd, m_buffer.data() + got, want - got, static_cast<off_t>(m_at + got));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
-                got += static_cast<size_t>(n);
-            }
+            const size_t got = PReadFull(m_fd, m_buffer.data(), want, m_at);
             m_buffer.resize(got);
             m_bufferStart = m_at;
             if (got < size)
@@ -85,11 +76,7 @@ private:
 
 }  // namespace
 
-CentralDirectory::~CentralDirectory()
-{
-    if (m_fd >= 0)
-        close(m_fd);
-}
+CentralDirectory::~CentralDirectory() = default;
 
 bool CentralDirectory::Fail(std::string sWhy, bool bDamaged)
 {
@@ -110,18 +97,7 @@ bool CentralDirectory::ReadAt(uint64_t offset, void* pBuffer, size_t size) const
 {
     if (offset > m_fileSize || size > m_fileSize - offset)
         return false;
-    auto* p = static_cast<char*>(pBuffer);
-    while (size > 0) {
-        ssize_t got = pread(m_fd, p, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        p += got;
-        offset += static_cast<uint64_t>(got);
-        size -= static_cast<size_t>(got);
-    }
-    return true;
+    return PReadFull(m_fd.Get(), pBuffer, size, offset) == size;
 }
 
 std::string CentralDirectory::RawRecord(const Member& m) const
@@ -169,16 +145,16 @@ bool CentralDirectory::Open(const std::string& sPath)
 {
     // Opening a FIFO for reading waits for a writer, and a device may act on open: open
     // without blocking, look at what it is, and only then read.
-    m_fd = open(sPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (m_fd < 0)
+    m_fd.Reset(open(sPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (m_fd.Get() < 0)
         return Fail(std::string("cannot open the archive: ") + std::strerror(errno));
     struct stat st {};
-    if (fstat(m_fd, &st) != 0)
+    if (fstat(m_fd.Get(), &st) != 0)
         return Fail(std::string("cannot open the archive: ") + std::strerror(errno));
     if (!S_ISREG(st.st_mode))
         return Fail(std::string("the archive is ") + KindOf(st.st_mode) + ", not a regular file");
-    const int flags = fcntl(m_fd, F_GETFL);
-    if (flags < 0 || fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    const int flags = fcntl(m_fd.Get(), F_GETFL);
+    if (flags < 0 || fcntl(m_fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return Fail(std::string("cannot open the archive: ") + std::strerror(errno));
     m_fileSize = static_cast<uint64_t>(st.st_size);
     if (m_fileSize < kEndSize)
@@ -264,7 +240,7 @@ bool CentralDirectory::ParseEntries(uint64_t start, uint64_t end, uint64_t count
 {
     // Every record up to the end record is read, whatever the count says: a 16-bit count
     // wraps above 65535 members, and a count is never a reason to drop members that exist.
-    DirectoryWindow window(m_fd, start, end);
+    DirectoryWindow window(m_fd.Get(), start, end);
     uint64_t found = 0;
     while (window.Left() >= kCentralSize) {
         const char* p = window.Peek(kCentralSize);

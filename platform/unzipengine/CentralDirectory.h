@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FileDescriptor.h"
 #include "NameArena.h"
 
 namespace crvx {
@@ -85,7 +86,7 @@ public:
     void BuildLayout();
     uint64_t DataLimit(const Member& m, bool& bShared) const;
 
-    int Fd() const { return m_fd; }
+    int Fd() const { return m_fd.Get(); }
     uint64_t FileSize() const { return m_fileSize; }
     uint64_t DirectoryOffset() const { return m_directoryOffset; }  // where member data ends
     bool Damaged() const { return m_damaged; }  // also set when Open failed on damage
@@ -101,7 +102,7 @@ private:
     void ParseExtra(Member& m, std::string_view extra, bool sizeMissing, bool packedMissing,
                     bool offsetMissing);
 
-    int m_fd = -1;
+    UniqueFd m_fd;
     uint64_t m_fileSize = 0;
     uint64_t m_directoryOffset = 0;
     int64_t m_shift = 0;

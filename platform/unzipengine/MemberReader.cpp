@@ -1,6 +1,8 @@
 #include "MemberReader.h"
 
 #include "BackgroundWriter.h"
+#include "FileDescriptor.h"
+#include "MemberMessages.h"
 #include "WholeInflate.h"
 #include "ZipFields.h"
 #include "crypto/DecryptingInput.h"
@@ -8,12 +10,10 @@
 #include "large/StoredCopy.h"
 
 #include <openssl/crypto.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <memory>
-#include <cerrno>
 #include <cstring>
 
 namespace crvx {
@@ -51,13 +51,9 @@ public:
             m_pre += n;
             m_preLen -= n;
         } else {
-            ssize_t got;
-            do
-                got = pread(m_fd, p, n, static_cast<off_t>(m_offset));
-            while (got < 0 && errno == EINTR);
+            const ssize_t got = PRead(m_fd, p, n, m_offset);
             if (got <= 0) {
-                m_error = got < 0 ? std::string("read error: ") + std::strerror(errno)
-                                  : std::string("the archive ends inside this member");
+                m_error = DataReadError(got);
                 return -1;
             }
             n = static_cast<size_t>(got);
@@ -107,10 +103,7 @@ ReadOutcome MemberReader::Locate(const Member& m, uint64_t& dataOffset, size_t& 
     size_t want = static_cast<size_t>(std::min<uint64_t>(
         {m_prefetch.size(), fileSize - m.localOffset,
          kLocalSize + m.rawNameLength + 512 + m.compressedSize}));
-    ssize_t got;
-    do
-        got = pread(m_cd.Fd(), m_prefetch.data(), want, static_cast<off_t>(m.localOffset));
-    while (got < 0 && errno == EINTR);
+    const ssize_t got = PRead(m_cd.Fd(), m_prefetch.data(), want, m.localOffset);
     if (got < static_cast<ssize_t>(kLocalSize) || Get32(m_prefetch.data()) != kLocalSignature)
         return Fail(ReadStatus::Damaged, "its local header is missing or damaged");
     uint64_t headerSize = kLocalSize + Get16(m_prefetch.data() + 26) + Get16(m_prefetch.data() + 28);
@@ -168,7 +161,7 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
         return Fail(ReadStatus::Damaged, r.message);
     }
     if (checkCrc && crc != m.crc)
-        return Fail(ReadStatus::Damaged, "CRC error: the data is damaged");
+        return Fail(ReadStatus::Damaged, kCrcError);
     return {};
 }
 
@@ -304,7 +297,7 @@ ReadOutcome MemberReader::ReadAes(const Member& m, uint64_t dataOffset, size_t p
         if (r.status != ReadStatus::Ok)
             return r;
         if (m.aesVersion != 2 && m_lastCrc != m.crc)
-            return Fail(ReadStatus::Damaged, "CRC error: the data is damaged");
+            return Fail(ReadStatus::Damaged, kCrcError);
         r.passwordIndex = static_cast<int>(i);
         return r;
     }

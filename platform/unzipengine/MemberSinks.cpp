@@ -1,5 +1,7 @@
 #include "MemberSinks.h"
 
+#include "FileDescriptor.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,18 +30,10 @@ bool AllZero(const uint8_t* p, size_t n)
 
 bool FileSink::WriteAll(const uint8_t* p, size_t n)
 {
-    while (n > 0) {
-        ssize_t done = pwrite(m_fd, p, n, static_cast<off_t>(m_written));
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0) {
-            m_error = done < 0 ? errno : EIO;
-            return false;
-        }
-        p += done;
-        n -= static_cast<size_t>(done);
-        m_written += static_cast<uint64_t>(done);
-    }
+    const size_t done = PWriteAll(m_fd, p, n, m_written, m_error);
+    m_written += done;
+    if (done < n)
+        return false;
     m_end = m_written;
     return true;
 }

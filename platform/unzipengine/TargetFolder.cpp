@@ -22,13 +22,6 @@ constexpr size_t kCheckpointDepth = 32;
 bool KeptOpen(size_t depth) { return depth <= kShallowDepth || depth % kCheckpointDepth == 0; }
 }  // namespace
 
-void UniqueFd::Reset(int fd)
-{
-    if (m_fd >= 0)
-        close(m_fd);
-    m_fd = fd;
-}
-
 TargetFolder::~TargetFolder() = default;
 
 bool TargetFolder::Open(const std::string& sFolder, std::string& sWhy)

@@ -14,34 +14,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "FileDescriptor.h"
+
 namespace crvx {
-
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    ~UniqueFd() { Reset(); }
-    UniqueFd(UniqueFd&& o) noexcept : m_fd(o.Release()) {}
-    UniqueFd& operator=(UniqueFd&& o) noexcept
-    {
-        if (this != &o) {
-            Reset();
-            m_fd = o.Release();
-        }
-        return *this;
-    }
-    int Get() const { return m_fd; }
-    int Release()
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    void Reset(int fd = -1);
-
-private:
-    int m_fd = -1;
-};
 
 class TargetFolder {
 public:

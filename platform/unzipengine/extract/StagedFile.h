@@ -4,9 +4,11 @@
 // gets the member's name, and a process that dies mid-way leaves no unnamed file behind.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
-#include "TargetFolder.h"
+#include "FileDescriptor.h"
 
 namespace crvx {
 

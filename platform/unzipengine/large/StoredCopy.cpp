@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "FileDescriptor.h"
+#include "MemberMessages.h"
 #include "WholeInflate.h"
 
 namespace crvx {
@@ -16,38 +18,7 @@ namespace {
 
 constexpr size_t kChunk = 4u << 20;
 
-CopyResult ReadError(ssize_t got)
-{
-    if (got < 0)
-        return {CopyStatus::Damaged, std::string("read error: ") + std::strerror(errno)};
-    return {CopyStatus::Damaged, "the archive ends inside this member"};
-}
-
-ssize_t PRead(int fd, uint8_t* p, size_t n, uint64_t at)
-{
-    ssize_t got;
-    do
-        got = pread(fd, p, n, static_cast<off_t>(at));
-    while (got < 0 && errno == EINTR);
-    return got;
-}
-
-bool PWriteAll(int fd, const uint8_t* p, size_t n, uint64_t at, int& error)
-{
-    while (n > 0) {
-        ssize_t done = pwrite(fd, p, n, static_cast<off_t>(at));
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0) {
-            error = done < 0 ? errno : EIO;
-            return false;
-        }
-        p += done;
-        at += static_cast<uint64_t>(done);
-        n -= static_cast<size_t>(done);
-    }
-    return true;
-}
+CopyResult ReadError(ssize_t got) { return {CopyStatus::Damaged, DataReadError(got)}; }
 
 // copy_file_range's refusals that mean "not between these two files": copy by hand instead.
 bool Unsupported(int error)
@@ -93,14 +64,14 @@ CopyResult CopyStored(int archiveFd, uint64_t offset, uint64_t size, int outFd, 
                 return ReadError(r);
             got = static_cast<size_t>(r);
             int error = 0;
-            if (!PWriteAll(outFd, buffer.data(), got, done, error))
+            if (PWriteAll(outFd, buffer.data(), got, done, error) != got)
                 return {CopyStatus::WriteFailed, {}, error};
         }
         sum = Crc32(sum, buffer.data(), got);
         done += got;
     }
     if (sum != crc)
-        return {CopyStatus::Damaged, "CRC error: the data is damaged"};
+        return {CopyStatus::Damaged, kCrcError};
     return {};
 }
 
