@@ -110,8 +110,10 @@ bool TargetFolder::CreatedByThisCall(std::string_view sRelative) const
     return slash != std::string_view::npos && Made(sRelative.substr(0, slash));
 }
 
-std::string TargetFolder::WhyNot(std::string_view sPrefix, int error) const
+std::string TargetFolder::WhyNot(std::string_view sPrefix, int error, int mkdirError) const
 {
+    if (mkdirError)
+        return "cannot create the folder " + FullPath(sPrefix) + ": " + std::strerror(mkdirError);
     if (error == ELOOP || error == ENOTDIR)
         return FullPath(sPrefix) + " is a link or a file, not a folder";
     if (error == ENOENT)
@@ -129,18 +131,11 @@ int OpenPart(int parent, const char* name, bool bCreate, bool bParentMade, bool&
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     bMade = false;
     mkdirError = 0;
-    if (bCreate && bParentMade) {
-        if (mkdirat(parent, name, 0777) == 0)
-            bMade = true;
-        else if (errno != EEXIST) {
-            mkdirError = errno;
-            return -1;
-        }
-        return openat(parent, name, kFlags);
+    if (!(bCreate && bParentMade)) {
+        int fd = openat(parent, name, kFlags);
+        if (fd >= 0 || errno != ENOENT || !bCreate)
+            return fd;
     }
-    int fd = openat(parent, name, kFlags);
-    if (fd >= 0 || errno != ENOENT || !bCreate)
-        return fd;
     if (mkdirat(parent, name, 0777) == 0)
         bMade = true;
     else if (errno != EEXIST) {
@@ -208,8 +203,7 @@ std::shared_ptr<const UniqueFd> TargetFolder::WalkFrom(const WalkStart& start, s
         if (bMade)
             made.emplace_back(prefix);
         if (fd < 0) {
-            sWhy = mkdirError ? "cannot create the folder " + FullPath(prefix) + ": " + std::strerror(mkdirError)
-                              : WhyNot(prefix, errno);
+            sWhy = WhyNot(prefix, errno, mkdirError);
             return nullptr;
         }
         parent = fd;
@@ -266,8 +260,7 @@ const TargetFolder::Handle* TargetFolder::Walk(std::string_view sRelative, bool 
         if (made)
             NoteMade(prefix);
         if (fd < 0) {
-            sWhy = mkdirError ? "cannot create the folder " + FullPath(prefix) + ": " + std::strerror(mkdirError)
-                              : WhyNot(prefix, errno);
+            sWhy = WhyNot(prefix, errno, mkdirError);
             return nullptr;
         }
         parentMade = Made(prefix);

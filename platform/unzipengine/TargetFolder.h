@@ -95,7 +95,8 @@ private:
     {
         return sRelative.empty() ? m_rootCreated : m_created.count(sRelative) > 0;
     }
-    std::string WhyNot(std::string_view sPrefix, int error) const;
+    // Why the part sPrefix of a walk cannot be had: its mkdir failed (mkdirError), or its open (error).
+    std::string WhyNot(std::string_view sPrefix, int error, int mkdirError) const;
     void Forget(std::string_view sRelative);
 
     std::string m_path;
