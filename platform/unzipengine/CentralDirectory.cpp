@@ -1,11 +1,11 @@
 #include "CentralDirectory.h"
 
 #include "MemberName.h"
+#include "WholeInflate.h"
 #include "ZipFields.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -348,8 +348,7 @@ bool CentralDirectory::DecodeName(Member& m, std::string_view raw, std::string_v
         std::string_view unicode;
         ForEachExtraField(extra, [&](uint16_t id, size_t, std::string_view field) {
             if (id == kExtraUnicodePath && field.size() >= 5 && field[0] == 1 &&
-                Get32(field.data() + 1) == crc32(0, reinterpret_cast<const Bytef*>(raw.data()),
-                                                  static_cast<uInt>(raw.size())) &&
+                Get32(field.data() + 1) == Crc32(0, reinterpret_cast<const uint8_t*>(raw.data()), raw.size()) &&
                 IsValidUtf8(field.substr(5)))
                 unicode = field.substr(5);
             return true;
