@@ -42,4 +42,13 @@ bool HistoryOutput::Flush()
     return true;
 }
 
+DecodeResult HistoryOutput::Finish(const BitReader& bits, const InputBuffer& in)
+{
+    if (!Flush())
+        return Stopped();
+    if (bits.Overran())
+        return InputProblem(in);
+    return {};
+}
+
 }  // namespace crvx::codecs

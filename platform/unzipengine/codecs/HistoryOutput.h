@@ -34,6 +34,9 @@ public:
     bool Copy(size_t distance, size_t length);
     // Hands everything pending to the sink.
     bool Flush();
+    // Once the declared size is reached: flushes, and fails the member when its bits ran
+    // past the end of its data.
+    DecodeResult Finish(const BitReader& bits, const InputBuffer& in);
     DecodeResult Stopped() const { return m_out.Stopped(); }
 
 private:

@@ -138,11 +138,7 @@ DecodeResult DecodeImplode(RawInput& raw, uint16_t flags, uint64_t expectedSize,
         if (!ok)
             return out.Stopped();
     }
-    if (!out.Flush())
-        return out.Stopped();
-    if (bits.Overran())
-        return InputProblem(in);
-    return {};
+    return out.Finish(bits, in);
 }
 
 }  // namespace crvx::codecs

@@ -91,11 +91,7 @@ DecodeResult DecodeReduce(RawInput& raw, unsigned factor, uint64_t expectedSize,
         if (!ok)
             return out.Stopped();
     }
-    if (!out.Flush())
-        return out.Stopped();
-    if (bits.Overran())
-        return InputProblem(in);
-    return {};
+    return out.Finish(bits, in);
 }
 
 }  // namespace crvx::codecs

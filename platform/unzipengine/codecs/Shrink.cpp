@@ -136,11 +136,7 @@ DecodeResult DecodeShrink(RawInput& raw, uint64_t expectedSize, DecodeBuffers& b
                 return out.Stopped();
         prev = static_cast<int>(code);
     }
-    if (!out.Flush())
-        return out.Stopped();
-    if (bits.Overran())
-        return InputProblem(in);
-    return {};
+    return out.Finish(bits, in);
 }
 
 }  // namespace crvx::codecs
