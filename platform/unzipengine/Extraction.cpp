@@ -346,7 +346,7 @@ bool Extraction::Retire(size_t n)
     switch (p.kind) {
     case Kind::Refused:
         ++m_tally.skipped;
-        m_reporter.Problem(std::string("skipped ") + name + ": " + p.refusal, EngineWarning);
+        m_reporter.Problem(SkippedMessage(name, p.refusal), EngineWarning);
         break;
     case Kind::Folder:
         goOn = RetireFolder(p);
@@ -443,7 +443,7 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
         WaitFor(job);
         if (job.outcome.status == ReadStatus::NeedPassword && !ObtainPassword(n, job)) {
             ++m_tally.skipped;
-            m_reporter.Problem(std::string("skipped ") + name + ": " + job.outcome.message, EnginePassword);
+            m_reporter.Problem(SkippedMessage(name, job.outcome.message), EnginePassword);
             return;
         }
         if (job.outcome.status == ReadStatus::Ok && !LinkStaysInside(p.target, job.linkTarget)) {
@@ -476,7 +476,7 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
     WaitFor(job);
     if (job.outcome.status == ReadStatus::NeedPassword && !ObtainPassword(n, job)) {
         ++m_tally.skipped;
-        m_reporter.Problem(std::string("skipped ") + name + ": " + job.outcome.message, EnginePassword);
+        m_reporter.Problem(SkippedMessage(name, job.outcome.message), EnginePassword);
         return;
     }
     switch (job.outcome.status) {
@@ -485,13 +485,11 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
         break;
     case ReadStatus::Unsupported:
         ++m_tally.skipped;
-        m_reporter.Problem(std::string("skipped ") + name + ": " + job.outcome.message, EngineWarning);
+        m_reporter.Problem(SkippedMessage(name, job.outcome.message), EngineWarning);
         return;
     case ReadStatus::Damaged:
         ++m_tally.failed;
-        m_reporter.Problem(std::string(m_testOnly ? "error testing " : "error extracting ") + name + ": " +
-                               job.outcome.message,
-                           EngineDamaged);
+        m_reporter.Problem(MemberErrorMessage(m_testOnly, name, job.outcome.message), EngineDamaged);
         return;
     case ReadStatus::SinkStopped: {
         if (m_stop.load())
@@ -507,7 +505,7 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
         } else {
             why = std::strerror(job.writeError ? job.writeError : EIO);
         }
-        m_reporter.Problem(std::string("cannot write ") + name + ": " + why, EngineWriteFailed);
+        m_reporter.Problem(CannotWriteMessage(name, why), EngineWriteFailed);
         return;
     }
     }
@@ -521,7 +519,7 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
         std::string why;
         if (m_folder.Folder(p.DirPath(), true, why) < 0) {
             ++m_tally.failed;
-            m_reporter.Problem(std::string("cannot write ") + name + ": " + why, EngineWriteFailed);
+            m_reporter.Problem(CannotWriteMessage(name, why), EngineWriteFailed);
             return;
         }
         m_committer.DeferLink(job, replace);
@@ -529,7 +527,7 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
     }
     if (!job.dir) {
         ++m_tally.failed;
-        m_reporter.Problem(std::string("cannot write ") + name + ": " + job.dirProblem, EngineWriteFailed);
+        m_reporter.Problem(CannotWriteMessage(name, job.dirProblem), EngineWriteFailed);
         return;
     }
     if (!fresh) {

@@ -25,7 +25,7 @@ Committer::Result Committer::CommitFile(Job& job, bool bReplace, bool bReportTak
             m_reporter.Problem(std::string("kept the existing file ") + m_folder.FullPath(p.target), EngineWarning);
         } else {
             ++m_tally.failed;
-            m_reporter.Problem(std::string("cannot write ") + name + ": " + std::strerror(error), EngineWriteFailed);
+            m_reporter.Problem(CannotWriteMessage(name, std::strerror(error)), EngineWriteFailed);
         }
         return Result::Failed;
     }
@@ -57,13 +57,12 @@ void Committer::CommitLinks()
         struct stat st {};
         if (dir.Get() < 0) {
             ++m_tally.failed;
-            m_reporter.Problem(std::string("cannot write ") + name + ": " + (why.empty() ? std::strerror(errno) : why),
-                               EngineWriteFailed);
+            m_reporter.Problem(CannotWriteMessage(name, why.empty() ? std::strerror(errno) : why), EngineWriteFailed);
             continue;
         }
         if (fstatat(dir.Get(), p.FileName(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
             ++m_tally.failed;
-            m_reporter.Problem(std::string("cannot write ") + name + ": a folder of that name exists", EngineWriteFailed);
+            m_reporter.Problem(CannotWriteMessage(name, "a folder of that name exists"), EngineWriteFailed);
             continue;
         }
         if (!m_folder.LinkResolvesInside(p.target, link.target, later, why)) {

@@ -18,19 +18,19 @@ OverwritePolicy::Verdict OverwritePolicy::Decide(const Plan& p, const Member& m,
     bool exists = dirFd >= 0 && fstatat(dirFd, p.FileName(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (dirFd < 0 && why.find("does not exist") == std::string::npos) {
         ++m_tally.failed;
-        m_reporter.Problem(std::string("cannot write ") + sName + ": " + why, EngineWriteFailed);
+        m_reporter.Problem(CannotWriteMessage(sName, why), EngineWriteFailed);
         return Verdict::Settled;
     }
     if (!exists)
         return Verdict::Write;
     if (S_ISDIR(st.st_mode)) {
         ++m_tally.failed;
-        m_reporter.Problem(std::string("cannot write ") + sName + ": a folder of that name exists", EngineWriteFailed);
+        m_reporter.Problem(CannotWriteMessage(sName, "a folder of that name exists"), EngineWriteFailed);
         return Verdict::Settled;
     }
     if (m_options.ExtractOnlyNewer && MemberTime(m).tv_sec <= st.st_mtim.tv_sec) {
         ++m_tally.skipped;
-        m_reporter.Info(std::string("skipped ") + sName + ": the existing file is not older");
+        m_reporter.Info(SkippedMessage(sName, "the existing file is not older"));
         return Verdict::Settled;
     }
     int answer;
