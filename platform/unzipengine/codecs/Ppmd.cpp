@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 
 #include "CodecInput.h"
+#include "ZipFields.h"
 
 // The model lives in one heap of the size the member asks for, addressed by 32-bit offsets.
 // Contexts, lists of states and free blocks are all 12-byte units of that heap, and states are
@@ -1142,7 +1143,7 @@ DecodeResult DecodePpmd(RawInput& raw, uint64_t expectedSize, DecodeBuffers& buf
     uint8_t header[2] = {in.Byte(), in.Byte()};
     if (in.Broken() || in.Taken() > in.RealBytes())
         return InputProblem(in);
-    unsigned word = header[0] | (header[1] << 8);
+    unsigned word = Get16(header);
     unsigned order = (word & 15) + 1;
     uint32_t memory = (((word >> 4) & 0xFF) + 1) << 20;
     unsigned restore = word >> 12;
