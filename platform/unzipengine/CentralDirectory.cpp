@@ -143,19 +143,20 @@ uint64_t CentralDirectory::DataLimit(const Member& m, bool& bShared) const
 
 bool CentralDirectory::Open(const std::string& sPath)
 {
+    const auto cannotOpen = [this] { return Fail(std::string("cannot open the archive: ") + std::strerror(errno)); };
     // Opening a FIFO for reading waits for a writer, and a device may act on open: open
     // without blocking, look at what it is, and only then read.
     m_fd.Reset(open(sPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (m_fd.Get() < 0)
-        return Fail(std::string("cannot open the archive: ") + std::strerror(errno));
+        return cannotOpen();
     struct stat st {};
     if (fstat(m_fd.Get(), &st) != 0)
-        return Fail(std::string("cannot open the archive: ") + std::strerror(errno));
+        return cannotOpen();
     if (!S_ISREG(st.st_mode))
         return Fail(std::string("the archive is ") + KindOf(st.st_mode) + ", not a regular file");
     const int flags = fcntl(m_fd.Get(), F_GETFL);
     if (flags < 0 || fcntl(m_fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return Fail(std::string("cannot open the archive: ") + std::strerror(errno));
+        return cannotOpen();
     m_fileSize = static_cast<uint64_t>(st.st_size);
     if (m_fileSize < kEndSize)
         return Fail("not a ZIP archive (too short)");
