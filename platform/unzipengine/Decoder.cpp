@@ -45,6 +45,16 @@ constexpr uint64_t kXzThreadedMemoryMost = 512ull << 20;
 
 DecodeResult ReadFailed(const RawInput& in) { return {DecodeStatus::ReadFailed, in.Error()}; }
 
+// The outcome of a decoder that fed out through a callback: a stop there is out's to explain.
+DecodeResult Settle(const DecodeResult& r, const CappedOutput& out)
+{
+    if (r.status == DecodeStatus::SinkStopped)
+        return out.Stopped();
+    if (r.status != DecodeStatus::Ok)
+        return r;
+    return out.Finish();
+}
+
 DecodeResult DecodeStored(RawInput& in, DecodeBuffers& b, CappedOutput& out)
 {
     for (;;) {
@@ -104,11 +114,7 @@ DecodeResult DecodeDeflate(RawInput& in, uint64_t expectedSize, DecodeBuffers& b
     } else if (HaveWholeInflate()) {
         // Larger ones in pieces of bounded size, still by the whole-buffer decoder.
         DecodeResult r = InflateInChunks(in, expectedSize, [&](const uint8_t* p, size_t n) { return out.Put(p, n); });
-        if (r.status == DecodeStatus::SinkStopped)
-            return out.Stopped();
-        if (r.status != DecodeStatus::Ok)
-            return r;
-        return out.Finish();
+        return Settle(r, out);
     }
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
@@ -148,11 +154,7 @@ DecodeResult DecodeBZip2(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, 
 {
     if (unsigned threads = BZip2Threads(expectedSize, memoryLimit); threads > 1) {
         DecodeResult r = DecodeBZip2Parallel(in, threads, [&](const uint8_t* p, size_t n) { return out.Put(p, n); });
-        if (r.status == DecodeStatus::SinkStopped)
-            return out.Stopped();
-        if (r.status != DecodeStatus::Ok)
-            return r;
-        return out.Finish();
+        return Settle(r, out);
     }
     bz_stream s{};
     if (BZ2_bzDecompressInit(&s, 0, 0) != BZ_OK)
