@@ -11,6 +11,8 @@
 #include <libdeflate.h>
 #endif
 
+#include "PaddedRead.h"
+
 namespace crvx {
 
 namespace deflateblocks {
@@ -228,16 +230,11 @@ private:
     bool Fill(uint64_t upToByte)
     {
         while (!m_ended && m_base + m_data.size() - kPadding < upToByte) {
-            const size_t valid = m_data.size() - kPadding;
-            m_data.resize(valid + kReadSize + kPadding);
-            long got = m_in.Read(m_data.data() + valid, kReadSize);
+            const long got = AppendPaddedRead(m_in, m_data, kReadSize, kPadding);
             if (got < 0) {
                 m_error = {DecodeStatus::ReadFailed, m_in.Error()};
-                m_data.resize(valid + kPadding);
                 return false;
             }
-            m_data.resize(valid + static_cast<size_t>(got) + kPadding);
-            std::fill(m_data.end() - kPadding, m_data.end(), uint8_t{0});
             m_ended = got == 0;
         }
         return true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BZip2Blocks.h"
+#include "PaddedRead.h"
 #include "extract/WorkerCount.h"
 
 namespace crvx {
@@ -203,15 +204,11 @@ private:
 
     bool ReadMore()
     {
-        const size_t valid = m_data.size() - kPadding;
-        m_data.resize(valid + kReadSize + kPadding);
-        long got = m_in.Read(m_data.data() + valid, kReadSize);
+        const long got = AppendPaddedRead(m_in, m_data, kReadSize, kPadding);
         if (got < 0) {
             m_error = {DecodeStatus::ReadFailed, m_in.Error()};
             return false;
         }
-        m_data.resize(valid + static_cast<size_t>(got) + kPadding);
-        std::fill(m_data.end() - kPadding, m_data.end(), uint8_t{0});
         m_ended = got == 0;
         return true;
     }
