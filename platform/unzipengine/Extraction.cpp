@@ -40,6 +40,17 @@ constexpr uint64_t kSpaceCheckFrom = 65536;
 // Plain members below this size are written by the caller's thread when their turn comes:
 // handing them to a worker and back costs more than writing them.
 constexpr uint64_t kWorthAWorker = 4096;
+// Deriving a WinZip AES member's keys (PBKDF2-HMAC-SHA1, 1000 rounds for each 20 bytes of key
+// material: 2, 3 or 4 blocks by key length) takes about as long per block as writing this many
+// bytes, and no system call: such members spread over all the CPUs at hand.
+constexpr uint64_t kKeyBlockCost = 128 * 1024;
+
+uint64_t CpuCostOf(const Member& m)
+{
+    if (!m.IsEncrypted() || m.aesVersion == 0)
+        return 0;
+    return kKeyBlockCost * (std::clamp<unsigned>(m.aesStrength, 1, 3) + 1);
+}
 
 std::string SizeText(uint64_t n) { return std::to_string(n) + " bytes"; }
 
@@ -165,7 +176,7 @@ void Extraction::DispatchUpTo(size_t end)
                 j.walk = std::move(walk);
                 j.walkOnWorker = true;
                 m_walking.emplace(dir);
-                m_pool->Submit(j, m.uncompressedSize);
+                m_pool->Submit(j, m.uncompressedSize, CpuCostOf(m));
                 continue;
             }
         }
@@ -176,7 +187,7 @@ void Extraction::DispatchUpTo(size_t end)
             j.ran = true;
             continue;
         }
-        m_pool->Submit(j, m.uncompressedSize);
+        m_pool->Submit(j, m.uncompressedSize, CpuCostOf(m));
     }
     m_pool->Flush();
 }

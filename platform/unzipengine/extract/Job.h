@@ -59,6 +59,7 @@ struct Job {
     bool queued = false;              // it went through the pool at least once
     bool replace = false;             // consent to replace what is there (links, at the end)
     uint64_t cost = 0;                // the pool's estimate of its work while queued
+    uint64_t cpuCost = 0;             // the part of cost that is computation alone
     std::shared_ptr<const std::vector<std::string>> passwords;
     uint64_t passwordsVersion = 0;
     std::shared_ptr<const UniqueFd> dir;  // the target's folder, shared with the folder cache

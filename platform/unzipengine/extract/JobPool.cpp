@@ -19,20 +19,32 @@ JobPool::JobPool(size_t maxWorkers, Runner runner, ReaderFactory readers)
 {
 }
 
-void JobPool::Submit(Job& job, uint64_t lCost)
+void JobPool::Submit(Job& job, uint64_t lCost, uint64_t lCpuCost)
 {
-    const uint64_t cost = kCostPerMember + lCost;
     {
         std::lock_guard lock(m_mutex);
-        job.state = JobState::Queued;
-        job.queued = true;
-        job.ran = false;
-        job.cost = cost;
-        m_queue.push_back(&job);
-        m_queuedCost += cost;
-        ++m_submitted;
+        job.cost = kCostPerMember + lCost + lCpuCost;
+        job.cpuCost = lCpuCost;
+        Enqueue(job);
     }
     MaybeStartWorker();
+}
+
+void JobPool::Enqueue(Job& job)
+{
+    job.state = JobState::Queued;
+    job.queued = true;
+    job.ran = false;
+    m_queue.push_back(&job);
+    m_queuedCost += job.cost;
+    m_queuedCpuCost += job.cpuCost;
+    ++m_submitted;
+}
+
+void JobPool::Uncount(const Job& job)
+{
+    m_queuedCost -= std::min(m_queuedCost, job.cost);
+    m_queuedCpuCost -= std::min(m_queuedCpuCost, job.cpuCost);
 }
 
 void JobPool::MaybeStartWorker()
@@ -41,10 +53,14 @@ void JobPool::MaybeStartWorker()
         return;
     {
         std::lock_guard lock(m_mutex);
-        // Idle workers take the queue first; one more only for a full share of work each,
-        // and only while the workers fall behind the caller's thread: beyond that, more
-        // threads only contend in the kernel.
-        if (m_queuedCost < kCostPerWorker * (m_idle + 1) || (!m_workers.empty() && !m_behind))
+        // Idle workers take the queue first; one more only for a full share of work each.
+        const uint64_t share = kCostPerWorker * (m_idle + 1);
+        if (m_queuedCost < share)
+            return;
+        // Work in the kernel gains from more threads only while the workers fall behind
+        // the caller's thread: beyond that they contend there (path lookups, one folder's
+        // lock). Computation has no such limit: a share of it is a CPU's worth.
+        if (!m_workers.empty() && !m_behind && m_queuedCpuCost < share)
             return;
         m_behind = false;
         ++m_idle;  // counted before it runs
@@ -76,7 +92,7 @@ void JobPool::WorkerLoop()
             break;
         Job* job = m_queue.front();
         m_queue.pop_front();
-        m_queuedCost -= std::min(m_queuedCost, job->cost);
+        Uncount(*job);
         job->state = JobState::Running;
         --m_idle;
         lock.unlock();
@@ -97,7 +113,7 @@ void JobPool::Await(Job& job, MemberReader& reader)
         // Nobody took it yet: this thread would only wait, so it does the work.
         m_behind = true;
         m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &job));
-        m_queuedCost -= std::min(m_queuedCost, job.cost);
+        Uncount(job);
         job.state = JobState::Running;
         lock.unlock();
         m_runner(reader, job);
@@ -110,7 +126,7 @@ void JobPool::Await(Job& job, MemberReader& reader)
     while (job.state == JobState::Running && !m_queue.empty()) {
         Job* other = m_queue.front();
         m_queue.pop_front();
-        m_queuedCost -= std::min(m_queuedCost, other->cost);
+        Uncount(*other);
         other->state = JobState::Running;
         lock.unlock();
         m_runner(reader, *other);
@@ -126,7 +142,7 @@ void JobPool::Withdraw(Job& job)
     std::unique_lock lock(m_mutex);
     if (job.state == JobState::Queued) {
         m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &job));
-        m_queuedCost -= std::min(m_queuedCost, job.cost);
+        Uncount(job);
         job.state = JobState::Idle;
         return;
     }
@@ -149,8 +165,9 @@ bool JobPool::IfDone(Job& job, const std::function<bool(Job&)>& f)
         std::lock_guard lock(m_mutex);
         if (job.state != JobState::Done || !f(job))
             return false;
+        Enqueue(job);  // the same work again, a key derivation and all
     }
-    Submit(job, 0);
+    MaybeStartWorker();
     return true;
 }
 
@@ -163,6 +180,7 @@ void JobPool::Stop()
             job->state = JobState::Idle;
         m_queue.clear();
         m_queuedCost = 0;
+        m_queuedCpuCost = 0;
     }
     m_jobReady.notify_all();
     for (auto& t : m_workers)

@@ -1,6 +1,8 @@
 // The worker threads of one call and their queue. Workers are started only as the queue
-// grows enough to repay them, up to a limit from the CPUs at hand; the caller's thread
-// runs a queued job itself when it needs its result before a worker took it.
+// grows enough to repay them, up to a limit from the CPUs at hand: for work done mostly in
+// the kernel (many small files) only while they fall behind the caller's thread, for
+// computation (key derivation) as long as there is a share of it for one more. The caller's
+// thread runs a queued job itself when it needs its result before a worker took it.
 //
 // The pool alone changes a job's state, under its lock (see Job.h for what each state
 // allows).
@@ -33,8 +35,9 @@ public:
     size_t MaxWorkers() const { return m_maxWorkers; }
     size_t Workers() const { return m_workers.size(); }
 
-    // Idle (or Done) -> Queued. lCost: a rough measure of the work, in bytes to write.
-    void Submit(Job& job, uint64_t lCost);
+    // Idle (or Done) -> Queued. lCost: a rough measure of the work, in bytes to write;
+    // lCpuCost: computation on top of it that needs no system calls, in the same measure.
+    void Submit(Job& job, uint64_t lCost, uint64_t lCpuCost = 0);
     // Wakes workers for what was submitted since the last call.
     void Flush();
     // Returns when the job is Done (or Idle, never submitted): a queued job is taken back
@@ -55,6 +58,9 @@ public:
 
 private:
     void WorkerLoop();
+    // Both under the lock: the job joins the queue, or its share leaves the queue's figures.
+    void Enqueue(Job& job);
+    void Uncount(const Job& job);
     void MaybeStartWorker();
 
     const size_t m_maxWorkers;
@@ -65,6 +71,7 @@ private:
     std::condition_variable m_jobDone;
     std::deque<Job*> m_queue;
     uint64_t m_queuedCost = 0;
+    uint64_t m_queuedCpuCost = 0;  // the part of it that is computation alone
     size_t m_submitted = 0;  // since the last Flush
     size_t m_idle = 0;       // workers waiting for work
     bool m_behind = false;   // the caller's thread found a job it needed not started

@@ -1,5 +1,5 @@
-// Pieces of the extraction tested directly: the worker count, staged files, the space
-// reservation and the cost of walking to folders.
+// Pieces of the extraction tested directly: the worker count, the job pool, staged files,
+// the space reservation and the cost of walking to folders.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -10,15 +10,21 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "CentralDirectory.h"
+#include "MemberReader.h"
+#include "MemoryBudget.h"
 #include "TargetFolder.h"
+#include "extract/JobPool.h"
 #include "extract/SpaceReservation.h"
 #include "extract/StagedFile.h"
 #include "extract/WorkerCount.h"
@@ -147,6 +153,95 @@ TEST(WorkerCount, FollowsTheAffinityMask)
     }
     EXPECT_GE(crvx::UsableCpus(), 1u);
     EXPECT_LE(crvx::UsableCpus(), available);
+}
+
+// ---- job pool ------------------------------------------------------------------------
+
+// Workers hold every job they take until released, so the workers the pool started for the
+// queue can be counted without timing anything; the test's own thread runs jobs at once.
+class HeldPool {
+public:
+    explicit HeldPool(size_t maxWorkers)
+        : m_budget(64 << 20), m_reader(m_cd, m_budget),
+          m_pool(maxWorkers, [this](crvx::MemberReader&, crvx::Job&) { Hold(); },
+                 [this] { return std::make_unique<crvx::MemberReader>(m_cd, m_budget); })
+    {
+    }
+    ~HeldPool()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_release.notify_all();
+        m_pool.Stop();
+    }
+    crvx::JobPool& Pool() { return m_pool; }
+    crvx::MemberReader& CallerReader() { return m_reader; }
+
+private:
+    void Hold()
+    {
+        if (std::this_thread::get_id() == m_caller)
+            return;
+        std::unique_lock lock(m_mutex);
+        m_release.wait(lock, [&] { return m_released; });
+    }
+
+    const std::thread::id m_caller = std::this_thread::get_id();
+    std::mutex m_mutex;
+    std::condition_variable m_release;
+    bool m_released = false;
+    crvx::CentralDirectory m_cd;
+    crvx::MemoryBudget m_budget;
+    crvx::MemberReader m_reader;
+    crvx::JobPool m_pool;
+};
+
+// Many tiny members are mostly system calls: a worker more only once the caller's thread
+// found the work it needed not started. Key derivation is computation: it fans out to every
+// worker allowed as soon as there is a share of it for each.
+TEST(JobPool, ComputationFansOutWhileKernelWorkWaitsUntilTheWorkersFallBehind)
+{
+    constexpr uint64_t kAes256Keys = 512 * 1024;
+    struct Case {
+        const char* what;
+        size_t jobs;
+        uint64_t bytes, cpu;
+        size_t workers;
+    };
+    const Case cases[] = {
+        {"a few tiny members", 16, 0, 0, 0},
+        {"many tiny members", 200, 0, 0, 1},
+        {"many small files", 200, 8192, 0, 1},
+        {"one large file", 1, 64 << 20, 0, 1},
+        {"three small AES members", 3, 8192, kAes256Keys, 3},
+        {"many small AES members", 200, 8192, kAes256Keys, 6},
+    };
+    for (const Case& c : cases) {
+        std::deque<crvx::Job> jobs(c.jobs);
+        HeldPool held(6);
+        for (crvx::Job& job : jobs)
+            held.Pool().Submit(job, c.bytes, c.cpu);
+        held.Pool().Flush();
+        EXPECT_EQ(held.Pool().Workers(), c.workers) << c.what;
+    }
+}
+
+TEST(JobPool, AnotherWorkerOnceTheCallerFoundItsJobStillQueued)
+{
+    std::deque<crvx::Job> jobs(201);
+    HeldPool held(6);
+    for (size_t i = 0; i < 200; ++i)
+        held.Pool().Submit(jobs[i], 0);
+    held.Pool().Flush();
+    ASSERT_EQ(held.Pool().Workers(), 1u);
+    // The one worker holds at most the first job: the last is still queued, so this thread
+    // runs it and the pool learns that its workers fall behind.
+    held.Pool().Await(jobs[199], held.CallerReader());
+    EXPECT_EQ(jobs[199].state, crvx::JobState::Done);
+    held.Pool().Submit(jobs[200], 0);
+    EXPECT_EQ(held.Pool().Workers(), 2u);
 }
 
 // ---- staged files --------------------------------------------------------------------
