@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 
@@ -23,6 +24,7 @@
 #include "extract/MemberTime.h"
 #include "extract/OverwritePolicy.h"
 #include "extract/PasswordBook.h"
+#include "extract/PendingPaths.h"
 #include "extract/Planner.h"
 #include "extract/SpaceReservation.h"
 #include "extract/Summary.h"
@@ -103,6 +105,8 @@ private:
     void RetryWithKnownPasswords(size_t from);
     void RunJob(MemberReader& reader, Job& job);
     void RunOnCaller(Job& job) { RunJob(m_mainReader, job); }
+    void NameOnWorker(Job& job);
+    void Unname(Job& job);
     Job& WaitFor(Job& job);
     void Settle(Job& job);
     void AdoptWalk(Job& job);
@@ -135,8 +139,11 @@ private:
     std::deque<std::unique_ptr<Job>> m_window;
     size_t m_first = 0;       // selection number of m_window.front()
     size_t m_dispatched = 0;  // selection number after m_window.back()
-    std::unordered_multiset<std::string> m_pendingTargets;  // files and links in the window
-    std::unordered_multiset<std::string> m_walking;          // folders workers are walking to
+    PendingPaths m_claims;     // names and folders of the members in the window
+    // Folders workers are walking to, by the hash of their path (two that share one only hold
+    // a tiny member back to its turn).
+    std::unordered_multiset<size_t> m_walking;
+    static size_t PathKey(std::string_view s) { return std::hash<std::string_view>()(s); }
 };
 
 // Queues the jobs of the members before `end` that are not in the window yet.
@@ -150,17 +157,17 @@ void Extraction::DispatchUpTo(size_t end)
         Job& j = *job;
         m_window.push_back(std::move(job));
         const Plan& p = j.plan;
-        if (!Planner::NeedsJob(p))
+        if (!Planner::NeedsJob(p)) {
+            m_claims.Add(p);
             continue;
+        }
+        // Whether an earlier member in flight has this name or a folder of it on its way.
+        const bool claimed = m_claims.Claimed(p.target);
         // A folder must not be made where an earlier member, not yet written, puts a file
         // or a link: that member would then fail where it should succeed.
-        bool clash = false;
         const std::string_view dir = p.DirPath();
-        for (size_t at = 0; !clash && at != std::string_view::npos && !dir.empty();) {
-            at = dir.find('/', at + 1);
-            clash = m_pendingTargets.count(std::string(dir.substr(0, at))) > 0;
-        }
-        m_pendingTargets.insert(p.target);
+        const bool clash = !dir.empty() && m_claims.NamedOnTheWay(dir);
+        m_claims.Add(p);
         const Member& m = m_cd.Members()[p.index];
         if (clash || !workers)
             continue;  // runs on this thread when its turn comes
@@ -170,12 +177,14 @@ void Extraction::DispatchUpTo(size_t end)
             if (walk.restAt < dir.size()) {
                 // Its folder is not open: a worker walks there, a tiny member once another
                 // did (its turn comes after theirs).
-                if (tiny && m_walking.count(std::string(dir)))
+                if (tiny && m_walking.count(PathKey(dir)))
                     continue;
                 m_passwords.Equip(j);
                 j.walk = std::move(walk);
                 j.walkOnWorker = true;
-                m_walking.emplace(dir);
+                j.nameOnWorker = !claimed && !m.IsEncrypted();
+                m_walking.insert(PathKey(dir));
+                j.letGo = m_folder.TakeLetGo();
                 m_pool->Submit(j, m.uncompressedSize, CpuCostOf(m));
                 continue;
             }
@@ -187,6 +196,7 @@ void Extraction::DispatchUpTo(size_t end)
             j.ran = true;
             continue;
         }
+        j.letGo = m_folder.TakeLetGo();
         m_pool->Submit(j, m.uncompressedSize, CpuCostOf(m));
     }
     m_pool->Flush();
@@ -236,6 +246,7 @@ void Extraction::RetryWithKnownPasswords(size_t from)
 // allowances and what is fixed for the call.
 void Extraction::RunJob(MemberReader& reader, Job& job)
 {
+    job.letGo.clear();
     const Plan& p = job.plan;
     const Member& m = m_cd.Members()[p.index];
     static const std::vector<std::string> kNoPasswords;
@@ -306,6 +317,40 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
         fchmod(fd, m.HasUnixMode() ? mode : (mode & ~m_umask));
     else if (m.HasUnixMode() && (mode & m_umask) != 0)
         fchmod(fd, mode);
+    if (job.nameOnWorker && !job.madeFolders.empty() && job.madeFolders.back() == p.DirPath())
+        NameOnWorker(job);
+}
+
+// In a folder this job's walk made, the file takes its name at once (see Job.h): nothing is
+// replaced, and a name found taken is left to the caller's thread, as is every other job's.
+void Extraction::NameOnWorker(Job& job)
+{
+    struct stat st {};
+    if (fstat(job.staged.Fd(), &st) != 0)
+        return;
+    const int error = job.staged.Commit(job.plan.FileName(), false);
+    if (error == 0) {
+        job.named = true;
+        job.namedDevice = st.st_dev;
+        job.namedInode = st.st_ino;
+    } else if (error != EEXIST) {
+        job.outcome = {ReadStatus::SinkStopped, {}, -1};
+        job.writeError = error;
+    }
+}
+
+// The call stopped before this member's turn: the file a worker named goes again (only that
+// file: the name is looked at first).
+void Extraction::Unname(Job& job)
+{
+    if (!job.named || !job.dir)
+        return;
+    struct stat st {};
+    const char* name = job.plan.FileName();
+    if (fstatat(job.DirFd(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == job.namedDevice &&
+        st.st_ino == job.namedInode)
+        unlinkat(job.DirFd(), name, 0);
+    job.named = false;
 }
 
 void Extraction::Run(const std::vector<std::string_view>& include, const std::vector<std::string_view>& exclude)
@@ -326,6 +371,7 @@ void Extraction::Run(const std::vector<std::string_view>& include, const std::ve
     m_pool = std::make_unique<JobPool>(
         MaxWorkersFor(selected), [this](MemberReader& reader, Job& job) { RunJob(reader, job); },
         [this] { return std::make_unique<MemberReader>(m_cd, m_budget); });
+    m_folder.HandOverLetGo(m_pool->MaxWorkers() > 0);  // the workers close them
     const size_t window = WindowFor(m_pool->MaxWorkers());
     for (size_t n = 0; n < selected; ++n) {
         if (m_dispatched < n + window / 2 + 1)
@@ -335,6 +381,12 @@ void Extraction::Run(const std::vector<std::string_view>& include, const std::ve
     }
     m_stop = true;
     m_pool->Stop();
+    // What workers did beyond the last member retired goes: files they named, and (taken in
+    // here, so that Finish removes them) the folders their walks made.
+    for (auto& job : m_window) {
+        Unname(*job);
+        AdoptWalk(*job);
+    }
     m_window.clear();  // staged files not committed go with their jobs
     if (!m_testOnly) {
         m_committer.CommitLinks();
@@ -361,11 +413,11 @@ bool Extraction::Retire(size_t n)
         break;
     case Kind::Folder:
         goOn = RetireFolder(p);
+        m_claims.Remove(p);
         break;
     case Kind::File:
     case Kind::Link:
-        if (auto it = m_pendingTargets.find(p.target); it != m_pendingTargets.end())
-            m_pendingTargets.erase(it);
+        m_claims.Remove(p);  // before a link's plan moves on
         RetireFileOrLink(n, job);
         Settle(job);
         goOn = !m_stop.load();
@@ -415,7 +467,7 @@ void Extraction::AdoptWalk(Job& job)
     m_folder.Adopt(job.plan.DirPath(), job.dir, job.madeFolders, job.passedFolders);
     job.madeFolders.clear();
     job.passedFolders.clear();
-    if (auto it = m_walking.find(std::string(job.plan.DirPath())); it != m_walking.end())
+    if (auto it = m_walking.find(PathKey(job.plan.DirPath())); it != m_walking.end())
         m_walking.erase(it);
     job.walk = {};
     job.walkOnWorker = false;
@@ -471,7 +523,7 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
         WaitFor(job);
     // In a folder this call made, only this call can have put a file of that name (an
     // archive may hold a name twice): the question waits for the name to be found taken.
-    const bool fresh = !m_testOnly && p.kind == Kind::File && m_folder.CreatedByThisCall(p.DirPath());
+    const bool fresh = !m_testOnly && p.kind == Kind::File && (job.named || m_folder.CreatedByThisCall(p.DirPath()));
     if (!m_testOnly && !fresh) {
         switch (m_overwrite.Decide(p, m, name, m_folder)) {
         case OverwritePolicy::Verdict::Settled:
@@ -539,6 +591,11 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
     if (!job.dir) {
         ++m_tally.failed;
         m_reporter.Problem(CannotWriteMessage(name, job.dirProblem), EngineWriteFailed);
+        return;
+    }
+    if (job.named) {
+        job.named = false;
+        m_committer.Named(job);
         return;
     }
     if (!fresh) {

@@ -1,6 +1,7 @@
 #include "TargetFolder.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,8 +12,24 @@
 namespace crvx {
 
 namespace {
-// Descriptors kept open for folders; beyond this the least recently used one is closed.
-constexpr size_t kMaxCachedFolders = 512;
+// Descriptors kept open for folders; beyond this the least recently used one is closed. Where
+// the process may open many more files, more are kept (a tree of many folders then walks from
+// a folder near each member, not from the top).
+constexpr size_t kMinCachedFolders = 512;
+constexpr size_t kMaxCachedFolders = 4096;
+// Folders a worker's walk reached for one member wait in a short list of their own until used
+// again: a tree of a folder per member would otherwise push the folders above them out.
+constexpr size_t kTrialFolders = 64;
+
+size_t CachedFoldersAllowed()
+{
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return kMinCachedFolders;
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return kMaxCachedFolders;
+    return std::clamp<size_t>(static_cast<size_t>(limit.rlim_cur / 4), kMinCachedFolders, kMaxCachedFolders);
+}
 // On the way to a folder, those this shallow are kept open, and deeper ones at every
 // kCheckpointDepth-th level only: a deep path costs a few entries, not one per level, and
 // a later walk into a neighbour starts at most that many levels above it.
@@ -61,24 +78,43 @@ const TargetFolder::Handle* TargetFolder::Cached(std::string_view sRelative)
     auto found = m_folders.find(sRelative);
     if (found == m_folders.end())
         return nullptr;
-    m_recent.splice(m_recent.begin(), m_recent, found->second.at);
+    Touch(found->second);
     return &found->second.fd;
 }
 
-const TargetFolder::Handle& TargetFolder::Cache(std::string_view sRelative, Handle fd)
+void TargetFolder::Touch(OpenFolder& folder)
 {
+    // Used again: a trial folder joins the others.
+    m_recent.splice(m_recent.begin(), folder.trial ? m_trial : m_recent, folder.at);
+    folder.trial = false;
+}
+
+const TargetFolder::Handle& TargetFolder::Cache(std::string_view sRelative, Handle fd, bool bTrial)
+{
+    if (m_capacity == 0)
+        m_capacity = CachedFoldersAllowed();
     if (auto found = m_folders.find(sRelative); found != m_folders.end()) {
         found->second.fd = std::move(fd);  // the same folder, opened again
-        m_recent.splice(m_recent.begin(), m_recent, found->second.at);
+        Touch(found->second);
         return found->second.fd;
     }
-    m_recent.emplace_front(sRelative);
-    auto added = m_folders.emplace(std::string_view(m_recent.front()), OpenFolder{std::move(fd), m_recent.begin()});
-    while (m_folders.size() > kMaxCachedFolders) {
-        m_folders.erase(std::string_view(m_recent.back()));
-        m_recent.pop_back();
-    }
+    std::list<std::string>& list = bTrial ? m_trial : m_recent;
+    list.emplace_front(sRelative);
+    auto added = m_folders.emplace(std::string_view(list.front()), OpenFolder{std::move(fd), list.begin(), bTrial});
+    while (m_trial.size() > kTrialFolders || (!m_trial.empty() && m_folders.size() > m_capacity))
+        LetGo(m_trial);
+    while (m_folders.size() > m_capacity)
+        LetGo(m_recent);
     return added.first->second.fd;
+}
+
+void TargetFolder::LetGo(std::list<std::string>& list)
+{
+    auto found = m_folders.find(std::string_view(list.back()));
+    if (m_handOver)
+        m_letGo.push_back(std::move(found->second.fd));
+    m_folders.erase(found);
+    list.pop_back();
 }
 
 void TargetFolder::Forget(std::string_view sRelative)
@@ -87,16 +123,18 @@ void TargetFolder::Forget(std::string_view sRelative)
     if (found == m_folders.end())
         return;
     auto at = found->second.at;
+    const bool trial = found->second.trial;
     m_folders.erase(found);
-    m_recent.erase(at);
+    (trial ? m_trial : m_recent).erase(at);
 }
 
 void TargetFolder::NoteMade(std::string_view sRelative)
 {
-    if (m_created.count(sRelative))
-        return;
     m_createdInOrder.emplace_back(sRelative);
-    m_created.emplace(m_createdInOrder.back(), m_createdInOrder.size() - 1);
+    if (!m_created.emplace(m_createdInOrder.back(), m_createdInOrder.size() - 1).second) {
+        m_createdInOrder.pop_back();  // known already
+        return;
+    }
     m_used.push_back(false);
 }
 
@@ -231,7 +269,7 @@ void TargetFolder::Adopt(std::string_view sRelative, const std::shared_ptr<const
         if (!Cached(path))
             Cache(path, handle);
     if (folder && !sRelative.empty() && !Cached(sRelative))
-        Cache(sRelative, folder);
+        Cache(sRelative, folder, true);
 }
 
 const TargetFolder::Handle* TargetFolder::Walk(std::string_view sRelative, bool bCreate, std::string& sWhy)
@@ -444,6 +482,7 @@ void TargetFolder::Finish()
     m_folderMeta.clear();
     m_folders.clear();
     m_recent.clear();
+    m_trial.clear();
 }
 
 }  // namespace crvx

@@ -59,6 +59,10 @@ public:
                                              std::string& sWhy) const;
     void Adopt(std::string_view sRelative, const std::shared_ptr<const UniqueFd>& folder,
                const std::vector<std::string>& made, const Passed& passed = {});
+    // With bHandOver, the descriptors of folders the cache lets go of are kept until taken
+    // (and closed by whoever takes them: another thread, which spares this one the work).
+    void HandOverLetGo(bool bHandOver) { m_handOver = bHandOver; }
+    std::vector<std::shared_ptr<const UniqueFd>> TakeLetGo() { return std::move(m_letGo); }
     // Folders opened on the way so far (how much walking the calls cost).
     uint64_t FolderOpens() const { return m_opens; }
 
@@ -88,7 +92,10 @@ public:
 private:
     using Handle = std::shared_ptr<const UniqueFd>;
     const Handle* Cached(std::string_view sRelative);
-    const Handle& Cache(std::string_view sRelative, Handle fd);
+    struct OpenFolder;
+    const Handle& Cache(std::string_view sRelative, Handle fd, bool bTrial = false);
+    void Touch(OpenFolder& folder);
+    void LetGo(std::list<std::string>& list);  // its least recently used folder
     const Handle* Walk(std::string_view sRelative, bool bCreate, std::string& sWhy);
     void NoteMade(std::string_view sRelative);
     bool Made(std::string_view sRelative) const
@@ -102,12 +109,17 @@ private:
     std::string m_path;
     std::shared_ptr<const UniqueFd> m_root = std::make_shared<const UniqueFd>();
     bool m_rootCreated = false;
-    // Open folders, the most recently used first; the map's keys point into the list.
+    // Open folders, the most recently used first; the map's keys point into the lists.
     struct OpenFolder {
         Handle fd;
         std::list<std::string>::iterator at;
+        bool trial;  // in m_trial: reached once by a worker's walk, not used since
     };
     std::list<std::string> m_recent;
+    std::list<std::string> m_trial;
+    size_t m_capacity = 0;  // set at the first folder kept
+    bool m_handOver = false;
+    std::vector<Handle> m_letGo;
     std::unordered_map<std::string_view, OpenFolder> m_folders;
     uint64_t m_opens = 0;
     // Folders this call made, in the order made; the map's keys point into the deque.

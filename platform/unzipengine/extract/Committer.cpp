@@ -29,10 +29,15 @@ Committer::Result Committer::CommitFile(Job& job, bool bReplace, bool bReportTak
         }
         return Result::Failed;
     }
-    ++m_tally.done;
-    m_folder.MarkUsed(p.DirPath());
-    m_reporter.Info(std::string(" extracting: ") + name);
+    Named(job);
     return Result::Done;
+}
+
+void Committer::Named(const Job& job)
+{
+    ++m_tally.done;
+    m_folder.MarkUsed(job.plan.DirPath());
+    m_reporter.Info(std::string(" extracting: ") + m_cd.NameZ(m_cd.Members()[job.plan.index]));
 }
 
 void Committer::DeferLink(Job& job, bool bReplace)

@@ -26,6 +26,8 @@ public:
     // name exists and bReportTaken was false (nothing counted or reported; the staged
     // file stays for another try).
     Result CommitFile(Job& job, bool bReplace, bool bReportTaken = true);
+    // Counts and reports a file a worker gave its name already.
+    void Named(const Job& job);
     // Keeps a link's job for the end of the call.
     void DeferLink(Job& job, bool bReplace);
     // Makes the kept links, in archive order.

@@ -6,7 +6,8 @@
 //    passwords, overwrite answers, commits, links, the tally.
 //  - Worker threads only run jobs: walk to the member's folder (making it) from where the
 //    caller's thread found the way open, decode the member, check it and write it to its
-//    staged file there. They read the central directory and the options, and of the target
+//    staged file there; in a folder its own walk made, a job marked so by the caller's thread
+//    also names the file (never over anything), and the caller's thread only reports it. They read the central directory and the options, and of the target
 //    folder only its fixed path (TargetFolder::WalkFrom); the caller's thread takes in what
 //    they found (TargetFolder::Adopt).
 //  - A job belongs to the thread its state names, and only JobPool changes the state, under
@@ -17,6 +18,8 @@
 //      Done     the caller's thread again
 //    A job's plan is fixed once made: any thread may read it in any state.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <memory>
@@ -71,9 +74,18 @@ struct Job {
     bool walkOnWorker = false;
     std::vector<std::string> madeFolders;
     TargetFolder::Passed passedFolders;
+    // The worker may give the file its name itself, never replacing anything, once its walk
+    // made the file's folder: nothing else can be in there, and no earlier member in flight
+    // claims the name (see PendingPaths). Set by the caller's thread before the job is queued.
+    bool nameOnWorker = false;
+    // Folders the target folder's cache let go of meanwhile: closed by whoever runs the job.
+    std::vector<std::shared_ptr<const UniqueFd>> letGo;
     // results
     ReadOutcome outcome;
     StagedFile staged;                // the checked file, until committed (after dir: closed first)
+    bool named = false;               // the worker gave it its name (nameOnWorker)
+    dev_t namedDevice = 0;            // and which file that is, to take it back if the call
+    ino_t namedInode = 0;             // stops before the member's turn
     std::string linkTarget;
     int writeError = 0;               // errno of a failed write
     uint64_t freeBytes = 0;           // free space seen when it did not fit

@@ -124,6 +124,7 @@ void JobPool::Await(Job& job, MemberReader& reader)
     }
     // While a worker is on it, this thread takes on the next queued jobs rather than idle.
     while (job.state == JobState::Running && !m_queue.empty()) {
+        m_behind = true;  // queued work nobody took: the workers are behind too
         Job* other = m_queue.front();
         m_queue.pop_front();
         Uncount(*other);

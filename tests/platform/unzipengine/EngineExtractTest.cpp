@@ -403,21 +403,72 @@ TEST(EnginePasswords, APasswordThatWorkedIsTriedFirst)
         EXPECT_TRUE(fs::exists(dir / "out" / n)) << n;
 }
 
+// Workers run ahead of the member whose turn it is; a stop takes back all they did beyond it,
+// also files they named in folders of their own making.
 TEST(EngineService, StopsTheWholeRequestAndLeavesNothingHalfDone)
 {
-    ScratchDir dir("stop");
-    Archive zip;
-    for (int i = 0; i < 40; ++i)
-        zip.Add(File("f" + std::to_string(i), Text(20000, i)));
-    zip.WriteTo(dir / "t.zip");
-    EngineRun run;
-    run.stopAtMember = "f10";
-    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineStopped);
-    EXPECT_EQ(run.serviceNames.size(), 11u);
-    auto tree = Snapshot(dir / "out");
-    EXPECT_EQ(tree.size(), 10u) << "only the members before the stop, and no leftovers";
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(ReadFile(dir / "out" / ("f" + std::to_string(i))), Text(20000, i));
+    struct Case {
+        const char* label;
+        std::string (*name)(int i);
+        size_t entriesPerMember;  // in the snapshot: the file, and its folder
+    };
+    const Case cases[] = {
+        {"in the extract folder", [](int i) { return "f" + std::to_string(i); }, 1},
+        {"each in a folder of its own", [](int i) { return "d" + std::to_string(i) + "/f"; }, 2},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir("stop");
+        Archive zip;
+        for (int i = 0; i < 200; ++i)
+            zip.Add(File(c.name(i), Text(20000, i)));
+        zip.WriteTo(dir / "t.zip");
+        EngineRun run;
+        run.options.UseFolderNames = 1;
+        run.stopAtMember = c.name(10);
+        EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineStopped) << c.label;
+        EXPECT_EQ(run.serviceNames.size(), 11u) << c.label;
+        auto tree = Snapshot(dir / "out");
+        EXPECT_EQ(tree.size(), 10u * c.entriesPerMember) << c.label << ": only the members before the stop, and no leftovers";
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(ReadFile(dir / "out" / c.name(i)), Text(20000, i)) << c.label;
+    }
+}
+
+// Members that share a name, or where one's name is a folder on the other's way, come out as
+// they would one at a time in archive order, however far ahead the workers are.
+TEST(EngineOrder, NamesThatMeetComeOutInArchiveOrder)
+{
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "replacing" : "keeping");
+        ScratchDir dir("order");
+        Archive zip;
+        constexpr int kGroups = 20;
+        for (int i = 0; i < 100; ++i)
+            zip.Add(File("fill" + std::to_string(i) + "/m", Text(16384, i)));
+        for (int i = 0; i < kGroups; ++i) {
+            const std::string n = std::to_string(i);
+            zip.Add(File("dup" + n + "/x", Text(8192, 1)));  // the same name twice
+            zip.Add(File("dup" + n + "/x", Text(8192, 2)));
+            zip.Add(File("ff" + n + "/y", Text(8192, 3)));  // a file, then a member below it
+            zip.Add(File("ff" + n + "/y/z", Text(8192, 4)));
+            zip.Add(File("fo" + n + "/y/z", Text(8192, 5)));  // a member below, then a file there
+            zip.Add(File("fo" + n + "/y", Text(8192, 6)));
+        }
+        zip.WriteTo(dir / "t.zip");
+        EngineRun run;
+        run.options.UseFolderNames = 1;
+        run.options.OverwriteExisting = overwrite ? 1 : 0;
+        run.Extract(dir / "t.zip", dir / "out");
+        EXPECT_EQ(run.results.MembersDone, 100u + (overwrite ? 4 : 3) * kGroups) << run.AllPrints();
+        EXPECT_EQ(run.results.MembersSkipped, overwrite ? 0u : 1u * kGroups);
+        EXPECT_EQ(run.results.MembersFailed, 2u * kGroups);
+        for (int i = 0; i < kGroups; ++i) {
+            const std::string n = std::to_string(i);
+            EXPECT_EQ(ReadFile(dir / "out" / ("dup" + n + "/x")), Text(8192, overwrite ? 2 : 1)) << n;
+            EXPECT_EQ(ReadFile(dir / "out" / ("ff" + n + "/y")), Text(8192, 3)) << n;
+            EXPECT_EQ(ReadFile(dir / "out" / ("fo" + n + "/y/z")), Text(8192, 5)) << n;
+        }
+    }
 }
 
 TEST(EngineOptions, ExtractOnlyNewerReplacesOnlyOlderFiles)

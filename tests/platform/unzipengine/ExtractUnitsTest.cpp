@@ -2,6 +2,7 @@
 // the space reservation and the cost of walking to folders.
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "MemoryBudget.h"
 #include "TargetFolder.h"
 #include "extract/JobPool.h"
+#include "extract/PendingPaths.h"
 #include "extract/SpaceReservation.h"
 #include "extract/StagedFile.h"
 #include "extract/WorkerCount.h"
@@ -422,6 +424,34 @@ std::string Deep(const std::string& top, size_t levels, const std::string& leaf)
     return s + "/" + leaf;
 }
 
+// Reaches 3,000 folders; at most `bound` descriptors stay open, and every folder is reached
+// again correctly after its descriptor was closed.
+void ManyFoldersWithin(size_t bound)
+{
+    ScratchDir dir("many");
+    crvx::TargetFolder folder;
+    std::string why;
+    ASSERT_TRUE(folder.Open(dir.Path().string(), why)) << why;
+    auto openFds = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd"))
+            ++n;
+        return n;
+    };
+    const size_t before = openFds();
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_GE(folder.Folder("f" + std::to_string(i % 50) + "/g" + std::to_string(i), true, why), 0) << why;
+    EXPECT_LE(openFds() - before, bound);
+    for (int i = 0; i < 3000; i += 97) {
+        int fd = folder.Folder("f" + std::to_string(i % 50) + "/g" + std::to_string(i), false, why);
+        ASSERT_GE(fd, 0) << why;
+        struct stat a {}, b {};
+        ASSERT_EQ(fstat(fd, &a), 0);
+        ASSERT_EQ(stat((dir / ("f" + std::to_string(i % 50)) / ("g" + std::to_string(i))).c_str(), &b), 0);
+        EXPECT_EQ(a.st_ino, b.st_ino);
+    }
+}
+
 TEST(TargetFolder, WalkCostDoesNotDependOnUnrelatedFolders)
 {
     struct Case {
@@ -507,30 +537,71 @@ TEST(TargetFolder, WalksElsewhereAreAdopted)
     }
 }
 
+// What the members in flight claim decides what another may do ahead of its turn.
+TEST(PendingPaths, NamesAndFoldersOfTheMembersInFlight)
+{
+    auto plan = [](crvx::Kind kind, std::string target) {
+        crvx::Plan p;
+        p.kind = kind;
+        p.target = std::move(target);
+        const size_t slash = p.target.rfind('/');
+        p.nameAt = slash == std::string::npos ? 0 : slash + 1;
+        return p;
+    };
+    using crvx::Kind;
+    struct Case {
+        const char* label;
+        std::vector<crvx::Plan> inFlight;
+        std::string path;
+        bool claimed;        // has the name or passes through it
+        bool namedOnTheWay;  // a file or link is named like a folder on the way to path, or path
+    };
+    const std::vector<Case> cases = {
+        {"nothing in flight", {}, "a/b", false, false},
+        {"the same file", {plan(Kind::File, "a/b")}, "a/b", true, true},
+        {"a file inside it", {plan(Kind::File, "a/b/c")}, "a/b", true, false},
+        {"a file two levels inside", {plan(Kind::File, "a/b/c/d")}, "a/b", true, false},
+        {"a file beside it", {plan(Kind::File, "a/c")}, "a/b", false, false},
+        {"a name that only starts the same", {plan(Kind::File, "a/bc/d")}, "a/b", false, false},
+        {"a file on the way", {plan(Kind::File, "a")}, "a/b", false, true},
+        {"a link on the way", {plan(Kind::Link, "a/b")}, "a/b/c", false, true},
+        {"a folder member of that name", {plan(Kind::Folder, "a/b")}, "a/b", true, false},
+        {"a folder member inside it", {plan(Kind::Folder, "a/b/c")}, "a/b", true, false},
+        {"a refused member claims nothing", {plan(Kind::Refused, "a/b")}, "a/b", false, false},
+        {"one of two left after a removal", {plan(Kind::File, "a/b"), plan(Kind::File, "a/b")}, "a/b", true, true},
+    };
+    for (const Case& c : cases) {
+        crvx::PendingPaths paths;
+        for (const auto& p : c.inFlight)
+            paths.Add(p);
+        if (c.inFlight.size() > 1)
+            paths.Remove(c.inFlight.front());
+        EXPECT_EQ(paths.Claimed(c.path), c.claimed) << c.label;
+        EXPECT_EQ(paths.NamedOnTheWay(c.path), c.namedOnTheWay) << c.label;
+        for (const auto& p : c.inFlight)
+            paths.Remove(p);
+        EXPECT_FALSE(paths.Claimed(c.path)) << c.label << ": still claimed once all are gone";
+        EXPECT_FALSE(paths.NamedOnTheWay(c.path)) << c.label << ": still named once all are gone";
+    }
+}
+
+// The folders kept open follow the process's descriptor limit: a quarter of it, at least 512.
 TEST(TargetFolder, ManyFoldersKeepDescriptorsBounded)
 {
-    ScratchDir dir("many");
-    crvx::TargetFolder folder;
-    std::string why;
-    ASSERT_TRUE(folder.Open(dir.Path().string(), why)) << why;
-    auto openFds = [] {
-        size_t n = 0;
-        for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd"))
-            ++n;
-        return n;
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct Case {
+        rlim_t limit;
+        size_t kept;
     };
-    const size_t before = openFds();
-    for (int i = 0; i < 2000; ++i)
-        ASSERT_GE(folder.Folder("f" + std::to_string(i % 50) + "/g" + std::to_string(i), true, why), 0) << why;
-    EXPECT_LE(openFds() - before, 520u);
-    // Every folder is reached again correctly after its descriptor was closed.
-    for (int i = 0; i < 2000; i += 97) {
-        int fd = folder.Folder("f" + std::to_string(i % 50) + "/g" + std::to_string(i), false, why);
-        ASSERT_GE(fd, 0) << why;
-        struct stat a {}, b {};
-        ASSERT_EQ(fstat(fd, &a), 0);
-        ASSERT_EQ(stat((dir / ("f" + std::to_string(i % 50)) / ("g" + std::to_string(i))).c_str(), &b), 0);
-        EXPECT_EQ(a.st_ino, b.st_ino);
+    for (const Case c : {Case{1024, 512}, Case{8192, 2048}}) {
+        if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < c.limit)
+            continue;
+        struct rlimit lowered = saved;
+        lowered.rlim_cur = c.limit;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        ManyFoldersWithin(c.kept + 8);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
     }
 }
 
