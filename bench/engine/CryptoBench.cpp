@@ -35,8 +35,8 @@ std::vector<uint8_t>& Data()
     return data;
 }
 
-// One member's keys: PBKDF2-HMAC-SHA1, 1000 rounds, AES-256 (66 bytes of output). Each
-// thread has its own context, as each reader does.
+// One member's keys: PBKDF2-HMAC-SHA1, 1000 rounds, AES-256 (66 bytes of output). Threads
+// derive at once as the readers do: nothing may be shared between them.
 void BM_DeriveAes256Keys(benchmark::State& state)
 {
     Pbkdf2Sha1 kdf;

@@ -45,7 +45,7 @@ constexpr uint64_t kWorthAWorker = 4096;
 // Deriving a WinZip AES member's keys (PBKDF2-HMAC-SHA1, 1000 rounds for each 20 bytes of key
 // material: 2, 3 or 4 blocks by key length) takes about as long per block as writing this many
 // bytes, and no system call: such members spread over all the CPUs at hand.
-constexpr uint64_t kKeyBlockCost = 128 * 1024;
+constexpr uint64_t kKeyBlockCost = 64 * 1024;
 
 uint64_t CpuCostOf(const Member& m)
 {

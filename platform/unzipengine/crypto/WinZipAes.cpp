@@ -1,9 +1,9 @@
 #include "WinZipAes.h"
 
+#include <nettle/pbkdf2.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/kdf.h>
 #include <openssl/params.h>
 
 #include <algorithm>
@@ -15,11 +15,6 @@ namespace {
 
 // Fetched once per process (a fetch looks the algorithm up under the library's lock); the
 // contexts made from them are per object.
-EVP_KDF* Pbkdf2()
-{
-    static EVP_KDF* const kdf = EVP_KDF_fetch(nullptr, "PBKDF2", nullptr);
-    return kdf;
-}
 EVP_MAC* Hmac()
 {
     static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
@@ -52,36 +47,17 @@ size_t AesSaltSize(uint8_t strength)
     return AesKeySize(strength) / 2;
 }
 
-Pbkdf2Sha1::Pbkdf2Sha1() : m_ctx(Pbkdf2() ? EVP_KDF_CTX_new(Pbkdf2()) : nullptr, EVP_KDF_CTX_free)
-{
-    if (!m_ctx)
-        return;
-    // Plain PKCS #5 rules: WinZip's 8-byte salts are below the SP 800-132 minimum.
-    int pkcs5 = 1;
-    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, kSha1, 0),
-                                 OSSL_PARAM_construct_int(OSSL_KDF_PARAM_PKCS5, &pkcs5),
-                                 OSSL_PARAM_construct_end()};
-    if (EVP_KDF_CTX_set_params(m_ctx.get(), params) != 1)
-        m_ctx.reset();
-}
-
-Pbkdf2Sha1::~Pbkdf2Sha1() = default;
-
 bool Pbkdf2Sha1::Derive(std::string_view password, const uint8_t* salt, size_t saltSize,
                         unsigned iterations, uint8_t* out, size_t outSize)
 {
-    if (!m_ctx)
+    // A caller's slip, refused rather than passed on: nettle asserts at least one round.
+    if (iterations == 0 || outSize == 0)
         return false;
-    uint64_t rounds = iterations;
-    // OpenSSL refuses an empty octet string with a null pointer.
-    static const char kEmpty[1] = {0};
-    const OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD,
-                                          const_cast<char*>(password.empty() ? kEmpty : password.data()),
-                                          password.size()),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<uint8_t*>(salt), saltSize),
-        OSSL_PARAM_construct_uint64(OSSL_KDF_PARAM_ITER, &rounds), OSSL_PARAM_construct_end()};
-    return EVP_KDF_derive(m_ctx.get(), out, outSize, params) == 1;
+    // An empty password or salt still gets a valid pointer: nettle copies from it.
+    static const uint8_t kEmpty[1] = {0};
+    pbkdf2_hmac_sha1(password.size(), password.empty() ? kEmpty : reinterpret_cast<const uint8_t*>(password.data()),
+                     iterations, saltSize, saltSize == 0 ? kEmpty : salt, outSize, out);
+    return true;
 }
 
 bool DeriveAesKeys(Pbkdf2Sha1& kdf, std::string_view password, const uint8_t* salt, size_t keySize,

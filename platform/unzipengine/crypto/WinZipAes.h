@@ -1,9 +1,10 @@
 // WinZip AES: keys from the password by PBKDF2-HMAC-SHA1 (1000 rounds, salted per member),
 // AES in counter mode with WinZip's counter, an HMAC-SHA1 code over the encrypted data and a
-// 2-byte password verifier. Every primitive is OpenSSL's; this layer only puts them together.
+// 2-byte password verifier. The key derivation is nettle's, AES and the HMAC are OpenSSL's;
+// this layer only puts them together.
 //
-// The objects keep their OpenSSL contexts between members: one set per reading thread, so
-// no lookup or lock is shared between threads once they exist.
+// The cipher and HMAC objects keep their OpenSSL contexts between members: one set per reading
+// thread, so no lookup or lock is shared between threads once they exist.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,6 @@
 
 struct evp_cipher_ctx_st;
 struct evp_mac_ctx_st;
-struct evp_kdf_ctx_st;
 
 namespace crvx {
 
@@ -26,18 +26,14 @@ constexpr unsigned kAesIterations = 1000;
 size_t AesKeySize(uint8_t strength);
 size_t AesSaltSize(uint8_t strength);
 
-// PBKDF2 with HMAC-SHA1.
+// PBKDF2 with HMAC-SHA1, by nettle: its HMAC state lives on the stack of one call, so the
+// object holds nothing and threads share nothing (OpenSSL's KDF copies and allocates contexts
+// every round, which costs twice the time and contends between threads).
 class Pbkdf2Sha1 {
 public:
-    Pbkdf2Sha1();
-    ~Pbkdf2Sha1();
-    Pbkdf2Sha1(const Pbkdf2Sha1&) = delete;
-    Pbkdf2Sha1& operator=(const Pbkdf2Sha1&) = delete;
+    // False for no rounds or no output.
     bool Derive(std::string_view password, const uint8_t* salt, size_t saltSize, unsigned iterations,
                 uint8_t* out, size_t outSize);
-
-private:
-    std::unique_ptr<evp_kdf_ctx_st, void (*)(evp_kdf_ctx_st*)> m_ctx;
 };
 
 // The keys of one member under one password.
@@ -48,7 +44,7 @@ struct AesKeys {
     uint8_t verifier[kAesVerifierSize] = {};
 };
 
-// Derives the keys; false when OpenSSL fails or the key size is not one of AES's.
+// Derives the keys; false when the key size is not one of AES's.
 bool DeriveAesKeys(Pbkdf2Sha1& kdf, std::string_view password, const uint8_t* salt, size_t keySize,
                    AesKeys& keys);
 

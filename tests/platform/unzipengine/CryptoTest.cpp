@@ -90,6 +90,21 @@ TEST(Pbkdf2Sha1, ContextIsReusedWithoutCarryingOver)
     EXPECT_NE(std::memcmp(first, other, 20), 0);
 }
 
+// No rounds or no output is refused with false, not passed on to the library (which aborts on
+// no rounds); an empty password or salt still derives.
+TEST(Pbkdf2Sha1, RefusesNoRoundsOrNoOutputAndTakesEmptyInputs)
+{
+    Pbkdf2Sha1 kdf;
+    uint8_t out[20] = {};
+    EXPECT_FALSE(kdf.Derive("password", Bytes("salt"), 4, 0, out, sizeof out));
+    EXPECT_FALSE(kdf.Derive("password", Bytes("salt"), 4, 1, out, 0));
+    // Python's hashlib.pbkdf2_hmac('sha1', b'', b'', 1) and ('sha1', b'', b'salt', 2).
+    ASSERT_TRUE(kdf.Derive({}, nullptr, 0, 1, out, sizeof out));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 20), FromHex("1e437a1c79d75be61e91141dae20affc4892cc99"));
+    ASSERT_TRUE(kdf.Derive("", Bytes("salt"), 4, 2, out, sizeof out));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 20), FromHex("133a4ce837b4d2521ee2bf03e11c71ca794e0797"));
+}
+
 // ---- AES-CTR with WinZip's counter ---------------------------------------------------------
 
 // Key 00 01 .. 1f; the answers are the counter blocks 1, 2 and 256 (little-endian) encrypted
