@@ -1,5 +1,6 @@
 #include "WinZipAes.h"
 
+#include <nettle/hmac.h>
 #include <nettle/pbkdf2.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
@@ -55,8 +56,13 @@ bool Pbkdf2Sha1::Derive(std::string_view password, const uint8_t* salt, size_t s
         return false;
     // An empty password or salt still gets a valid pointer: nettle copies from it.
     static const uint8_t kEmpty[1] = {0};
-    pbkdf2_hmac_sha1(password.size(), password.empty() ? kEmpty : reinterpret_cast<const uint8_t*>(password.data()),
-                     iterations, saltSize, saltSize == 0 ? kEmpty : salt, outSize, out);
+    // The keyed HMAC state is ours, so it is wiped after use.
+    struct hmac_sha1_ctx mac;
+    hmac_sha1_set_key(&mac, password.size(),
+                      password.empty() ? kEmpty : reinterpret_cast<const uint8_t*>(password.data()));
+    PBKDF2(&mac, hmac_sha1_update, hmac_sha1_digest, SHA1_DIGEST_SIZE, iterations, saltSize,
+           saltSize == 0 ? kEmpty : salt, outSize, out);
+    OPENSSL_cleanse(&mac, sizeof mac);
     return true;
 }
 
