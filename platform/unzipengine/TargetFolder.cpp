@@ -17,9 +17,6 @@ namespace {
 // a folder near each member, not from the top).
 constexpr size_t kMinCachedFolders = 512;
 constexpr size_t kMaxCachedFolders = 4096;
-// Folders a worker's walk reached for one member wait in a list of their own (half of those
-// kept) until used again: a tree of a folder per member would otherwise push the folders
-// above them out.
 // Descriptors let go of that wait to be closed elsewhere, only where the limit leaves room
 // for them (it allows more than the fewest folders kept); beyond these they are closed here.
 constexpr size_t kMaxLetGo = 256;
@@ -104,6 +101,9 @@ const TargetFolder::Handle& TargetFolder::Cache(std::string_view sRelative, Hand
     std::list<std::string>& list = bTrial ? m_trial : m_recent;
     list.emplace_front(sRelative);
     auto added = m_folders.emplace(std::string_view(list.front()), OpenFolder{std::move(fd), list.begin(), bTrial});
+    // Folders a worker's walk reached for one member wait in a list of their own, half of
+    // those kept, until used again: a tree of a folder per member would otherwise push the
+    // folders above them out.
     while (m_trial.size() > m_capacity / 2 || (!m_trial.empty() && m_folders.size() > m_capacity))
         LetGo(m_trial);
     while (m_folders.size() > m_capacity)
