@@ -3,13 +3,14 @@
 // Which thread touches what:
 //  - The caller's thread does everything that has an order or talks to the caller: plans,
 //    the target folder (making folders, the existence checks), callbacks, messages,
-//    passwords, overwrite answers, commits, links, the tally.
+//    passwords, overwrite answers, commits (but see below), links, the tally.
 //  - Worker threads only run jobs: walk to the member's folder (making it) from where the
 //    caller's thread found the way open, decode the member, check it and write it to its
 //    staged file there; in a folder its own walk made, a job marked so by the caller's thread
-//    also names the file (never over anything), and the caller's thread only reports it. They read the central directory and the options, and of the target
-//    folder only its fixed path (TargetFolder::WalkFrom); the caller's thread takes in what
-//    they found (TargetFolder::Adopt).
+//    also names the file (never over anything), and the caller's thread only reports it.
+//    They read the central directory and the options, and of the target folder only its
+//    fixed path (TargetFolder::WalkFrom); the caller's thread takes in what they found
+//    (TargetFolder::Adopt) and closes nothing the cache let go of (a job carries it off).
 //  - A job belongs to the thread its state names, and only JobPool changes the state, under
 //    its lock (which also publishes the job's results to the next owner):
 //      Idle     the caller's thread: not handed out, or taken back; may change anything
