@@ -10,7 +10,8 @@
 //    also names the file (never over anything), and the caller's thread only reports it.
 //    They read the central directory and the options, and of the target folder only its
 //    fixed path (TargetFolder::WalkFrom); the caller's thread takes in what they found
-//    (TargetFolder::Adopt) and closes nothing the cache let go of (a job carries it off).
+//    (TargetFolder::Adopt); where descriptors are plenty, what the cache let go of is closed
+//    by the worker of the next job that carries it off.
 //  - A job belongs to the thread its state names, and only JobPool changes the state, under
 //    its lock (which also publishes the job's results to the next owner):
 //      Idle     the caller's thread: not handed out, or taken back; may change anything
