@@ -12,7 +12,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <unordered_set>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/hash/hash.h>
 
 #include "MemberPath.h"
 #include "MemberReader.h"
@@ -141,9 +143,9 @@ private:
     size_t m_dispatched = 0;  // selection number after m_window.back()
     PendingPaths m_claims;     // names and folders of the members in the window
     // Folders workers are walking to, by the hash of their path (two that share one only hold
-    // a tiny member back to its turn).
-    std::unordered_multiset<size_t> m_walking;
-    static size_t PathKey(std::string_view s) { return std::hash<std::string_view>()(s); }
+    // a tiny member back to its turn): how many walk there.
+    absl::flat_hash_map<size_t, uint32_t> m_walking;
+    static size_t PathKey(std::string_view s) { return absl::Hash<std::string_view>()(s); }
 };
 
 // Queues the jobs of the members before `end` that are not in the window yet.
@@ -183,7 +185,7 @@ void Extraction::DispatchUpTo(size_t end)
                 j.walk = std::move(walk);
                 j.walkOnWorker = true;
                 j.nameOnWorker = !claimed && !m.IsEncrypted();
-                m_walking.insert(PathKey(dir));
+                ++m_walking[PathKey(dir)];
                 j.letGo = m_folder.TakeLetGo();
                 m_pool->Submit(j, m.uncompressedSize, CpuCostOf(m));
                 continue;
@@ -317,7 +319,7 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
         fchmod(fd, m.HasUnixMode() ? mode : (mode & ~m_umask));
     else if (m.HasUnixMode() && (mode & m_umask) != 0)
         fchmod(fd, mode);
-    if (job.nameOnWorker && !job.madeFolders.empty() && job.madeFolders.back() == p.DirPath())
+    if (job.nameOnWorker && !job.madeFolders.empty() && job.madeFolders.back() == p.DirPath().size())
         NameOnWorker(job);
 }
 
@@ -467,7 +469,7 @@ void Extraction::AdoptWalk(Job& job)
     m_folder.Adopt(job.plan.DirPath(), job.dir, job.madeFolders, job.passedFolders);
     job.madeFolders.clear();
     job.passedFolders.clear();
-    if (auto it = m_walking.find(PathKey(job.plan.DirPath())); it != m_walking.end())
+    if (auto it = m_walking.find(PathKey(job.plan.DirPath())); it != m_walking.end() && --it->second == 0)
         m_walking.erase(it);
     job.walk = {};
     job.walkOnWorker = false;

@@ -91,23 +91,36 @@ void TargetFolder::Touch(OpenFolder& folder)
 
 const TargetFolder::Handle& TargetFolder::Cache(std::string_view sRelative, Handle fd, bool bTrial)
 {
-    if (m_capacity == 0)
-        m_capacity = CachedFoldersAllowed();
     if (auto found = m_folders.find(sRelative); found != m_folders.end()) {
         found->second.fd = std::move(fd);  // the same folder, opened again
         Touch(found->second);
         return found->second.fd;
     }
+    return Insert(sRelative, std::move(fd), bTrial);
+}
+
+void TargetFolder::Keep(std::string_view sRelative, const Handle& fd, bool bTrial)
+{
+    if (auto found = m_folders.find(sRelative); found != m_folders.end())
+        Touch(found->second);
+    else
+        Insert(sRelative, fd, bTrial);
+}
+
+const TargetFolder::Handle& TargetFolder::Insert(std::string_view sRelative, Handle fd, bool bTrial)
+{
+    if (m_capacity == 0)
+        m_capacity = CachedFoldersAllowed();
+    // Room first, so that the new folder stays. Folders a worker's walk reached for one member
+    // wait in a list of their own, half of those kept, until used again: a tree of a folder per
+    // member would otherwise push the folders above them out.
+    while (!m_trial.empty() && (m_trial.size() + (bTrial ? 1 : 0) > m_capacity / 2 || m_folders.size() >= m_capacity))
+        LetGo(m_trial);
+    while (!m_recent.empty() && m_folders.size() >= m_capacity)
+        LetGo(m_recent);
     std::list<std::string>& list = bTrial ? m_trial : m_recent;
     list.emplace_front(sRelative);
     auto added = m_folders.emplace(std::string_view(list.front()), OpenFolder{std::move(fd), list.begin(), bTrial});
-    // Folders a worker's walk reached for one member wait in a list of their own, half of
-    // those kept, until used again: a tree of a folder per member would otherwise push the
-    // folders above them out.
-    while (m_trial.size() > m_capacity / 2 || (!m_trial.empty() && m_folders.size() > m_capacity))
-        LetGo(m_trial);
-    while (m_folders.size() > m_capacity)
-        LetGo(m_recent);
     return added.first->second.fd;
 }
 
@@ -222,8 +235,7 @@ TargetFolder::WalkStart TargetFolder::Start(std::string_view sRelative)
 }
 
 std::shared_ptr<const UniqueFd> TargetFolder::WalkFrom(const WalkStart& start, std::string_view sRelative,
-                                                       std::vector<std::string>& made, Passed& passed,
-                                                       std::string& sWhy) const
+                                                       MadeEnds& made, Passed& passed, std::string& sWhy) const
 {
     if (start.restAt >= sRelative.size())
         return start.from;
@@ -242,7 +254,7 @@ std::shared_ptr<const UniqueFd> TargetFolder::WalkFrom(const WalkStart& start, s
         int mkdirError = 0;
         int fd = OpenPart(parent, name.c_str(), true, parentMade, bMade, mkdirError);
         if (bMade)
-            made.emplace_back(prefix);
+            made.push_back(static_cast<uint32_t>(end));
         if (fd < 0) {
             sWhy = WhyNot(prefix, errno, mkdirError);
             return nullptr;
@@ -263,16 +275,15 @@ std::shared_ptr<const UniqueFd> TargetFolder::WalkFrom(const WalkStart& start, s
     }
 }
 
-void TargetFolder::Adopt(std::string_view sRelative, const std::shared_ptr<const UniqueFd>& folder,
-                         const std::vector<std::string>& made, const Passed& passed)
+void TargetFolder::Adopt(std::string_view sRelative, const std::shared_ptr<const UniqueFd>& folder, const MadeEnds& made,
+                         const Passed& passed)
 {
-    for (const std::string& path : made)
-        NoteMade(path);
+    for (const uint32_t end : made)
+        NoteMade(sRelative.substr(0, end));
     for (const auto& [path, handle] : passed)
-        if (!Cached(path))
-            Cache(path, handle);
-    if (folder && !sRelative.empty() && !Cached(sRelative))
-        Cache(sRelative, folder, true);
+        Keep(path, handle, false);
+    if (folder && !sRelative.empty())
+        Keep(sRelative, folder, true);
 }
 
 const TargetFolder::Handle* TargetFolder::Walk(std::string_view sRelative, bool bCreate, std::string& sWhy)

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <deque>
 #include <list>
 #include <memory>
@@ -13,6 +14,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "FileDescriptor.h"
 
@@ -53,12 +56,13 @@ public:
     };
     // Folders a walk passed that the cache keeps open (see Folder), for Adopt.
     using Passed = std::vector<std::pair<std::string, std::shared_ptr<const UniqueFd>>>;
+    // The folders a walk made, each as where it ends in the walked path (they are all on it).
+    using MadeEnds = std::vector<uint32_t>;
     WalkStart Start(std::string_view sRelative);
-    std::shared_ptr<const UniqueFd> WalkFrom(const WalkStart& start, std::string_view sRelative,
-                                             std::vector<std::string>& made, Passed& passed,
-                                             std::string& sWhy) const;
-    void Adopt(std::string_view sRelative, const std::shared_ptr<const UniqueFd>& folder,
-               const std::vector<std::string>& made, const Passed& passed = {});
+    std::shared_ptr<const UniqueFd> WalkFrom(const WalkStart& start, std::string_view sRelative, MadeEnds& made,
+                                             Passed& passed, std::string& sWhy) const;
+    void Adopt(std::string_view sRelative, const std::shared_ptr<const UniqueFd>& folder, const MadeEnds& made,
+               const Passed& passed = {});
     // With bHandOver, the descriptors of folders the cache lets go of are kept until taken
     // (and closed by whoever takes them: another thread, which spares this one the work).
     void HandOverLetGo(bool bHandOver) { m_handOver = bHandOver; }
@@ -94,6 +98,9 @@ private:
     const Handle* Cached(std::string_view sRelative);
     struct OpenFolder;
     const Handle& Cache(std::string_view sRelative, Handle fd, bool bTrial = false);
+    // Keeps a folder open unless it is already (then it counts as used again).
+    void Keep(std::string_view sRelative, const Handle& fd, bool bTrial);
+    const Handle& Insert(std::string_view sRelative, Handle fd, bool bTrial);
     void Touch(OpenFolder& folder);
     void LetGo(std::list<std::string>& list);  // its least recently used folder
     const Handle* Walk(std::string_view sRelative, bool bCreate, std::string& sWhy);
@@ -120,11 +127,11 @@ private:
     size_t m_capacity = 0;  // set at the first folder kept
     bool m_handOver = false;
     std::vector<Handle> m_letGo;
-    std::unordered_map<std::string_view, OpenFolder> m_folders;
+    absl::flat_hash_map<std::string_view, OpenFolder> m_folders;
     uint64_t m_opens = 0;
     // Folders this call made, in the order made; the map's keys point into the deque.
     std::deque<std::string> m_createdInOrder;
-    std::unordered_map<std::string_view, size_t> m_created;  // index in m_createdInOrder
+    absl::flat_hash_map<std::string_view, size_t> m_created;  // index in m_createdInOrder
     std::vector<bool> m_used;                                // by that index
     std::unordered_map<std::string, std::string> m_links;  // made by this call: path, target
     struct FolderMeta {

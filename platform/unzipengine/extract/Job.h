@@ -18,11 +18,14 @@
 //      Queued   the pool's; nobody reads or writes it but under the pool's lock
 //      Running  the thread that runs it, alone (a worker, or the caller's thread)
 //      Done     the caller's thread again
+//    Done is also published through the state itself, so the caller's thread may see it
+//    without the lock (JobPool::Finished).
 //    A job's plan is fixed once made: any thread may read it in any state.
 #pragma once
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,7 +62,7 @@ enum class JobState : uint8_t { Idle, Queued, Running, Done };
 // staged file in the target's folder. It never touches the member's final name.
 struct Job {
     Plan plan;
-    JobState state = JobState::Idle;  // changed by JobPool only
+    std::atomic<JobState> state{JobState::Idle};  // changed by JobPool only
     bool ran = false;                 // outcome holds a result
     bool queued = false;              // it went through the pool at least once
     bool replace = false;             // consent to replace what is there (links, at the end)
@@ -74,7 +77,7 @@ struct Job {
     // thread found the way open; the folders it made are handed back to the target folder.
     TargetFolder::WalkStart walk;
     bool walkOnWorker = false;
-    std::vector<std::string> madeFolders;
+    TargetFolder::MadeEnds madeFolders;
     TargetFolder::Passed passedFolders;
     // The worker may give the file its name itself, never replacing anything, once its walk
     // made the file's folder: nothing else can be in there, and no earlier member in flight

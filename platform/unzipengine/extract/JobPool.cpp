@@ -21,13 +21,10 @@ JobPool::JobPool(size_t maxWorkers, Runner runner, ReaderFactory readers)
 
 void JobPool::Submit(Job& job, uint64_t lCost, uint64_t lCpuCost)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        job.cost = kCostPerMember + lCost + lCpuCost;
-        job.cpuCost = lCpuCost;
-        Enqueue(job);
-    }
-    MaybeStartWorker();
+    // Not queued yet: the job is still the caller's thread's alone.
+    job.cost = kCostPerMember + lCost + lCpuCost;
+    job.cpuCost = lCpuCost;
+    m_submitted.push_back(&job);
 }
 
 void JobPool::Enqueue(Job& job)
@@ -38,7 +35,6 @@ void JobPool::Enqueue(Job& job)
     m_queue.push_back(&job);
     m_queuedCost += job.cost;
     m_queuedCpuCost += job.cpuCost;
-    ++m_submitted;
 }
 
 void JobPool::Uncount(const Job& job)
@@ -47,39 +43,46 @@ void JobPool::Uncount(const Job& job)
     m_queuedCpuCost -= std::min(m_queuedCpuCost, job.cpuCost);
 }
 
-void JobPool::MaybeStartWorker()
+bool JobPool::WantsWorker(size_t starting)
 {
-    if (m_workers.size() >= m_maxWorkers)
-        return;
-    {
-        std::lock_guard lock(m_mutex);
-        // Idle workers take the queue first; one more only for a full share of work each.
-        const uint64_t share = kCostPerWorker * (m_idle + 1);
-        if (m_queuedCost < share)
-            return;
-        // Work in the kernel gains from more threads only while the workers fall behind
-        // the caller's thread: beyond that they contend there (path lookups, one folder's
-        // lock). Computation has no such limit: a share of it is a CPU's worth.
-        if (!m_workers.empty() && !m_behind && m_queuedCpuCost < share)
-            return;
-        m_behind = false;
-        ++m_idle;  // counted before it runs
-    }
-    m_workers.emplace_back([this] { WorkerLoop(); });
+    const size_t workers = m_workers.size() + starting;
+    if (workers >= m_maxWorkers)
+        return false;
+    // Idle workers take the queue first; one more only for a full share of work each.
+    const uint64_t share = kCostPerWorker * (m_idle + 1);
+    if (m_queuedCost < share)
+        return false;
+    // Work in the kernel gains from more threads only while the workers fall behind the
+    // caller's thread: beyond that they contend there (path lookups, one folder's lock).
+    // Computation has no such limit: a share of it is a CPU's worth.
+    if (workers > 0 && !m_behind && m_queuedCpuCost < share)
+        return false;
+    m_behind = false;
+    ++m_idle;  // counted before it runs
+    return true;
 }
 
 void JobPool::Flush()
 {
-    size_t submitted;
+    if (m_submitted.empty())
+        return;
+    bool wake = false;
+    size_t starting = 0;
     {
         std::lock_guard lock(m_mutex);
-        submitted = m_submitted;
-        m_submitted = 0;
+        // Workers are weighed job by job, as the queue grows.
+        for (Job* job : m_submitted) {
+            Enqueue(*job);
+            if (WantsWorker(starting))
+                ++starting;
+        }
+        wake = m_sleeping > 0;
     }
-    if (submitted == 1)
+    m_submitted.clear();
+    for (; starting > 0; --starting)
+        m_workers.emplace_back([this] { WorkerLoop(); });
+    if (wake)
         m_jobReady.notify_one();
-    else if (submitted > 1)
-        m_jobReady.notify_all();
 }
 
 void JobPool::WorkerLoop()
@@ -87,7 +90,11 @@ void JobPool::WorkerLoop()
     std::unique_ptr<MemberReader> reader = m_readers();
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_jobReady.wait(lock, [&] { return m_shutdown || !m_queue.empty(); });
+        if (!m_shutdown && m_queue.empty()) {
+            ++m_sleeping;
+            m_jobReady.wait(lock, [&] { return m_shutdown || !m_queue.empty(); });
+            --m_sleeping;
+        }
         if (m_shutdown)
             break;
         Job* job = m_queue.front();
@@ -95,11 +102,14 @@ void JobPool::WorkerLoop()
         Uncount(*job);
         job->state = JobState::Running;
         --m_idle;
+        const bool wakeNext = !m_queue.empty() && m_sleeping > 0;
         lock.unlock();
+        if (wakeNext)
+            m_jobReady.notify_one();
         m_runner(*reader, *job);
         lock.lock();
+        job->ran = true;  // before the state that publishes it
         job->state = JobState::Done;
-        job->ran = true;
         ++m_idle;
         m_jobDone.notify_all();
     }
@@ -108,6 +118,8 @@ void JobPool::WorkerLoop()
 
 void JobPool::Await(Job& job, MemberReader& reader)
 {
+    if (Finished(job))
+        return;
     std::unique_lock lock(m_mutex);
     if (job.state == JobState::Queued) {
         // Nobody took it yet: this thread would only wait, so it does the work.
@@ -118,8 +130,8 @@ void JobPool::Await(Job& job, MemberReader& reader)
         lock.unlock();
         m_runner(reader, job);
         lock.lock();
-        job.state = JobState::Done;
         job.ran = true;
+        job.state = JobState::Done;
         return;
     }
     // While a worker is on it, this thread takes on the next queued jobs rather than idle.
@@ -132,14 +144,16 @@ void JobPool::Await(Job& job, MemberReader& reader)
         lock.unlock();
         m_runner(reader, *other);
         lock.lock();
-        other->state = JobState::Done;
         other->ran = true;
+        other->state = JobState::Done;
     }
     m_jobDone.wait(lock, [&] { return job.state != JobState::Running; });
 }
 
 void JobPool::Withdraw(Job& job)
 {
+    if (Finished(job))
+        return;
     std::unique_lock lock(m_mutex);
     if (job.state == JobState::Queued) {
         m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &job));
@@ -166,9 +180,8 @@ bool JobPool::IfDone(Job& job, const std::function<bool(Job&)>& f)
         std::lock_guard lock(m_mutex);
         if (job.state != JobState::Done || !f(job))
             return false;
-        Enqueue(job);  // the same work again, a key derivation and all
     }
-    MaybeStartWorker();
+    m_submitted.push_back(&job);  // the same work again, a key derivation and all
     return true;
 }
 
@@ -177,6 +190,7 @@ void JobPool::Stop()
     {
         std::lock_guard lock(m_mutex);
         m_shutdown = true;
+        m_submitted.clear();
         for (Job* job : m_queue)
             job->state = JobState::Idle;
         m_queue.clear();

@@ -35,12 +35,14 @@ public:
     size_t MaxWorkers() const { return m_maxWorkers; }
     size_t Workers() const { return m_workers.size(); }
 
-    // Idle (or Done) -> Queued. lCost: a rough measure of the work, in bytes to write;
-    // lCpuCost: computation on top of it that needs no system calls, in the same measure.
+    // Idle (or Done) -> Queued, at the next Flush (one lock for a whole batch). lCost: a rough
+    // measure of the work, in bytes to write; lCpuCost: computation on top of it that needs no
+    // system calls, in the same measure.
     void Submit(Job& job, uint64_t lCost, uint64_t lCpuCost = 0);
-    // Wakes workers for what was submitted since the last call.
+    // Queues what was submitted since the last call and wakes a worker for it (a worker that
+    // takes a job and leaves more queued wakes the next: the caller's thread wakes one).
     void Flush();
-    // Returns when the job is Done (or Idle, never submitted): a queued job is taken back
+    // Returns when the job is Done (or Idle, never queued): a queued job is taken back
     // and run on this thread with its reader; while a worker runs it, this thread runs the
     // next queued jobs until none is left, then waits.
     void Await(Job& job, MemberReader& reader);
@@ -61,7 +63,10 @@ private:
     // Both under the lock: the job joins the queue, or its share leaves the queue's figures.
     void Enqueue(Job& job);
     void Uncount(const Job& job);
-    void MaybeStartWorker();
+    // Under the lock: whether one more worker is worth it, beside those about to start (it
+    // then counts as idle already).
+    bool WantsWorker(size_t starting);
+    static bool Finished(const Job& job) { return job.state.load(std::memory_order_acquire) == JobState::Done; }
 
     const size_t m_maxWorkers;
     Runner m_runner;
@@ -72,8 +77,9 @@ private:
     std::deque<Job*> m_queue;
     uint64_t m_queuedCost = 0;
     uint64_t m_queuedCpuCost = 0;  // the part of it that is computation alone
-    size_t m_submitted = 0;  // since the last Flush
+    std::vector<Job*> m_submitted;  // since the last Flush; the caller's thread's
     size_t m_idle = 0;       // workers waiting for work
+    size_t m_sleeping = 0;   // of them, those asleep on m_jobReady
     bool m_behind = false;   // the caller's thread found a job it needed not started
     bool m_shutdown = false;
     std::vector<std::thread> m_workers;  // the caller's thread alone starts and joins them

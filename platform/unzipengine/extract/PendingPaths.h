@@ -7,9 +7,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
-#include <unordered_map>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/hash/hash.h>
 
 #include "extract/Job.h"
 
@@ -40,9 +41,9 @@ private:
     void Change(std::string_view sPath, bool bName, int delta);
     // Paths are counted by their hash alone: two that share one only make both look claimed,
     // which holds a member back to its turn and changes nothing else.
-    static size_t Key(std::string_view sPath) { return std::hash<std::string_view>()(sPath); }
+    static size_t Key(std::string_view sPath) { return absl::Hash<std::string_view>()(sPath); }
 
-    std::unordered_map<size_t, Claims> m_claims;
+    absl::flat_hash_map<size_t, Claims> m_claims;
 };
 
 }  // namespace crvx

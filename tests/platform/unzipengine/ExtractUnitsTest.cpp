@@ -241,8 +241,9 @@ TEST(JobPool, AnotherWorkerOnceTheCallerFoundItsJobStillQueued)
     // The one worker holds at most the first job: the last is still queued, so this thread
     // runs it and the pool learns that its workers fall behind.
     held.Pool().Await(jobs[199], held.CallerReader());
-    EXPECT_EQ(jobs[199].state, crvx::JobState::Done);
+    EXPECT_EQ(jobs[199].state.load(), crvx::JobState::Done);
     held.Pool().Submit(jobs[200], 0);
+    held.Pool().Flush();
     EXPECT_EQ(held.Pool().Workers(), 2u);
 }
 
@@ -513,11 +514,14 @@ TEST(TargetFolder, WalksElsewhereAreAdopted)
         ASSERT_TRUE(folder.Open(dir.Path().string(), why)) << why;
         ASSERT_GE(folder.Folder("open", true, why), 0) << why;
         const crvx::TargetFolder::WalkStart start = folder.Start(c.path);
-        std::vector<std::string> made;
+        crvx::TargetFolder::MadeEnds made;
         crvx::TargetFolder::Passed passed;
         auto reached = folder.WalkFrom(start, c.path, made, passed, why);
         EXPECT_EQ(reached != nullptr, c.reached) << c.label << ": " << why;
-        EXPECT_EQ(made, c.made) << c.label;
+        std::vector<std::string> madePaths;
+        for (const uint32_t end : made)
+            madePaths.push_back(c.path.substr(0, end));
+        EXPECT_EQ(madePaths, c.made) << c.label;
         EXPECT_TRUE(fs::is_empty(dir / "elsewhere")) << c.label;
         if (!reached)
             continue;
