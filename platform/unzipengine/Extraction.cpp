@@ -14,11 +14,11 @@
 #include <memory>
 
 #include <absl/container/flat_hash_map.h>
-#include <absl/hash/hash.h>
 
 #include "MemberPath.h"
 #include "MemberReader.h"
 #include "MemberSinks.h"
+#include "PathHash.h"
 #include "TargetFolder.h"
 #include "extract/Committer.h"
 #include "extract/Job.h"
@@ -145,7 +145,7 @@ private:
     // Folders workers are walking to, by the hash of their path (two that share one only hold
     // a tiny member back to its turn): how many walk there.
     absl::flat_hash_map<size_t, uint32_t> m_walking;
-    static size_t PathKey(std::string_view s) { return absl::Hash<std::string_view>()(s); }
+    static size_t PathKey(std::string_view s) { return PathHash()(s); }
 };
 
 // Queues the jobs of the members before `end` that are not in the window yet.
@@ -159,17 +159,18 @@ void Extraction::DispatchUpTo(size_t end)
         Job& j = *job;
         m_window.push_back(std::move(job));
         const Plan& p = j.plan;
+        j.claims = PendingPaths::KeysOf(p);
         if (!Planner::NeedsJob(p)) {
-            m_claims.Add(p);
+            m_claims.Add(j.claims);
             continue;
         }
         // Whether an earlier member in flight has this name or a folder of it on its way.
-        const bool claimed = m_claims.Claimed(p.target);
+        const bool claimed = m_claims.Claimed(j.claims);
         // A folder must not be made where an earlier member, not yet written, puts a file
         // or a link: that member would then fail where it should succeed.
         const std::string_view dir = p.DirPath();
-        const bool clash = !dir.empty() && m_claims.NamedOnTheWay(dir);
-        m_claims.Add(p);
+        const bool clash = !dir.empty() && m_claims.NamedOnTheWay(j.claims);
+        m_claims.Add(j.claims);
         const Member& m = m_cd.Members()[p.index];
         if (clash || !workers)
             continue;  // runs on this thread when its turn comes
@@ -375,8 +376,11 @@ void Extraction::Run(const std::vector<std::string_view>& include, const std::ve
         [this] { return std::make_unique<MemberReader>(m_cd, m_budget); });
     m_folder.HandOverLetGo(m_pool->MaxWorkers() > 0);  // the workers close them
     const size_t window = WindowFor(m_pool->MaxWorkers());
+    // Topped up in small batches: a member's job is queued long before its turn, and the
+    // workers have it done by then.
+    const size_t refill = std::max<size_t>(1, window / 8);
     for (size_t n = 0; n < selected; ++n) {
-        if (m_dispatched < n + window / 2 + 1)
+        if (m_dispatched < n + window - refill + 1)
             DispatchUpTo(n + window);
         if (!Retire(n))
             break;
@@ -415,11 +419,11 @@ bool Extraction::Retire(size_t n)
         break;
     case Kind::Folder:
         goOn = RetireFolder(p);
-        m_claims.Remove(p);
+        m_claims.Remove(job.claims);
         break;
     case Kind::File:
     case Kind::Link:
-        m_claims.Remove(p);  // before a link's plan moves on
+        m_claims.Remove(job.claims);  // before a link's plan moves on
         RetireFileOrLink(n, job);
         Settle(job);
         goOn = !m_stop.load();
@@ -466,10 +470,13 @@ void Extraction::AdoptWalk(Job& job)
 {
     if (!job.walkOnWorker)
         return;
-    m_folder.Adopt(job.plan.DirPath(), job.dir, job.madeFolders, job.passedFolders);
+    // Its folder stays open only while a member in flight goes there too (a later one walks
+    // there again from the folder above, which is open).
+    const std::string_view dir = job.plan.DirPath();
+    m_folder.Adopt(dir, job.dir, job.madeFolders, job.passedFolders, m_claims.Claimed(dir));
     job.madeFolders.clear();
     job.passedFolders.clear();
-    if (auto it = m_walking.find(PathKey(job.plan.DirPath())); it != m_walking.end() && --it->second == 0)
+    if (auto it = m_walking.find(PathKey(dir)); it != m_walking.end() && --it->second == 0)
         m_walking.erase(it);
     job.walk = {};
     job.walkOnWorker = false;

@@ -127,10 +127,19 @@ const TargetFolder::Handle& TargetFolder::Insert(std::string_view sRelative, Han
 void TargetFolder::LetGo(std::list<std::string>& list)
 {
     auto found = m_folders.find(std::string_view(list.back()));
-    if (m_handOver && m_capacity > kMinCachedFolders && m_letGo.size() < kMaxLetGo)
-        m_letGo.push_back(std::move(found->second.fd));
+    HandOver(std::move(found->second.fd));
     m_folders.erase(found);
     list.pop_back();
+}
+
+bool TargetFolder::HandOver(Handle fd)
+{
+    if (!m_handOver || m_capacity <= kMinCachedFolders || m_letGo.size() >= kMaxLetGo)
+        return false;
+    if (m_letGo.empty())
+        m_letGo.reserve(kLetGoBatch);
+    m_letGo.push_back(std::move(fd));
+    return true;
 }
 
 void TargetFolder::Forget(std::string_view sRelative)
@@ -276,14 +285,18 @@ std::shared_ptr<const UniqueFd> TargetFolder::WalkFrom(const WalkStart& start, s
 }
 
 void TargetFolder::Adopt(std::string_view sRelative, const std::shared_ptr<const UniqueFd>& folder, const MadeEnds& made,
-                         const Passed& passed)
+                         const Passed& passed, bool bKeepOpen)
 {
     for (const uint32_t end : made)
         NoteMade(sRelative.substr(0, end));
     for (const auto& [path, handle] : passed)
         Keep(path, handle, false);
-    if (folder && !sRelative.empty())
+    if (!folder || sRelative.empty())
+        return;
+    if (bKeepOpen)
         Keep(sRelative, folder, true);
+    else if (!m_folders.contains(sRelative))
+        HandOver(folder);
 }
 
 const TargetFolder::Handle* TargetFolder::Walk(std::string_view sRelative, bool bCreate, std::string& sWhy)

@@ -16,8 +16,10 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/inlined_vector.h>
 
 #include "FileDescriptor.h"
+#include "PathHash.h"
 
 namespace crvx {
 
@@ -57,16 +59,22 @@ public:
     // Folders a walk passed that the cache keeps open (see Folder), for Adopt.
     using Passed = std::vector<std::pair<std::string, std::shared_ptr<const UniqueFd>>>;
     // The folders a walk made, each as where it ends in the walked path (they are all on it).
-    using MadeEnds = std::vector<uint32_t>;
+    using MadeEnds = absl::InlinedVector<uint32_t, 4>;
     WalkStart Start(std::string_view sRelative);
     std::shared_ptr<const UniqueFd> WalkFrom(const WalkStart& start, std::string_view sRelative, MadeEnds& made,
                                              Passed& passed, std::string& sWhy) const;
+    // Without bKeepOpen (no member in sight goes there again) the folder reached is not kept
+    // open, and where let-go folders are handed over it is handed over with them.
     void Adopt(std::string_view sRelative, const std::shared_ptr<const UniqueFd>& folder, const MadeEnds& made,
-               const Passed& passed = {});
+               const Passed& passed = {}, bool bKeepOpen = true);
     // With bHandOver, the descriptors of folders the cache lets go of are kept until taken
     // (and closed by whoever takes them: another thread, which spares this one the work).
     void HandOverLetGo(bool bHandOver) { m_handOver = bHandOver; }
-    std::vector<std::shared_ptr<const UniqueFd>> TakeLetGo() { return std::move(m_letGo); }
+    // They are handed over a few at a time, so that most jobs carry none.
+    std::vector<std::shared_ptr<const UniqueFd>> TakeLetGo()
+    {
+        return m_letGo.size() >= kLetGoBatch ? std::move(m_letGo) : std::vector<std::shared_ptr<const UniqueFd>>();
+    }
     // Folders opened on the way so far (how much walking the calls cost).
     uint64_t FolderOpens() const { return m_opens; }
 
@@ -95,6 +103,7 @@ public:
 
 private:
     using Handle = std::shared_ptr<const UniqueFd>;
+    static constexpr size_t kLetGoBatch = 16;
     const Handle* Cached(std::string_view sRelative);
     struct OpenFolder;
     const Handle& Cache(std::string_view sRelative, Handle fd, bool bTrial = false);
@@ -103,6 +112,7 @@ private:
     const Handle& Insert(std::string_view sRelative, Handle fd, bool bTrial);
     void Touch(OpenFolder& folder);
     void LetGo(std::list<std::string>& list);  // its least recently used folder
+    bool HandOver(Handle fd);  // false when it is not handed over
     const Handle* Walk(std::string_view sRelative, bool bCreate, std::string& sWhy);
     void NoteMade(std::string_view sRelative);
     bool Made(std::string_view sRelative) const
@@ -127,11 +137,11 @@ private:
     size_t m_capacity = 0;  // set at the first folder kept
     bool m_handOver = false;
     std::vector<Handle> m_letGo;
-    absl::flat_hash_map<std::string_view, OpenFolder> m_folders;
+    absl::flat_hash_map<std::string_view, OpenFolder, PathHash> m_folders;
     uint64_t m_opens = 0;
     // Folders this call made, in the order made; the map's keys point into the deque.
     std::deque<std::string> m_createdInOrder;
-    absl::flat_hash_map<std::string_view, size_t> m_created;  // index in m_createdInOrder
+    absl::flat_hash_map<std::string_view, size_t, PathHash> m_created;  // index in m_createdInOrder
     std::vector<bool> m_used;                                // by that index
     std::unordered_map<std::string, std::string> m_links;  // made by this call: path, target
     struct FolderMeta {

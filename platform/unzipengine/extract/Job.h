@@ -34,27 +34,11 @@
 
 #include "MemberReader.h"
 #include "TargetFolder.h"
+#include "extract/PendingPaths.h"
+#include "extract/Plan.h"
 #include "extract/StagedFile.h"
 
 namespace crvx {
-
-enum class Kind : uint8_t { File, Link, Folder, Refused };
-
-// What the engine does with one selected member, worked out on the caller's thread when
-// the member comes up, before any callback for it.
-struct Plan {
-    size_t index = 0;       // the member
-    Kind kind = Kind::File;
-    std::string target;     // relative path below the extract folder
-    size_t nameAt = 0;      // where its file name starts in target
-    std::string refusal;    // why, for Kind::Refused
-
-    std::string_view DirPath() const
-    {
-        return nameAt ? std::string_view(target).substr(0, nameAt - 1) : std::string_view();
-    }
-    const char* FileName() const { return target.c_str() + nameAt; }
-};
 
 enum class JobState : uint8_t { Idle, Queued, Running, Done };
 
@@ -62,6 +46,7 @@ enum class JobState : uint8_t { Idle, Queued, Running, Done };
 // staged file in the target's folder. It never touches the member's final name.
 struct Job {
     Plan plan;
+    PendingPaths::Keys claims;        // the plan's paths as the claims of the window count them
     std::atomic<JobState> state{JobState::Idle};  // changed by JobPool only
     bool ran = false;                 // outcome holds a result
     bool queued = false;              // it went through the pool at least once

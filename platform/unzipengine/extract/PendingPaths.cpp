@@ -2,23 +2,37 @@
 
 namespace crvx {
 
-void PendingPaths::Count(const Plan& p, int delta)
+PendingPaths::Keys PendingPaths::KeysOf(const Plan& p)
 {
+    Keys keys;
     const std::string_view target(p.target);
+    keys.name = Key(target);
     if (target.empty() || p.kind == Kind::Refused)
-        return;
+        return keys;
     // Every folder on the way; a file or a link names its last part, a folder member's path
     // is a folder too.
     for (size_t end = target.find('/'); end != std::string_view::npos; end = target.find('/', end + 1))
         if (end > 0)
-            Change(target.substr(0, end), false, delta);
-    if (target.back() != '/')
-        Change(target, p.kind != Kind::Folder, delta);
+            keys.ways.push_back(Key(target.substr(0, end)));
+    if (target.back() != '/') {
+        if (p.kind == Kind::Folder)
+            keys.ways.push_back(keys.name);
+        else
+            keys.named = true;
+    }
+    return keys;
 }
 
-void PendingPaths::Change(std::string_view sPath, bool bName, int delta)
+void PendingPaths::Count(const Keys& keys, int delta)
 {
-    const size_t key = Key(sPath);
+    for (const size_t key : keys.ways)
+        Change(key, false, delta);
+    if (keys.named)
+        Change(keys.name, true, delta);
+}
+
+void PendingPaths::Change(size_t key, bool bName, int delta)
+{
     auto found = m_claims.find(key);
     if (delta > 0) {
         if (found == m_claims.end())
@@ -38,11 +52,20 @@ void PendingPaths::Change(std::string_view sPath, bool bName, int delta)
 bool PendingPaths::NamedOnTheWay(std::string_view sFolder) const
 {
     for (size_t end = sFolder.find('/');; end = sFolder.find('/', end + 1)) {
-        if ((end == std::string_view::npos || end > 0) && Named(sFolder.substr(0, end)))
+        if ((end == std::string_view::npos || end > 0) && Named(Key(sFolder.substr(0, end))))
             return true;
         if (end == std::string_view::npos)
             return false;
     }
+}
+
+bool PendingPaths::NamedOnTheWay(const Keys& keys) const
+{
+    // The folders on the way to a file or a link end with its own folder.
+    for (const size_t key : keys.ways)
+        if (Named(key))
+            return true;
+    return false;
 }
 
 }  // namespace crvx

@@ -6,42 +6,58 @@
 // time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include <absl/container/flat_hash_map.h>
-#include <absl/hash/hash.h>
+#include <absl/container/inlined_vector.h>
 
-#include "extract/Job.h"
+#include "PathHash.h"
+#include "extract/Plan.h"
 
 namespace crvx {
 
 class PendingPaths {
 public:
-    void Add(const Plan& p) { Count(p, +1); }
-    void Remove(const Plan& p) { Count(p, -1); }
+    // A plan's paths as counted here, worked out once per member: the folders on its way (and
+    // a folder member's own path) and, for a file or a link, its name.
+    struct Keys {
+        absl::InlinedVector<size_t, 6> ways;
+        size_t name = 0;     // of the whole path
+        bool named = false;  // a file or a link: its name counts
+    };
+    static Keys KeysOf(const Plan& p);
+
+    void Add(const Keys& keys) { Count(keys, +1); }
+    void Remove(const Keys& keys) { Count(keys, -1); }
+    void Add(const Plan& p) { Add(KeysOf(p)); }
+    void Remove(const Plan& p) { Remove(KeysOf(p)); }
     // Whether a member in flight has this name or passes through it as a folder.
-    bool Claimed(std::string_view sPath) const { return m_claims.find(Key(sPath)) != m_claims.end(); }
-    // Whether a file or link in flight has this name.
-    bool Named(std::string_view sPath) const
-    {
-        auto found = m_claims.find(Key(sPath));
-        return found != m_claims.end() && found->second.names > 0;
-    }
+    bool Claimed(std::string_view sPath) const { return Claimed(Key(sPath)); }
+    // The same for the whole path of those keys.
+    bool Claimed(const Keys& keys) const { return Claimed(keys.name); }
     // Whether a file or link in flight has the name of a folder on the way to sFolder, or of
-    // sFolder itself.
+    // sFolder itself; the second form for the folder of a file or link of those keys.
     bool NamedOnTheWay(std::string_view sFolder) const;
+    bool NamedOnTheWay(const Keys& keys) const;
 
 private:
     struct Claims {
         uint32_t names = 0;  // files and links of that name
         uint32_t ways = 0;   // members it is a folder of
     };
-    void Count(const Plan& p, int delta);
-    void Change(std::string_view sPath, bool bName, int delta);
+    void Count(const Keys& keys, int delta);
+    void Change(size_t key, bool bName, int delta);
+    bool Claimed(size_t key) const { return m_claims.find(key) != m_claims.end(); }
+    bool Named(size_t key) const
+    {
+        auto found = m_claims.find(key);
+        return found != m_claims.end() && found->second.names > 0;
+    }
     // Paths are counted by their hash alone: two that share one only make both look claimed,
     // which holds a member back to its turn and changes nothing else.
-    static size_t Key(std::string_view sPath) { return absl::Hash<std::string_view>()(sPath); }
+    static size_t Key(std::string_view sPath) { return PathHash()(sPath); }
 
     absl::flat_hash_map<size_t, Claims> m_claims;
 };
