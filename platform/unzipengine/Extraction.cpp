@@ -470,10 +470,12 @@ void Extraction::AdoptWalk(Job& job)
 {
     if (!job.walkOnWorker)
         return;
-    // Its folder stays open only while a member in flight goes there too (a later one walks
-    // there again from the folder above, which is open).
+    // A folder the walk made stays open only while a member in flight goes there too: a
+    // tree of a folder per member would only churn the cache. A later member walks there
+    // again from the folder above, which is open, and then it is kept.
     const std::string_view dir = job.plan.DirPath();
-    m_folder.Adopt(dir, job.dir, job.madeFolders, job.passedFolders, m_claims.Claimed(dir));
+    const bool madeHere = !job.madeFolders.empty() && job.madeFolders.back() == dir.size();
+    m_folder.Adopt(dir, job.dir, job.madeFolders, job.passedFolders, !madeHere || m_claims.Claimed(dir));
     job.madeFolders.clear();
     job.passedFolders.clear();
     if (auto it = m_walking.find(PathKey(dir)); it != m_walking.end() && --it->second == 0)
