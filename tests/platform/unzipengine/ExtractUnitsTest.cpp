@@ -247,6 +247,61 @@ TEST(JobPool, AnotherWorkerOnceTheCallerFoundItsJobStillQueued)
     EXPECT_EQ(held.Pool().Workers(), 2u);
 }
 
+// A batch queued while every worker sleeps wakes one of them; each that leaves more queued
+// wakes the next, so all of them end up on the batch at once (no worker is left asleep
+// beside queued work).
+TEST(JobPool, ABatchQueuedWhileTheWorkersSleepReachesThemAll)
+{
+    constexpr size_t kWorkers = 6;
+    constexpr uint64_t kAes256Keys = 512 * 1024;  // a full share of computation each
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t holding = 0, round = 0;
+    const std::thread::id caller = std::this_thread::get_id();
+    crvx::CentralDirectory cd;
+    crvx::MemoryBudget budget(64 << 20);
+    crvx::JobPool pool(
+        kWorkers,
+        [&](crvx::MemberReader&, crvx::Job&) {
+            if (std::this_thread::get_id() == caller)
+                return;
+            std::unique_lock lock(mutex);
+            const size_t mine = round;
+            ++holding;
+            changed.notify_all();
+            changed.wait(lock, [&] { return round != mine; });
+            --holding;
+            changed.notify_all();
+        },
+        [&] { return std::make_unique<crvx::MemberReader>(cd, budget); });
+    auto allHolding = [&] {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return holding == kWorkers; });
+    };
+    auto release = [&] {
+        std::unique_lock lock(mutex);
+        ++round;
+        changed.notify_all();
+        changed.wait(lock, [&] { return holding == 0; });
+    };
+    std::deque<crvx::Job> first(kWorkers), second(kWorkers);
+    for (crvx::Job& job : first)
+        pool.Submit(job, 8192, kAes256Keys);
+    pool.Flush();
+    ASSERT_EQ(pool.Workers(), kWorkers);
+    ASSERT_TRUE(allHolding());
+    release();
+    // Give the workers time to find the queue empty and go to sleep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (crvx::Job& job : second)
+        pool.Submit(job, 8192, kAes256Keys);
+    pool.Flush();
+    EXPECT_EQ(pool.Workers(), kWorkers);
+    EXPECT_TRUE(allHolding()) << "workers left asleep beside queued jobs";
+    release();
+    pool.Stop();
+}
+
 // ---- staged files --------------------------------------------------------------------
 
 TEST(StagedFile, NamedOnlyWhenCommittedAndNeverReplacingWithoutConsent)
