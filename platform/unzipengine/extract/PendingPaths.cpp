@@ -49,16 +49,6 @@ void PendingPaths::Change(size_t key, bool bName, int delta)
         m_claims.erase(found);
 }
 
-bool PendingPaths::NamedOnTheWay(std::string_view sFolder) const
-{
-    for (size_t end = sFolder.find('/');; end = sFolder.find('/', end + 1)) {
-        if ((end == std::string_view::npos || end > 0) && Named(Key(sFolder.substr(0, end))))
-            return true;
-        if (end == std::string_view::npos)
-            return false;
-    }
-}
-
 bool PendingPaths::NamedOnTheWay(const Keys& keys) const
 {
     // The folders on the way to a file or a link end with its own folder.

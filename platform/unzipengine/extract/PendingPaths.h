@@ -31,15 +31,12 @@ public:
 
     void Add(const Keys& keys) { Count(keys, +1); }
     void Remove(const Keys& keys) { Count(keys, -1); }
-    void Add(const Plan& p) { Add(KeysOf(p)); }
-    void Remove(const Plan& p) { Remove(KeysOf(p)); }
     // Whether a member in flight has this name or passes through it as a folder.
     bool Claimed(std::string_view sPath) const { return Claimed(Key(sPath)); }
     // The same for the whole path of those keys.
     bool Claimed(const Keys& keys) const { return Claimed(keys.name); }
-    // Whether a file or link in flight has the name of a folder on the way to sFolder, or of
-    // sFolder itself; the second form for the folder of a file or link of those keys.
-    bool NamedOnTheWay(std::string_view sFolder) const;
+    // Whether a file or link in flight has the name of a folder on the way to the file or
+    // link of those keys, or of its folder itself.
     bool NamedOnTheWay(const Keys& keys) const;
 
 private:

@@ -629,18 +629,23 @@ TEST(PendingPaths, NamesAndFoldersOfTheMembersInFlight)
         {"a refused member claims nothing", {plan(Kind::Refused, "a/b")}, "a/b", false, false},
         {"one of two left after a removal", {plan(Kind::File, "a/b"), plan(Kind::File, "a/b")}, "a/b", true, true},
     };
+    using Keys = crvx::PendingPaths::Keys;
     for (const Case& c : cases) {
         crvx::PendingPaths paths;
         for (const auto& p : c.inFlight)
-            paths.Add(p);
+            paths.Add(crvx::PendingPaths::KeysOf(p));
         if (c.inFlight.size() > 1)
-            paths.Remove(c.inFlight.front());
+            paths.Remove(crvx::PendingPaths::KeysOf(c.inFlight.front()));
+        // Looked at as a member of that name would be, and as one inside that folder.
+        const Keys named = crvx::PendingPaths::KeysOf(plan(Kind::File, c.path));
+        const Keys inside = crvx::PendingPaths::KeysOf(plan(Kind::File, c.path + "/x"));
         EXPECT_EQ(paths.Claimed(c.path), c.claimed) << c.label;
-        EXPECT_EQ(paths.NamedOnTheWay(c.path), c.namedOnTheWay) << c.label;
+        EXPECT_EQ(paths.Claimed(named), c.claimed) << c.label;
+        EXPECT_EQ(paths.NamedOnTheWay(inside), c.namedOnTheWay) << c.label;
         for (const auto& p : c.inFlight)
-            paths.Remove(p);
+            paths.Remove(crvx::PendingPaths::KeysOf(p));
         EXPECT_FALSE(paths.Claimed(c.path)) << c.label << ": still claimed once all are gone";
-        EXPECT_FALSE(paths.NamedOnTheWay(c.path)) << c.label << ": still named once all are gone";
+        EXPECT_FALSE(paths.NamedOnTheWay(inside)) << c.label << ": still named once all are gone";
     }
 }
 
