@@ -13,12 +13,11 @@
 #include <functional>
 #include <memory>
 
-#include <absl/container/flat_hash_map.h>
+#include <tsl/robin_map.h>
 
 #include "MemberPath.h"
 #include "MemberReader.h"
 #include "MemberSinks.h"
-#include "PathHash.h"
 #include "TargetFolder.h"
 #include "extract/Committer.h"
 #include "extract/Job.h"
@@ -144,8 +143,8 @@ private:
     PendingPaths m_claims;     // names and folders of the members in the window
     // Folders workers are walking to, by the hash of their path (two that share one only hold
     // a tiny member back to its turn): how many walk there.
-    absl::flat_hash_map<size_t, uint32_t> m_walking;
-    static size_t PathKey(std::string_view s) { return PathHash()(s); }
+    tsl::robin_map<size_t, uint32_t> m_walking;
+    static size_t PathKey(std::string_view s) { return std::hash<std::string_view>()(s); }
 };
 
 // Queues the jobs of the members before `end` that are not in the window yet.
@@ -478,7 +477,7 @@ void Extraction::AdoptWalk(Job& job)
     m_folder.Adopt(dir, job.dir, job.madeFolders, job.passedFolders, !madeHere || m_claims.Claimed(dir));
     job.madeFolders.clear();
     job.passedFolders.clear();
-    if (auto it = m_walking.find(PathKey(dir)); it != m_walking.end() && --it->second == 0)
+    if (auto it = m_walking.find(PathKey(dir)); it != m_walking.end() && --it.value() == 0)
         m_walking.erase(it);
     job.walk = {};
     job.walkOnWorker = false;

@@ -78,8 +78,8 @@ const TargetFolder::Handle* TargetFolder::Cached(std::string_view sRelative)
     auto found = m_folders.find(sRelative);
     if (found == m_folders.end())
         return nullptr;
-    Touch(found->second);
-    return &found->second.fd;
+    Touch(found.value());
+    return &found.value().fd;
 }
 
 void TargetFolder::Touch(OpenFolder& folder)
@@ -92,8 +92,8 @@ void TargetFolder::Touch(OpenFolder& folder)
 const TargetFolder::Handle& TargetFolder::Cache(std::string_view sRelative, Handle fd, bool bTrial)
 {
     if (auto found = m_folders.find(sRelative); found != m_folders.end()) {
-        found->second.fd = std::move(fd);  // the same folder, opened again
-        Touch(found->second);
+        found.value().fd = std::move(fd);  // the same folder, opened again
+        Touch(found.value());
         return found->second.fd;
     }
     return Insert(sRelative, std::move(fd), bTrial);
@@ -102,7 +102,7 @@ const TargetFolder::Handle& TargetFolder::Cache(std::string_view sRelative, Hand
 void TargetFolder::Keep(std::string_view sRelative, const Handle& fd, bool bTrial)
 {
     if (auto found = m_folders.find(sRelative); found != m_folders.end())
-        Touch(found->second);
+        Touch(found.value());
     else
         Insert(sRelative, fd, bTrial);
 }
@@ -127,7 +127,7 @@ const TargetFolder::Handle& TargetFolder::Insert(std::string_view sRelative, Han
 void TargetFolder::LetGo(std::list<std::string>& list)
 {
     auto found = m_folders.find(std::string_view(list.back()));
-    HandOver(std::move(found->second.fd));
+    HandOver(std::move(found.value().fd));
     m_folders.erase(found);
     list.pop_back();
 }

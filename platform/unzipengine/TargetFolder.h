@@ -15,11 +15,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/inlined_vector.h>
+#include <tsl/robin_map.h>
 
 #include "FileDescriptor.h"
-#include "PathHash.h"
 
 namespace crvx {
 
@@ -59,7 +57,7 @@ public:
     // Folders a walk passed that the cache keeps open (see Folder), for Adopt.
     using Passed = std::vector<std::pair<std::string, std::shared_ptr<const UniqueFd>>>;
     // The folders a walk made, each as where it ends in the walked path (they are all on it).
-    using MadeEnds = absl::InlinedVector<uint32_t, 4>;
+    using MadeEnds = std::vector<uint32_t>;
     WalkStart Start(std::string_view sRelative);
     std::shared_ptr<const UniqueFd> WalkFrom(const WalkStart& start, std::string_view sRelative, MadeEnds& made,
                                              Passed& passed, std::string& sWhy) const;
@@ -137,11 +135,16 @@ private:
     size_t m_capacity = 0;  // set at the first folder kept
     bool m_handOver = false;
     std::vector<Handle> m_letGo;
-    absl::flat_hash_map<std::string_view, OpenFolder, PathHash> m_folders;
+    // Open addressing: an entry moves when another is added or removed (pointers into the map
+    // hold only until the next change).
+    template <typename T>
+    using PathMap = tsl::robin_map<std::string_view, T, std::hash<std::string_view>, std::equal_to<std::string_view>,
+                                   std::allocator<std::pair<std::string_view, T>>, true>;
+    PathMap<OpenFolder> m_folders;
     uint64_t m_opens = 0;
     // Folders this call made, in the order made; the map's keys point into the deque.
     std::deque<std::string> m_createdInOrder;
-    absl::flat_hash_map<std::string_view, size_t, PathHash> m_created;  // index in m_createdInOrder
+    PathMap<size_t> m_created;  // index in m_createdInOrder
     std::vector<bool> m_used;                                // by that index
     std::unordered_map<std::string, std::string> m_links;  // made by this call: path, target
     struct FolderMeta {

@@ -37,12 +37,12 @@ void PendingPaths::Change(size_t key, bool bName, int delta)
     if (delta > 0) {
         if (found == m_claims.end())
             found = m_claims.emplace(key, Claims{}).first;
-        ++(bName ? found->second.names : found->second.ways);
+        ++(bName ? found.value().names : found.value().ways);
         return;
     }
     if (found == m_claims.end())
         return;
-    uint32_t& count = bName ? found->second.names : found->second.ways;
+    uint32_t& count = bName ? found.value().names : found.value().ways;
     if (count > 0)
         --count;
     if (found->second.names == 0 && found->second.ways == 0)

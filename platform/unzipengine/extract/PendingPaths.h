@@ -10,10 +10,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/inlined_vector.h>
+#include <functional>
+#include <vector>
 
-#include "PathHash.h"
+#include <tsl/robin_map.h>
+
 #include "extract/Plan.h"
 
 namespace crvx {
@@ -23,7 +24,7 @@ public:
     // A plan's paths as counted here, worked out once per member: the folders on its way (and
     // a folder member's own path) and, for a file or a link, its name.
     struct Keys {
-        absl::InlinedVector<size_t, 6> ways;
+        std::vector<size_t> ways;
         size_t name = 0;     // of the whole path
         bool named = false;  // a file or a link: its name counts
     };
@@ -54,9 +55,9 @@ private:
     }
     // Paths are counted by their hash alone: two that share one only make both look claimed,
     // which holds a member back to its turn and changes nothing else.
-    static size_t Key(std::string_view sPath) { return PathHash()(sPath); }
+    static size_t Key(std::string_view sPath) { return std::hash<std::string_view>()(sPath); }
 
-    absl::flat_hash_map<size_t, Claims> m_claims;
+    tsl::robin_map<size_t, Claims> m_claims;
 };
 
 }  // namespace crvx
