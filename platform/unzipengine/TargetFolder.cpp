@@ -132,14 +132,13 @@ void TargetFolder::LetGo(std::list<std::string>& list)
     list.pop_back();
 }
 
-bool TargetFolder::HandOver(Handle fd)
+void TargetFolder::HandOver(Handle fd)
 {
     if (!m_handOver || m_capacity <= kMinCachedFolders || m_letGo.size() >= kMaxLetGo)
-        return false;
+        return;  // closed here, once the last holder lets go
     if (m_letGo.empty())
         m_letGo.reserve(kLetGoBatch);
     m_letGo.push_back(std::move(fd));
-    return true;
 }
 
 void TargetFolder::Forget(std::string_view sRelative)

@@ -110,7 +110,7 @@ private:
     const Handle& Insert(std::string_view sRelative, Handle fd, bool bTrial);
     void Touch(OpenFolder& folder);
     void LetGo(std::list<std::string>& list);  // its least recently used folder
-    bool HandOver(Handle fd);  // false when it is not handed over
+    void HandOver(Handle fd);  // to the workers, where they close let-go folders
     const Handle* Walk(std::string_view sRelative, bool bCreate, std::string& sWhy);
     void NoteMade(std::string_view sRelative);
     bool Made(std::string_view sRelative) const
