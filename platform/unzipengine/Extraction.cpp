@@ -319,7 +319,7 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
         fchmod(fd, m.HasUnixMode() ? mode : (mode & ~m_umask));
     else if (m.HasUnixMode() && (mode & m_umask) != 0)
         fchmod(fd, mode);
-    if (job.nameOnWorker && !job.madeFolders.empty() && job.madeFolders.back() == p.DirPath().size())
+    if (job.nameOnWorker && job.WalkMadeItsFolder())
         NameOnWorker(job);
 }
 
@@ -473,8 +473,7 @@ void Extraction::AdoptWalk(Job& job)
     // tree of a folder per member would only churn the cache. A later member walks there
     // again from the folder above, which is open, and then it is kept.
     const std::string_view dir = job.plan.DirPath();
-    const bool madeHere = !job.madeFolders.empty() && job.madeFolders.back() == dir.size();
-    m_folder.Adopt(dir, job.dir, job.madeFolders, job.passedFolders, !madeHere || m_claims.Claimed(dir));
+    m_folder.Adopt(dir, job.dir, job.madeFolders, job.passedFolders, !job.WalkMadeItsFolder() || m_claims.Claimed(dir));
     job.madeFolders.clear();
     job.passedFolders.clear();
     if (auto it = m_walking.find(PathKey(dir)); it != m_walking.end() && --it.value() == 0)

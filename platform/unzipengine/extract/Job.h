@@ -63,6 +63,8 @@ struct Job {
     TargetFolder::WalkStart walk;
     bool walkOnWorker = false;
     TargetFolder::MadeEnds madeFolders;
+    // Whether the walk made the member's own folder (it is the last folder made).
+    bool WalkMadeItsFolder() const { return !madeFolders.empty() && madeFolders.back() == plan.DirPath().size(); }
     TargetFolder::Passed passedFolders;
     // The worker may give the file its name itself, never replacing anything, once its walk
     // made the file's folder: nothing else can be in there, and no earlier member in flight

@@ -53,7 +53,7 @@ public:
     // the lock; true then.
     bool IfNotStarted(Job& job, const std::function<void(Job&)>& f);
     // Calls f(job) when the job is Done, under the lock; if f answers true the job is
-    // queued again.
+    // submitted again (queued at the next Flush).
     bool IfDone(Job& job, const std::function<bool(Job&)>& f);
     // Drops what is queued (back to Idle) and ends the workers.
     void Stop();
