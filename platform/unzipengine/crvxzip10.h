@@ -264,6 +264,103 @@ CRVXZIP10_API int32_t Wiz_SingleEntryUnzip(int32_t lIncludeCount, NameList* pInc
                                            int32_t lExcludeCount, NameList* pExclude,
                                            UnzipOptions* pOptions, EngineCallbacks* pCallbacks);
 
+/* ---- The extended call ----------------------------------------------------------------
+ * Wiz_SingleEntryUnzipEx is Wiz_SingleEntryUnzip with one more record, UnzipExtras, for
+ * callers that want per-member outcomes, a stop that acts inside a member, byte progress,
+ * a chosen name encoding and the listing's further facts. A null pExtras makes it exactly
+ * Wiz_SingleEntryUnzip. Every field may be null or 0; StructureSize must be
+ * sizeof(UnzipExtras) (EngineBadParameter otherwise), so the record can grow at its end.
+ *
+ * The callbacks below are called on the caller's thread, in archive order, like the others,
+ * and get pContext back as their first argument. */
+
+/* How one selected member ended. */
+enum MemberOutcome {
+    MemberDone = 0,      /* extracted, tested OK, folder or link made */
+    MemberKept = 1,      /* an existing file was kept as the options say (no consent to
+                            overwrite, or the member is not newer); nothing was asked */
+    MemberDeclined = 2,  /* the user declined: an overwrite answer No or None, or the
+                            password request was answered with 1 */
+    MemberFailed = 3,    /* damaged, wrong password, unsupported method, unsafe name or
+                            link, or the target could not be written */
+    MemberStopped = 4    /* the call was stopped while this member was in progress; it
+                            left nothing behind */
+};
+
+/* Once per selected member that was started, after its last message. eResult is the
+ * EngineResult the member contributes (EngineOk for MemberDone; e.g. EngineDamaged,
+ * EnginePassword, EngineWriteFailed, EngineWarning for an unsupported method or unsafe
+ * name); sReason is the engine's own words for why (empty for MemberDone), in the
+ * messages' form (control characters written out). Members left alone because the call
+ * was stopped before them get no outcome. */
+typedef void (*MemberOutcomeCallbackType)(void* pContext, const char* sName, int32_t eOutcome,
+                                          int32_t eResult, const char* sReason);
+
+/* Encryption of a member, as MemberDetails reports it. */
+enum MemberEncryption {
+    EncryptionNone = 0,
+    EncryptionZipCrypto = 1,
+    EncryptionAes128 = 2,
+    EncryptionAes192 = 3,
+    EncryptionAes256 = 4,
+    EncryptionOther = 5 /* strong encryption or an AES extra the engine does not read */
+};
+
+/* Further facts about one member of a listing, given right after its
+ * DirectoryEntryCallback. Texts are zero-terminated UTF-8 and live until the callback
+ * returns. */
+typedef struct MemberDetails {
+    uint32_t StructureSize;   /* sizeof(MemberDetails) */
+    uint32_t Method;          /* the compression method number of the archive */
+    uint32_t UnixMode;        /* st_mode bits (type and permissions) when HasUnixMode */
+    int32_t HasUnixMode;      /* 1 when the archive stores Unix attributes */
+    int32_t Encryption;       /* a MemberEncryption */
+    int32_t Zip64;            /* 1 when the member needs ZIP64 fields */
+    uint64_t LocalHeaderOffset;
+    const char* Path;         /* as in DirectoryEntryCallback */
+    const char* LinkTarget;   /* a link's target as stored (written out as in messages),
+                                 or empty; null for a member that is not a link */
+} MemberDetails;
+typedef void (*MemberDetailsCallbackType)(void* pContext, const MemberDetails* pDetails);
+
+/* Facts about the whole archive, given once, before the first member of a listing. */
+typedef struct ArchiveDetails {
+    uint32_t StructureSize;   /* sizeof(ArchiveDetails) */
+    int32_t Zip64;            /* 1 when the archive has a ZIP64 end record */
+    uint64_t ArchiveSize;     /* bytes of the file */
+    uint64_t BytesAhead;      /* bytes before the first member (e.g. a self-extracting stub) */
+    uint64_t MemberCount;
+    const char* Comment;      /* the archive comment, decoded like names; may be empty */
+    const char* NameEncoding; /* the encoding used for names without the UTF-8 flag */
+} ArchiveDetails;
+typedef void (*ArchiveDetailsCallbackType)(void* pContext, const ArchiveDetails* pDetails);
+
+typedef struct UnzipExtras {
+    uint32_t StructureSize;                       /* sizeof(UnzipExtras) */
+    void* pContext;                               /* handed back to the callbacks below */
+    MemberOutcomeCallbackType MemberOutcomeCallback;
+    MemberDetailsCallbackType MemberDetailsCallback;
+    ArchiveDetailsCallbackType ArchiveDetailsCallback;
+    /* Any thread may set *pStop to non-zero (an atomic store) to stop the call: the member
+     * in progress ends within a fraction of a second, also inside a large member, leaves
+     * nothing behind and reports MemberStopped; the call returns EngineStopped. */
+    int32_t* pStop;
+    /* The engine adds the uncompressed bytes it has decoded (tested or written) as it goes,
+     * with atomic adds; any thread may read it for progress. */
+    uint64_t* pBytesDone;
+    /* Names (and the comment) without the UTF-8 flag or a Unicode path extra: null or ""
+     * detects the likeliest encoding over all such names of the archive (CP437 when nothing
+     * is likelier); otherwise an encoding name such as "CP932", "GBK", "CP866", "UTF-8",
+     * "ISO-8859-2" (EngineBadParameter for one the engine does not know). */
+    const char* NameEncoding;
+} UnzipExtras;
+
+CRVXZIP10_API int32_t Wiz_SingleEntryUnzipEx(int32_t lIncludeCount, NameList* pInclude,
+                                             int32_t lExcludeCount, NameList* pExclude,
+                                             UnzipOptions* pOptions,
+                                             EngineCallbacks* pCallbacks,
+                                             UnzipExtras* pExtras);
+
 /* Fills the version record; returns 0. */
 CRVXZIP10_API int32_t UzpVersion2(EngineVersion* pVersion);
 
