@@ -82,11 +82,6 @@ inline void Put64(std::string& s, uint64_t v)
     Put32(s, static_cast<uint32_t>(v));
     Put32(s, static_cast<uint32_t>(v >> 32));
 }
-inline void Set32(std::string& s, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        s[at + i] = static_cast<char>(v >> (8 * i));
-}
 
 // Calls f(id, offset of the field's data within extra, the data) for every well-formed
 // extra field; stops at the first one that does not fit. f returns false to stop early.

@@ -22,7 +22,6 @@ bool HistoryOutput::Copy(size_t distance, size_t length)
             dst[i] = src[i];
         m_pos += n;
         m_left -= n;
-        m_produced += n;
         length -= n;
         if (m_pos == kFlushAt && !Flush())
             return false;

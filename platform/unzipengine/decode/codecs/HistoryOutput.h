@@ -16,7 +16,6 @@ public:
     static constexpr size_t kMaxWindow = 64 * 1024;
 
     bool Done() const { return m_left == 0; }
-    uint64_t Produced() const { return m_produced; }
 
     // False once the sink stopped (Stopped() says why).
     bool Put(uint8_t byte)
@@ -25,7 +24,6 @@ public:
             return true;
         m_buffer[m_pos++] = byte;
         --m_left;
-        ++m_produced;
         return m_pos < kFlushAt || Flush();
     }
     // Copies length bytes from distance back (1 = the last byte, at most kMaxWindow); what lies before the
@@ -48,7 +46,6 @@ private:
     size_t m_pos = kMaxWindow;  // the first kMaxWindow bytes are the zero-filled history
     size_t m_flushed = kMaxWindow;
     uint64_t m_left;
-    uint64_t m_produced = 0;
 };
 
 }  // namespace crvx::codecs
