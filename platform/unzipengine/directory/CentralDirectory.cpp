@@ -252,21 +252,35 @@ uint64_t CentralDirectory::BytesAhead() const
 
 bool CentralDirectory::DecodeLegacy()
 {
-    if (m_encoding.Detecting() && (!m_legacy.empty() || !IsAscii(m_rawComment))) {
-        const size_t commentAt = m_legacyRaw.size();
-        m_legacyRaw += m_rawComment;
-        m_legacyRaw += '\n';
-        m_encoding.Detect(m_legacyRaw);
-        if (m_encoding.Name() != "CP437") {
-            for (const auto& [index, at] : m_legacy) {
-                Member& m = m_members[index];
-                const std::string_view raw(m_legacyRaw.data() + at, m.rawNameLength);
-                char* out = m_names.Reserve(NameEncoding::MaxOutput(raw.size()));
-                if (!StoreName(m, m_encoding.Decode(raw, out)))
-                    return false;
-            }
+    if (m_encoding.Detecting())
+        m_encoding.Detect(m_legacyRaw, IsAscii(m_rawComment) ? std::string_view() : std::string_view(m_rawComment));
+    size_t replaced = 0;
+    std::string list = m_encoding.DecodeList(m_legacyRaw, &replaced);
+    if (replaced && m_encoding.Detecting() && m_encoding.Name() != "CP437") {
+        // The detected encoding does not read every byte: it was a guess.
+        m_encoding.GiveUp();
+        list = m_encoding.DecodeList(m_legacyRaw, nullptr);
+    }
+    // One name per '\n' unless a name holds one itself: then name by name.
+    const bool split = static_cast<size_t>(std::count(list.begin(), list.end(), '\n')) == m_legacy.size();
+    size_t at = 0;
+    for (const auto& [index, rawAt] : m_legacy) {
+        Member& m = m_members[index];
+        size_t length;
+        char* out;
+        if (split) {
+            const size_t end = list.find('\n', at);
+            length = end - at;
+            out = m_names.Reserve(length);
+            std::memcpy(out, list.data() + at, length);
+            at = end + 1;
+        } else {
+            const std::string_view raw(m_legacyRaw.data() + rawAt, m.rawNameLength);
+            out = m_names.Reserve(NameEncoding::MaxOutput(raw.size()));
+            length = m_encoding.Decode(raw, out);
         }
-        m_rawComment = m_legacyRaw.substr(commentAt, m_rawComment.size());
+        if (!StoreName(m, length))
+            return false;
     }
     std::string().swap(m_legacyRaw);
     std::vector<std::pair<size_t, uint64_t>>().swap(m_legacy);
@@ -399,14 +413,15 @@ bool CentralDirectory::DecodeName(Member& m, std::string_view raw, std::string_v
         if (!unicode.empty()) {
             std::memcpy(out, unicode.data(), unicode.size());
             length = unicode.size();
-        } else if (m_encoding.Detecting()) {
-            // CP437 until the encoding of all such names is known (DecodeLegacy).
-            length = CopyCp437AsUtf8(raw, out);
+        } else if (m_encoding.ReadsAtOnce()) {
+            length = m_encoding.Decode(raw, out);
+        } else {
+            // Read once the whole directory is: the encoding may be detected over all such
+            // names, and the converter reads them in one pass (DecodeLegacy).
             m_legacy.emplace_back(m_members.size(), m_legacyRaw.size());
             m_legacyRaw.append(raw);
             m_legacyRaw += '\n';
-        } else {
-            length = m_encoding.Decode(raw, out);
+            return true;
         }
     }
     return StoreName(m, length);

@@ -112,7 +112,8 @@ private:
     bool AddMember(const char* pRecord, uint64_t recordOffset);
     bool DecodeName(Member& m, std::string_view raw, std::string_view extra);
     bool StoreName(Member& m, size_t length);
-    // Reads the legacy names and the comment in the encoding detected over all of them.
+    // Reads the names that need the legacy encoding, and the comment, in the encoding
+    // chosen or detected over all of them.
     bool DecodeLegacy();
     void ParseExtra(Member& m, std::string_view extra, bool sizeMissing, bool packedMissing,
                     bool offsetMissing);
@@ -125,8 +126,8 @@ private:
     std::string m_problem;
     NameArena m_names;
     NameEncoding m_encoding;
-    // While detecting: the raw legacy names (each ended by '\n'), the comment last, and
-    // which member each one is.
+    // Until the directory is read: the raw names that need the legacy encoding (each
+    // ended by '\n') and which member each one is.
     std::string m_legacyRaw;
     std::vector<std::pair<size_t, uint64_t>> m_legacy;  // member index, offset in m_legacyRaw
     std::string m_rawComment, m_comment;

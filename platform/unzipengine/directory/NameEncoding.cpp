@@ -31,8 +31,9 @@ constexpr Detected kTaken[] = {
     {"WINDOWS-1255", "CP1255"},   {"TIS-620", "TIS-620"},
 };
 
-// The detector reads this much of the sample; its answer is settled long before.
-constexpr size_t kDetectorSample = 1u << 20;
+// The detector reads this much of the names, in this many pieces.
+constexpr size_t kDetectorSample = 8u << 10;
+constexpr size_t kDetectorPieces = 8;
 
 std::string Upper(std::string_view s)
 {
@@ -85,7 +86,9 @@ bool NameEncoding::Use(std::string sName)
     // into something else (UTF-16, EBCDIC) cannot hold names.
     static constexpr std::string_view kProbe = "a/b-c_d.e \\x~09AZ";
     char out[MaxOutput(kProbe.size())];
-    if (!ReadsCleanly(kProbe) || Decode(kProbe, out) != kProbe.size() || std::memcmp(out, kProbe.data(), kProbe.size()) != 0) {
+    size_t replaced = 0;
+    if (Decode(kProbe, out, &replaced) != kProbe.size() || replaced != 0 ||
+        std::memcmp(out, kProbe.data(), kProbe.size()) != 0) {
         Use("CP437");
         return false;
     }
@@ -98,30 +101,13 @@ bool NameEncoding::Choose(std::string_view sName)
     return Use(m_detecting ? std::string("CP437") : Upper(sName));
 }
 
-bool NameEncoding::ReadsCleanly(std::string_view s)
+void NameEncoding::Detect(std::string_view sNames, std::string_view sComment)
 {
-    if (m_kind != Kind::Converter)
-        return m_kind == Kind::Cp437 || IsValidUtf8(s);
-    iconv(m_converter, nullptr, nullptr, nullptr, nullptr);
-    char buffer[16384];
-    char* in = const_cast<char*>(s.data());
-    size_t inLeft = s.size();
-    while (inLeft > 0) {
-        char* out = buffer;
-        size_t outLeft = sizeof buffer;
-        if (iconv(m_converter, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1) && errno != E2BIG)
-            return false;
-    }
-    return true;
-}
-
-void NameEncoding::Detect(std::string_view sSample)
-{
-    if (!m_detecting || sSample.empty())
+    if (!m_detecting || (sNames.empty() && sComment.empty()))
         return;
     // Names that all read as UTF-8 are UTF-8: legacy bytes almost never happen to form
-    // its sequences throughout.
-    if (IsValidUtf8(sSample)) {
+    // its sequences throughout (and the first that does not ends the look early).
+    if (IsValidUtf8(sNames) && IsValidUtf8(sComment)) {
         Use("UTF-8");
         return;
     }
@@ -129,27 +115,45 @@ void NameEncoding::Detect(std::string_view sSample)
                                                                                           uchardet_delete);
     if (!detector)
         return;
-    const std::string_view part = sSample.substr(0, kDetectorSample);
-    if (uchardet_handle_data(detector.get(), part.data(), part.size()) != 0)
+    // Pieces from all over the names, and the start of the comment: the answer settles
+    // long before the detector has read megabytes.
+    std::string sample;
+    if (sNames.size() <= kDetectorSample) {
+        sample = sNames;
+    } else {
+        const size_t step = sNames.size() / kDetectorPieces;
+        for (size_t i = 0; i < kDetectorPieces; ++i)
+            sample.append(sNames.substr(i * step, kDetectorSample / kDetectorPieces)).push_back('\n');
+    }
+    sample.append(sComment.substr(0, kDetectorSample / 4));
+    if (uchardet_handle_data(detector.get(), sample.data(), sample.size()) != 0)
         return;
     uchardet_data_end(detector.get());
     const char* found = uchardet_get_charset(detector.get());
     const std::string name = Upper(found ? found : "");
     const auto taken = std::find_if(std::begin(kTaken), std::end(kTaken),
                                     [&](const Detected& d) { return name == d.detector; });
-    if (taken == std::end(kTaken))
-        return;
-    if (!Use(taken->used) || !ReadsCleanly(sSample))
-        Use("CP437");
+    if (taken != std::end(kTaken))
+        Use(taken->used);
 }
 
-size_t NameEncoding::Decode(std::string_view raw, char* out)
+std::string NameEncoding::DecodeList(std::string_view sNames, size_t* pReplaced)
+{
+    std::string out(MaxOutput(sNames.size()), '\0');
+    out.resize(Decode(sNames, out.data(), pReplaced));
+    return out;
+}
+
+size_t NameEncoding::Decode(std::string_view raw, char* out, size_t* pReplaced)
 {
     switch (m_kind) {
     case Kind::Cp437:
         return CopyCp437AsUtf8(raw, out);
-    case Kind::Utf8:
+    case Kind::Utf8: {
+        if (pReplaced && !IsValidUtf8(raw))
+            ++*pReplaced;  // only whether, not how many
         return CopyValidUtf8(raw, out);
+    }
     case Kind::Converter:
         break;
     }
@@ -166,6 +170,8 @@ size_t NameEncoding::Decode(std::string_view raw, char* out)
         // A byte it does not define, or a sequence cut off at the end.
         static constexpr char kReplacement[] = "\xEF\xBF\xBD";
         std::memcpy(o, kReplacement, 3);
+        if (pReplaced)
+            ++*pReplaced;
         o += 3;
         outLeft -= 3;
         ++in;

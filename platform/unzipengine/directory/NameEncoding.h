@@ -24,24 +24,35 @@ public:
     // ASCII as it is (no path could be read in it).
     bool Choose(std::string_view sName);
     bool Detecting() const { return m_detecting; }
+    // Names are read one by one as they come (no detection, and no converter whose cost is
+    // per call).
+    bool ReadsAtOnce() const { return !m_detecting && m_kind != Kind::Converter; }
 
-    // sSample: every such name (and the comment) of the archive, each ended by '\n'.
-    // Another encoding than CP437 is taken only when the detector names one that is not a
-    // guess between Western code pages, and it reads every byte of the sample.
-    void Detect(std::string_view sSample);
+    // sNames: every such name of the archive, each ended by '\n'; sComment: the comment.
+    // UTF-8 when all of it reads as UTF-8; else another encoding than CP437 only when the
+    // detector names one that is not a guess between Western code pages. Whether that one
+    // reads every byte is for the caller to see (Decode counts what it replaced), and
+    // GiveUp takes CP437 back.
+    void Detect(std::string_view sNames, std::string_view sComment);
+    void GiveUp() { Use("CP437"); }
 
     // What is in use: "CP437" until another is chosen or detected.
     const std::string& Name() const { return m_name; }
 
     // Writes raw as UTF-8 to out, which has room for MaxOutput(raw.size()) bytes; bytes
-    // the encoding does not define become U+FFFD. Returns the bytes written.
-    size_t Decode(std::string_view raw, char* out);
+    // the encoding does not define become U+FFFD (counted in *pReplaced). Returns the
+    // bytes written.
+    size_t Decode(std::string_view raw, char* out, size_t* pReplaced = nullptr);
+    // Names each ended by '\n', in one pass (the converter's cost is per call): the
+    // decoded names, each ended by '\n' too, unless a name holds a '\n' byte itself or
+    // the encoding keeps a state across names; then the split does not come out right
+    // and the caller decodes name by name.
+    std::string DecodeList(std::string_view sNames, size_t* pReplaced);
     static constexpr size_t MaxOutput(size_t rawSize) { return 4 * rawSize + 4; }
 
 private:
     enum class Kind { Cp437, Utf8, Converter };
     bool Use(std::string sName);
-    bool ReadsCleanly(std::string_view s);
 
     std::string m_name = "CP437";
     Kind m_kind = Kind::Cp437;
