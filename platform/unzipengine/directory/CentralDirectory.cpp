@@ -268,13 +268,15 @@ bool CentralDirectory::DecodeLegacy()
         Member& m = m_members[index];
         size_t length;
         char* out;
-        if (split) {
-            const size_t end = list.find('\n', at);
+        const size_t end = split ? list.find('\n', at) : std::string::npos;
+        // A piece longer than the name alone could become means the split went wrong there.
+        if (split && end - at <= NameEncoding::MaxOutput(m.rawNameLength)) {
             length = end - at;
             out = m_names.Reserve(length);
             std::memcpy(out, list.data() + at, length);
             at = end + 1;
         } else {
+            at = end + 1;
             const std::string_view raw(m_legacyRaw.data() + rawAt, m.rawNameLength);
             out = m_names.Reserve(NameEncoding::MaxOutput(raw.size()));
             length = m_encoding.Decode(raw, out);
