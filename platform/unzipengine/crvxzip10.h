@@ -375,7 +375,9 @@ typedef struct UnzipExtras {
     /* Names (and the comment) without the UTF-8 flag or a Unicode path extra: null or ""
      * detects the likeliest encoding over all such names of the archive (CP437 when nothing
      * is likelier); otherwise an encoding name such as "CP932", "GBK", "CP866", "UTF-8",
-     * "ISO-8859-2" (EngineBadParameter for one the engine does not know). */
+     * "ISO-8859-2" (EngineBadParameter for one the engine does not know, or one that does
+     * not keep ASCII as it is). Include and exclude names are matched against the names as
+     * decoded: a caller that listed with a chosen encoding extracts with the same one. */
     const char* NameEncoding;
 } UnzipExtras;
 
