@@ -2,6 +2,7 @@
 
 #include "platform/registry/FileAccess.h"
 #include "platform/registry/NameFold.h"
+#include "platform/registry/WaitingLine.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,9 +34,12 @@ int64_t FileTimeNow()
 
 // SQLite's own busy wait sleeps up to 100 ms between looks, so under load a process that
 // has waited long loses every race to newcomers and can starve. Short random sleeps (at most
-// 16 ms) give every waiter a fair chance; the limit counts from the first look, per lock.
-// One thread waits for one lock at a time, so the start time is the thread's.
-int OnBusy(void*, int nTries)
+// 16 ms) give every waiter a fair chance, and one that has waited a while asks for its turn
+// (pLine); the limit counts from the first look, per lock. One thread waits for one lock at
+// a time, so the start time is the thread's.
+constexpr auto kAskForTurnAfter = std::chrono::milliseconds(10);
+
+int OnBusy(void* pLine, int nTries)
 {
     using Clock = std::chrono::steady_clock;
     thread_local Clock::time_point tStart;
@@ -46,20 +50,24 @@ int OnBusy(void*, int nTries)
         tStart = now;
     if (now - tStart >= std::chrono::milliseconds(g_llBusyLimitMs.load(std::memory_order_relaxed)))
         return 0;
-    const int iCapUs = 1000 << std::min(nTries, 4);
+    // Once it has asked for its turn it looks often, so the lock it is let in to is not idle.
+    const bool bAsked = pLine && now - tStart >= kAskForTurnAfter;
+    if (bAsked)
+        static_cast<WaitingLine*>(pLine)->Waiting();
+    const int iCapUs = bAsked ? 1000 : 1000 << std::min(nTries, 4);
     std::uniform_int_distribution<int> pick(iCapUs / 4, iCapUs);
     std::this_thread::sleep_for(std::chrono::microseconds(pick(random)));
     return 1;
 }
 
-SqliteDb OpenDb(const std::string& sFile, int flags, int& rc)
+SqliteDb OpenDb(const std::string& sFile, int flags, WaitingLine* pLine, int& rc)
 {
     sqlite3* raw = nullptr;
     // NOFOLLOW: a link put in the hive's place after the check below is refused, not followed.
     rc = sqlite3_open_v2(sFile.c_str(), &raw, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
     SqliteDb db(raw);
     if (rc == SQLITE_OK)
-        rc = sqlite3_busy_handler(raw, OnBusy, nullptr);
+        rc = sqlite3_busy_handler(raw, OnBusy, pLine);
     // Savepoints and sorts keep their scratch data in memory: nothing beside the hive and its
     // journal is ever written, not even in the temporary folder.
     if (rc == SQLITE_OK)
@@ -70,6 +78,40 @@ SqliteDb OpenDb(const std::string& sFile, int flags, int& rc)
 }
 
 enum class Health { Good, Fresh, Unreadable, Unavailable };
+
+// Around one transaction: a writer lets waiting processes in first; the turn this process
+// asked for while it waited ends once its transaction has begun (and again at the end of the
+// scope, for one asked for while a commit waited).
+class Turn
+{
+public:
+    Turn(WaitingLine* pLine, bool bWrite) : m_pLine(pLine)
+    {
+        if (m_pLine && bWrite)
+            m_pLine->LetWaitersIn();
+    }
+    void Begun()
+    {
+        if (m_pLine)
+            m_pLine->DoneWaiting();
+    }
+    ~Turn()
+    {
+        if (m_pLine)
+            m_pLine->DoneWaiting();
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+private:
+    WaitingLine* m_pLine;
+};
+
+std::string FolderOf(const std::string& sFile)
+{
+    const size_t slash = sFile.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : sFile.substr(0, slash);
+}
 
 // Steps a statement that selects at most one row: read takes the row; no row answers eMissing.
 template <class F>
@@ -157,10 +199,12 @@ const std::string& OurSchema()
     return sSchema;
 }
 
-Health Check(sqlite3* db, int& rcFailed)
+Health Check(sqlite3* db, WaitingLine* pLine, int& rcFailed)
 {
     // One read transaction, so another process's first start cannot fall between the looks.
+    Turn turn(pLine, false);
     Transaction txn(db, false);
+    turn.Begun();
     std::string appId, tables, schema, root, check;
     int rc = txn.Begun();
     if (rc == SQLITE_OK)
@@ -189,9 +233,11 @@ Health Check(sqlite3* db, int& rcFailed)
     return IsDamage(rc) ? Health::Unreadable : Health::Unavailable;
 }
 
-int InitSchema(sqlite3* db)
+int InitSchema(sqlite3* db, WaitingLine* pLine)
 {
+    Turn turn(pLine, true);
     Transaction txn(db, true);
+    turn.Begun();
     if (txn.Begun() != SQLITE_OK)
         return txn.Begun();
     const int rc = CreateSchema(db);
@@ -303,28 +349,29 @@ std::unique_ptr<Hive> Hive::Open(const std::string& sFile, bool bWritable, LONG&
         return OpenReadOnly(sFile, lError);
     for (int attempt = 0; attempt < 2; ++attempt) {
         int rc = SQLITE_OK;
-        SqliteDb db = OpenDb(sFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, rc);
+        auto pLine = std::make_unique<WaitingLine>(FolderOf(sFile));
+        SqliteDb db = OpenDb(sFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, pLine.get(), rc);
         if (!db && !IsDamage(rc)) {
             // The file system refuses what the permission bits allowed (a read-only mount):
             // what is there can still be read.
             return OpenReadOnly(sFile, lError);
         }
-        const Health health = db ? Check(db.get(), rc) : Health::Unreadable;
+        const Health health = db ? Check(db.get(), pLine.get(), rc) : Health::Unreadable;
         if (health == Health::Good) {
             // A good hive needs no write to be opened: on a full disk it is read as usual, and
             // each write fails on its own, with its error, keeping what was there.
             lError = ERROR_SUCCESS;
-            return std::unique_ptr<Hive>(new Hive(std::move(db), true));
+            return std::unique_ptr<Hive>(new Hive(std::move(pLine), std::move(db), true));
         }
         if (health == Health::Unavailable) {
             lError = FromSqlite(rc);
             return nullptr;
         }
         if (health == Health::Fresh) {
-            rc = InitSchema(db.get());
+            rc = InitSchema(db.get(), pLine.get());
             if (rc == SQLITE_OK) {
                 lError = ERROR_SUCCESS;
-                return std::unique_ptr<Hive>(new Hive(std::move(db), true));
+                return std::unique_ptr<Hive>(new Hive(std::move(pLine), std::move(db), true));
             }
             // An empty hive that cannot be started holds nothing to read; the next call tries
             // again, so freeing space or a lock ended lets it start.
@@ -345,22 +392,24 @@ std::unique_ptr<Hive> Hive::OpenReadOnly(const std::string& sFile, LONG& lError)
     // A missing, fresh or unreadable file serves as an empty hive, and stays as it is.
     lError = ERROR_SUCCESS;
     int rc = SQLITE_OK;
-    SqliteDb db = OpenDb(sFile, SQLITE_OPEN_READONLY, rc);
+    auto pLine = std::make_unique<WaitingLine>(FolderOf(sFile));
+    SqliteDb db = OpenDb(sFile, SQLITE_OPEN_READONLY, pLine.get(), rc);
     if (db) {
-        const Health health = Check(db.get(), rc);
+        const Health health = Check(db.get(), pLine.get(), rc);
         if (health == Health::Good)
-            return std::unique_ptr<Hive>(new Hive(std::move(db), false));
+            return std::unique_ptr<Hive>(new Hive(std::move(pLine), std::move(db), false));
         if (health == Health::Unavailable) {
             lError = FromSqlite(rc);
             return nullptr;
         }
     }
-    db = OpenDb(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, rc);
-    if (!db || InitSchema(db.get()) != SQLITE_OK) {
+    db.reset();
+    db = OpenDb(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr, rc);
+    if (!db || InitSchema(db.get(), nullptr) != SQLITE_OK) {
         lError = ERROR_REGISTRY_IO_FAILED;
         return nullptr;
     }
-    return std::unique_ptr<Hive>(new Hive(std::move(db), false));
+    return std::unique_ptr<Hive>(new Hive(nullptr, std::move(db), false));
 }
 
 void SetBusyLimit(std::chrono::milliseconds limit)
@@ -373,6 +422,7 @@ LONG Hive::BeginBatch()
     if (!m_bWritable)
         return ERROR_SUCCESS;
     if (m_nBatch == 0) {
+        const Turn turn(m_pLine.get(), true);
         const int rc = Exec(m_db.get(), "BEGIN IMMEDIATE");
         if (rc != SQLITE_OK)
             return FromSqlite(rc);
@@ -393,6 +443,7 @@ LONG Hive::EndBatch()
     // committed step by step.
     if (sqlite3_get_autocommit(m_db.get()) != 0)
         return ERROR_SUCCESS;
+    const Turn turn(m_pLine.get(), false);
     const int rc = Exec(m_db.get(), "COMMIT");
     if (rc == SQLITE_OK)
         return ERROR_SUCCESS;
@@ -431,7 +482,10 @@ LONG Hive::Run(bool bWrite, KeyId key, F&& body)
 {
     if (bWrite && !m_bWritable)
         return ERROR_ACCESS_DENIED;
+    // Inside a batch the lock is held already.
+    Turn turn(m_pLine.get(), bWrite && sqlite3_get_autocommit(m_db.get()) != 0);
     Transaction txn(m_db.get(), bWrite);
+    turn.Begun();
     if (txn.Begun() != SQLITE_OK)
         return FromSqlite(txn.Begun());
     LONG r = Exists(key);
@@ -451,9 +505,10 @@ LONG Hive::CreateKey(KeyId from, const KeyPath& path, const std::string& sClass,
                      bool& bCreated)
 {
     bCreated = false;
-    // Opening what exists is still a read, also in a hive that may not be written.
-    if (!m_bWritable)
-        return FindKey(from, path, id) == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    // Opening what exists is still a read, also in a hive that may not be written; and a read
+    // does not queue behind other processes' writers.
+    if (const LONG r = FindKey(from, path, id); r == ERROR_SUCCESS || !m_bWritable)
+        return r == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
     bool bMade = false;
     KeyId cur = from;
     const LONG r = Run(true, from, [&]() -> LONG {

@@ -6,6 +6,7 @@
 // A batch groups many changes into one transaction: each change stays atomic on its own, and
 // the whole batch reaches the disk with one commit at its end.
 #include "platform/registry/Sqlite.h"
+#include "platform/registry/WaitingLine.h"
 #include "platform/registry/winreg.h"
 
 #include <chrono>
@@ -69,7 +70,10 @@ public:
     LONG EndBatch();
 
 private:
-    Hive(SqliteDb db, bool bWritable) : m_db(std::move(db)), m_bWritable(bWritable) {}
+    Hive(std::unique_ptr<WaitingLine> pLine, SqliteDb db, bool bWritable)
+        : m_pLine(std::move(pLine)), m_db(std::move(db)), m_bWritable(bWritable)
+    {
+    }
     static std::unique_ptr<Hive> OpenReadOnly(const std::string& sFile, LONG& lError);
 
     // Runs body in one transaction on a key that must exist; a writer's work is committed
@@ -80,6 +84,8 @@ private:
     LONG Lookup(KeyId from, const KeyPath& path, KeyId& id);
     LONG Touch(KeyId id);
 
+    // Declared before the connection, whose busy wait uses it: it goes after it.
+    std::unique_ptr<WaitingLine> m_pLine;
     SqliteDb m_db;
     bool m_bWritable;
     int m_nBatch = 0;
