@@ -258,4 +258,24 @@ INSTANTIATE_TEST_SUITE_P(Table, HiveStates, ::testing::Combine(::testing::Values
                + (std::get<1>(info.param) == Op::Read ? "_Read" : "_Write");
     });
 
+TEST_F(HiveStates, AFreshHiveOnAFullDiskStartsOnceThereIsRoom)
+{
+    std::string sWhy;
+    if (!MountTmpfs(sWhy)) {
+        GTEST_SKIP() << sWhy;
+    }
+    FillUp(m_hive.Path());
+    crvxreg::ResetHives();
+    Key k;
+    EXPECT_EQ(Create(HKEY_CURRENT_USER, "Data", k), ERROR_DISK_FULL);
+    EXPECT_EQ(ReadText(HKEY_CURRENT_USER, "Data", "Where"), "<no key>");
+    EXPECT_TRUE(Aside().isEmpty()) << "a hive that could not start is not damage";
+
+    // The same process, without a restart, once space is freed.
+    ASSERT_TRUE(QFile::remove(m_hive.Path() + QStringLiteral("/filler")));
+    ASSERT_EQ(Create(HKEY_CURRENT_USER, "Data", k), ERROR_SUCCESS);
+    EXPECT_EQ(SetText(k.h, "Where", "after"), ERROR_SUCCESS);
+    EXPECT_EQ(ReadText(HKEY_CURRENT_USER, "Data", "Where"), "after");
+}
+
 } // namespace
