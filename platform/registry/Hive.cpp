@@ -43,8 +43,8 @@ int OnBusy(void* pLine, int nTries)
 {
     using Clock = std::chrono::steady_clock;
     thread_local Clock::time_point tStart;
-    thread_local std::minstd_rand random(static_cast<unsigned>(::getpid())
-                                         ^ static_cast<unsigned>(Clock::now().time_since_epoch().count()));
+    thread_local std::minstd_rand random(
+        static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(Clock::now().time_since_epoch().count()));
     const Clock::time_point now = Clock::now();
     if (nTries == 0)
         tStart = now;
@@ -110,7 +110,9 @@ private:
 std::string FolderOf(const std::string& sFile)
 {
     const size_t slash = sFile.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : sFile.substr(0, slash);
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : sFile.substr(0, slash);
 }
 
 // Steps a statement that selects at most one row: read takes the row; no row answers eMissing.
@@ -186,14 +188,11 @@ const std::string& OurSchema()
 {
     static const std::string sSchema = [] {
         std::string s;
-        sqlite3* raw = nullptr;
-        if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) == SQLITE_OK) {
-            SqliteDb db(raw);
-            if (CreateSchema(raw) != SQLITE_OK || SchemaOf(raw, s) != SQLITE_OK)
-                s.clear();
-        } else {
-            sqlite3_close_v2(raw);
-        }
+        int rc = SQLITE_OK;
+        const SqliteDb db =
+            OpenDb(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr, rc);
+        if (!db || CreateSchema(db.get()) != SQLITE_OK || SchemaOf(db.get(), s) != SQLITE_OK)
+            s.clear();
         return s;
     }();
     return sSchema;
@@ -222,7 +221,8 @@ Health Check(sqlite3* db, WaitingLine* pLine, int& rcFailed)
     if (rc == SQLITE_OK && (OurSchema().empty() || schema != OurSchema()))
         return Health::Unreadable;
     if (rc == SQLITE_OK)
-        rc = QueryOne(db, "SELECT CAST(count(*) AS TEXT) FROM keys WHERE id = 1 AND parent = 0", root);
+        rc = QueryOne(db, "SELECT CAST(count(*) AS TEXT) FROM keys WHERE id = 1 AND parent = 0",
+                      root);
     if (rc == SQLITE_OK && root != "1")
         return Health::Unreadable;
     if (rc == SQLITE_OK)
