@@ -104,7 +104,7 @@ TEST(EngineThreads, SixteenCallsAtOnceEachGetTheirOwnResults)
         Archive zip;
         for (int i = 0; i < kMembers; ++i)
             zip.Add(File(StoredName(t, i), Content(t, i)).Utf8(false));
-        zip.WriteTo(ArchiveOf(dir, t));
+        zip.WriteTo(ArchiveOf(dir.Path(), t));
     }
     std::atomic<int> ready{0};
     std::vector<std::vector<std::string>> failures(kThreads);
@@ -121,7 +121,7 @@ TEST(EngineThreads, SixteenCallsAtOnceEachGetTheirOwnResults)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             auto& failed = failures[t];
-            const fs::path archive = ArchiveOf(dir, t);
+            const fs::path archive = ArchiveOf(dir.Path(), t);
             ++ready;
             while (ready < kThreads)
                 std::this_thread::yield();  // start together
