@@ -357,7 +357,10 @@ void frmUnzip::OpenCommand()
     QString sFilename;
     QString sFileTitle;
     bool bReadOnly = false;
-    QString sFilter = tr("Zip Files (*.ZIP)|*.ZIP|All Files (*.*)|*.*");
+    // Java archives, Android packages, e-books, comic books and browser extensions are ZIP
+    // archives under other names.
+    QString sFilter = tr("Zip Files (*.ZIP)|*.ZIP|ZIP-based Files (*.JAR;*.APK;*.EPUB;*.CBZ;*.XPI)|"
+                         "*.JAR;*.APK;*.EPUB;*.CBZ;*.XPI|All Files (*.*)|*.*");
     int32_t lFilterIndex = 1;
     int32_t lFlags = 0;
     GCommonDialog cDialog;

@@ -236,8 +236,12 @@ TEST_F(MainWindowTest, OpenCommandListsTheChosenArchiveAndCancelChangesNothing)
     w.cmdOpen_Click();
     ASSERT_TRUE(answer->bRan);
     EXPECT_EQ(seen.sTitle, QStringLiteral("Choose Zip FIle to Open"));
-    ASSERT_EQ(seen.vFilters.size(), 2);
+    ASSERT_EQ(seen.vFilters.size(), 3);
     EXPECT_TRUE(seen.vFilters[0].startsWith(QStringLiteral("Zip Files (*.ZIP)"))) << seen.vFilters[0].toStdString();
+    // The ZIP archives under other names, each offered by its own extension.
+    for (const char* sPattern : {"*.JAR", "*.APK", "*.EPUB", "*.CBZ", "*.XPI"})
+        EXPECT_TRUE(seen.vFilters[1].contains(QLatin1String(sPattern))) << seen.vFilters[1].toStdString();
+    EXPECT_TRUE(seen.vFilters[2].startsWith(QStringLiteral("All Files (*.*)"))) << seen.vFilters[2].toStdString();
     EXPECT_TRUE(seen.bExistingFile);
     EXPECT_EQ(w.ArchiveObject().ZipFile(), sArchive);
     ASSERT_EQ(w.ListModel().Count(), 12);
