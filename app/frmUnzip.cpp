@@ -17,6 +17,7 @@
 #include "settings/cRegistryBatch.h"
 #include "shell/GCommonDialog.h"
 #include "shell/mFileIcons.h"
+#include "shell/mRecentFiles.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -396,6 +397,7 @@ bool frmUnzip::OpenArchive(const QString& sPath)
     const int32_t lCount = m_cUnzip->FileCount();
     if (lCount > 0) {
         m_cFileOpenMRU.Add(sPath);
+        AddToRecentFiles(sPath);
         ShowFileMRU();
     }
     EnableCommands();
