@@ -16,6 +16,7 @@
 #include "settings/cRegistry.h"
 #include "settings/cRegistryBatch.h"
 #include "shell/GCommonDialog.h"
+#include "shell/mDesktopNotice.h"
 #include "shell/mFileIcons.h"
 #include "shell/mRecentFiles.h"
 
@@ -31,6 +32,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -439,6 +441,13 @@ void frmUnzip::RunEngine(const std::function<void()>& fnRequest)
     // The window paints once before the engine starts: leftovers of a dialog that just
     // closed do not stay on the screen while the engine works.
     repaint();
+    QElapsedTimer tCall;
+    tCall.start();
+    // The desktop hears how a long call ended when the user looks elsewhere.
+    const auto tellDesktop = qScopeGuard([&] {
+        HideTaskbarProgress();
+        NoticeCallEnded(tCall.elapsed(), m_pStatusPanel->text(), isActiveWindow());
+    });
     m_pJob->Run(fnRequest);
 }
 
@@ -455,6 +464,7 @@ void frmUnzip::UpdateProgress()
     // The bar counts in members; a range of int is enough for any archive the list holds.
     prgMain->setRange(0, static_cast<int>(std::min<int64_t>(lToDo, INT32_MAX)));
     prgMain->setValue(static_cast<int>(std::min<int64_t>(lDone, INT32_MAX)));
+    ShowTaskbarProgress(static_cast<double>(lDone) / static_cast<double>(lToDo));
     const int64_t lBytesToDo = p.lBytesToDo.load(std::memory_order_relaxed);
     QString sFormat = tr("%1/%2 members").arg(lDone).arg(lToDo);
     if (lBytesToDo > 0) {
