@@ -85,18 +85,22 @@ const QString kServiceMenu = kData + QStringLiteral("/filemanager/corvex-actions
 enum class Outcome { Tested, ExtractedBeside, ExtractedIntoNamedFolder };
 
 struct ActionCase {
-    const char* sName;          // its English menu text, the same in both file managers
+    const char* sName;          // its English menu text in Dolphin
+    const char* sNemoName;      // in Nemo, which can name the archive (%e: its name without extension)
     const char* sNemoFile;      // under filemanager/
+    const char* sNemoSelection; // what Nemo offers it for
     const char* sDolphinAction; // the service menu's action group
     Outcome eOutcome;
 };
 void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.sNemoFile; }
 
 const ActionCase kActions[] = {
-    {"Test with Corvex", "corvex-test.nemo_action", "test", Outcome::Tested},
-    {"Extract Here with Corvex", "corvex-extract-here.nemo_action", "extractHere", Outcome::ExtractedBeside},
-    {"Extract to Folder with Corvex", "corvex-extract-to-folder.nemo_action", "extractToFolder",
-     Outcome::ExtractedIntoNamedFolder},
+    {"Test with Corvex", "Test with Corvex", "corvex-test.nemo_action", "notnone", "test", Outcome::Tested},
+    {"Extract Here with Corvex", "Extract Here with Corvex", "corvex-extract-here.nemo_action", "notnone",
+     "extractHere", Outcome::ExtractedBeside},
+    // The menu names the folder of one archive, so Nemo offers it for one at a time.
+    {"Extract to Folder with Corvex", "Extract to %e/ with Corvex", "corvex-extract-to-folder.nemo_action", "s",
+     "extractToFolder", Outcome::ExtractedIntoNamedFolder},
 };
 
 // The file manager's expansion of an Exec line for one archive: %f/%F the file, %d/%P its
@@ -175,12 +179,19 @@ TEST_P(FileManagerActionTest, BothFileManagersOfferItForTheClaimedTypes)
     const KeyFile dolphin = ReadKeyFile(kServiceMenu);
     const QString sDolphin = QStringLiteral("Desktop Action ") + QLatin1String(c.sDolphinAction);
 
-    EXPECT_EQ(nemo.Value(sNemo, QStringLiteral("Name")), QLatin1String(c.sName));
+    EXPECT_EQ(nemo.Value(sNemo, QStringLiteral("Name")), QLatin1String(c.sNemoName));
     EXPECT_EQ(dolphin.Value(sDolphin, QStringLiteral("Name")), QLatin1String(c.sName));
-    EXPECT_EQ(nemo.Value(sNemo, QStringLiteral("Name[de]")), dolphin.Value(sDolphin, QStringLiteral("Name[de]")));
-    EXPECT_FALSE(nemo.Value(sNemo, QStringLiteral("Name[de]")).isEmpty());
+    // Translated in both, naming the archive where the English text does.
+    for (const QString& sGerman : {nemo.Value(sNemo, QStringLiteral("Name[de]")),
+                                   dolphin.Value(sDolphin, QStringLiteral("Name[de]"))})
+        EXPECT_FALSE(sGerman.isEmpty());
+    EXPECT_EQ(nemo.Value(sNemo, QStringLiteral("Name[de]")).contains(QStringLiteral("%e")),
+              QLatin1String(c.sNemoName).contains(QStringLiteral("%e")));
+    if (QLatin1String(c.sNemoName) == QLatin1String(c.sName)) {
+        EXPECT_EQ(nemo.Value(sNemo, QStringLiteral("Name[de]")), dolphin.Value(sDolphin, QStringLiteral("Name[de]")));
+    }
     EXPECT_EQ(TypeList(nemo.Value(sNemo, QStringLiteral("Mimetypes"))), ClaimedTypes());
-    EXPECT_EQ(nemo.Value(sNemo, QStringLiteral("Selection")), QStringLiteral("notnone"));
+    EXPECT_EQ(nemo.Value(sNemo, QStringLiteral("Selection")), QLatin1String(c.sNemoSelection));
     // Paths with blanks reach the program as one argument each.
     EXPECT_EQ(nemo.Value(sNemo, QStringLiteral("Quote")), QStringLiteral("double"));
     EXPECT_EQ(nemo.Value(sNemo, QStringLiteral("Icon-Name")), QStringLiteral("org.corvex.Corvex"));
