@@ -69,7 +69,8 @@ extern "C" CRVXZIP10_API int32_t Wiz_SingleEntryUnzip(int32_t lIncludeCount, Nam
     try {
         return Run(lIncludeCount, pInclude, lExcludeCount, pExclude, *pOptions, *pCallbacks, reporter);
     } catch (const std::bad_alloc&) {
-        reporter.Problem("out of memory", EngineDamaged);
+        // A lack of memory says nothing about the archive.
+        reporter.Problem("not enough memory to go on", EngineWriteFailed);
     } catch (const std::exception& e) {
         reporter.Problem(std::string("internal error: ") + e.what(), EngineDamaged);
     } catch (...) {

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <new>
 
 #include <tsl/robin_map.h>
 
@@ -56,6 +57,10 @@ uint64_t CpuCostOf(const Member& m)
 }
 
 std::string SizeText(uint64_t n) { return std::to_string(n) + " bytes"; }
+
+constexpr char kNotEnoughMemory[] = "not enough memory";
+constexpr char kNoMemoryToGoOn[] = "not enough memory to go on: the members after the last one reported were left alone";
+constexpr char kNoMemoryForLinks[] = "not enough memory to make the links: those not reported were not made";
 
 // Members in flight each hold up to two descriptors (their folder and their staged file),
 // beside the target folder's cache: the window stays within the descriptor limit. With few
@@ -105,6 +110,8 @@ private:
     void Prepare(Job& job);
     void RetryWithKnownPasswords(size_t from);
     void RunJob(MemberReader& reader, Job& job);
+    void RunJobSteps(MemberReader& reader, Job& job);
+    void RunMembers();
     void RunOnCaller(Job& job) { RunJob(m_mainReader, job); }
     void NameOnWorker(Job& job);
     void Unname(Job& job);
@@ -174,7 +181,7 @@ void Extraction::DispatchUpTo(size_t end)
         if (clash || !workers)
             continue;  // runs on this thread when its turn comes
         const bool tiny = !m.IsEncrypted() && m.uncompressedSize < kWorthAWorker;
-        if (!m_testOnly && p.kind == Kind::File && MemberReader::Check(m).status == ReadStatus::Ok) {
+        if (!m_testOnly && p.kind == Kind::File && MemberReader::Check(m_cd, m).status == ReadStatus::Ok) {
             TargetFolder::WalkStart walk = m_folder.Start(dir);
             if (walk.restAt < dir.size()) {
                 // Its folder is not open: a worker walks there, a tiny member once another
@@ -214,7 +221,7 @@ void Extraction::Prepare(Job& job)
         m_passwords.Equip(job);
     if (m_testOnly || p.kind != Kind::File || job.dir || !job.dirProblem.empty())
         return;
-    if (MemberReader::Check(m).status != ReadStatus::Ok)
+    if (MemberReader::Check(m_cd, m).status != ReadStatus::Ok)
         return;  // refused anyway; no folder for it
     job.dir = m_folder.FolderHandle(p.DirPath(), true, job.dirProblem);
     if (!job.dir && job.dirProblem.empty())
@@ -244,9 +251,21 @@ void Extraction::RetryWithKnownPasswords(size_t from)
     m_pool->Flush();
 }
 
-// Runs on a worker or on the caller's thread; touches only the job, the readers' shared
-// allowances and what is fixed for the call.
+// Runs on a worker or on the caller's thread. A lack of memory ends the member, not the
+// call (nor the worker).
 void Extraction::RunJob(MemberReader& reader, Job& job)
+{
+    try {
+        RunJobSteps(reader, job);
+    } catch (const std::bad_alloc&) {
+        job.staged.Discard();
+        job.outcome.status = ReadStatus::NoMemory;
+        job.outcome.message.clear();  // the words come when it is retired
+    }
+}
+
+// Touches only the job, the readers' shared allowances and what is fixed for the call.
+void Extraction::RunJobSteps(MemberReader& reader, Job& job)
 {
     job.letGo.clear();
     const Plan& p = job.plan;
@@ -260,7 +279,7 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
         job.outcome = {ReadStatus::SinkStopped, {}, -1};
         return;
     }
-    if (ReadOutcome checked = MemberReader::Check(m); checked.status != ReadStatus::Ok) {
+    if (ReadOutcome checked = MemberReader::Check(m_cd, m); checked.status != ReadStatus::Ok) {
         job.outcome = checked;
         return;
     }
@@ -369,6 +388,37 @@ void Extraction::Run(const std::vector<std::string_view>& include, const std::ve
             return;
         }
     }
+    // Out of memory between members, the call ends there, saying so; what was done stays done
+    // and is counted.
+    try {
+        RunMembers();
+    } catch (const std::bad_alloc&) {
+        m_reporter.Problem(kNoMemoryToGoOn, EngineWriteFailed);
+    }
+    m_stop = true;
+    if (m_pool)
+        m_pool->Stop();
+    // What workers did beyond the last member retired goes: files they named, and (taken in
+    // here, so that Finish removes them) the folders their walks made.
+    for (auto& job : m_window) {
+        Unname(*job);
+        AdoptWalk(*job);
+    }
+    m_window.clear();  // staged files not committed go with their jobs
+    if (!m_testOnly) {
+        try {
+            m_committer.CommitLinks();
+        } catch (const std::bad_alloc&) {
+            m_reporter.Problem(kNoMemoryForLinks, EngineWriteFailed);
+        }
+        m_folder.Finish();
+    }
+    Summarize(m_tally, static_cast<uint32_t>(m_planner.Selected().size()), m_testOnly, m_options, m_callbacks,
+              m_reporter);
+}
+
+void Extraction::RunMembers()
+{
     const size_t selected = m_planner.Selected().size();
     m_pool = std::make_unique<JobPool>(
         MaxWorkersFor(selected), [this](MemberReader& reader, Job& job) { RunJob(reader, job); },
@@ -384,20 +434,6 @@ void Extraction::Run(const std::vector<std::string_view>& include, const std::ve
         if (!Retire(n))
             break;
     }
-    m_stop = true;
-    m_pool->Stop();
-    // What workers did beyond the last member retired goes: files they named, and (taken in
-    // here, so that Finish removes them) the folders their walks made.
-    for (auto& job : m_window) {
-        Unname(*job);
-        AdoptWalk(*job);
-    }
-    m_window.clear();  // staged files not committed go with their jobs
-    if (!m_testOnly) {
-        m_committer.CommitLinks();
-        m_folder.Finish();
-    }
-    Summarize(m_tally, static_cast<uint32_t>(selected), m_testOnly, m_options, m_callbacks, m_reporter);
 }
 
 bool Extraction::Retire(size_t n)
@@ -562,6 +598,13 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
     case ReadStatus::Damaged:
         ++m_tally.failed;
         m_reporter.Problem(MemberErrorMessage(m_testOnly, name, job.outcome.message), EngineDamaged);
+        return;
+    case ReadStatus::NoMemory:
+        // The member may be sound: a resource failed, as a full disk would.
+        ++m_tally.failed;
+        m_reporter.Problem(MemberErrorMessage(m_testOnly, name,
+                                              job.outcome.message.empty() ? kNotEnoughMemory : job.outcome.message),
+                           EngineWriteFailed);
         return;
     case ReadStatus::SinkStopped: {
         if (m_stop.load())

@@ -8,6 +8,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <new>
+
+#include "AllocationFaults.h"
 
 namespace crvx {
 
@@ -73,6 +76,8 @@ StagedFile& StagedFile::operator=(StagedFile&& o) noexcept
 bool StagedFile::Create(int dirFd, bool bUnnamed, mode_t mode)
 {
     Discard();
+    if (faults::AllocationFails(faults::Site::Staging))
+        throw std::bad_alloc();
     m_dir = dirFd;
     // Read and write: large members may be written through a mapping.
     if (bUnnamed) {
