@@ -23,9 +23,9 @@ enum class Site : unsigned {
 // for a number of failures).
 bool AllocationFails(Site site);
 
-// Tests only: the next `count` allocations at site fail (a negative count: all of them
-// until disarmed); 0 disarms it.
-void FailAllocations(Site site, int count);
+// Tests only: after `after` more that succeed, the next `count` allocations at site fail
+// (a negative count: all of them until disarmed); 0 disarms it.
+void FailAllocations(Site site, int count, int after = 0);
 void DisarmAllocationFailures();
 
 // Allocators for the compression libraries that honour the sites above.

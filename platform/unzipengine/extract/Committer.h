@@ -9,6 +9,7 @@
 #include "CentralDirectory.h"
 #include "Reporter.h"
 #include "TargetFolder.h"
+#include "extract/DeferredLinks.h"
 #include "extract/Job.h"
 #include "extract/Summary.h"
 
@@ -28,23 +29,19 @@ public:
     Result CommitFile(Job& job, bool bReplace, bool bReportTaken = true);
     // Counts and reports a file a worker gave its name already.
     void Named(const Job& job);
-    // Keeps a link's job for the end of the call.
+    // Keeps a link for the end of the call (its plan and target; the job may go).
     void DeferLink(Job& job, bool bReplace);
     // Makes the kept links, in archive order.
     void CommitLinks();
 
 private:
-    struct Link {
-        Plan plan;
-        std::string target;
-        bool replace;
-    };
+    void CommitLink(const DeferredLinks::Link& link, DeferredLinks::Id id, const LinkPaths& later);
 
     const CentralDirectory& m_cd;
     TargetFolder& m_folder;
     Reporter& m_reporter;
     Tally& m_tally;
-    std::vector<Link> m_links;
+    DeferredLinks m_links;
 };
 
 }  // namespace crvx

@@ -250,4 +250,26 @@ TEST_F(AllocationFailure, IsALackOfMemoryNeverDamage)
     }
 }
 
+// Memory that runs out while links are kept for the end: the call ends there, saying so;
+// what was done is made (the links kept so far too) and counted.
+TEST_F(AllocationFailure, RunningOutAmidLinksEndsTheCallCountingWhatWasDone)
+{
+    ScratchDir scratch("nomemorylinks");
+    Archive a;
+    a.Add(File("file.txt", "content"));
+    for (int i = 0; i < 10; ++i)
+        a.Add(Symlink("l" + std::to_string(i), "file.txt"));
+    a.WriteTo(scratch / "t.zip");
+    crvx::faults::FailAllocations(Site::DeferredLinks, -1, 4);
+    EngineRun run;
+    EXPECT_EQ(run.Extract(scratch / "t.zip", scratch / "out"), EngineWriteFailed) << run.AllPrints();
+    EXPECT_TRUE(run.Printed("not enough memory to go on")) << run.AllPrints();
+    EXPECT_EQ(run.results.MembersSeen, 11u);
+    EXPECT_EQ(run.results.MembersDone, 5u) << run.AllPrints();
+    EXPECT_EQ(run.results.MembersFailed, 0u);
+    EXPECT_EQ(ReadFile(scratch / "out/file.txt"), "content");
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(fs::is_symlink(scratch / "out" / ("l" + std::to_string(i))), i < 4) << i;
+}
+
 }  // namespace
