@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "extract/StagedFile.h"
+#include "write/StagedFile.h"
 
 namespace crvx {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "AllocationFaults.h"
-#include "FileDescriptor.h"
+#include "system/AllocationFaults.h"
+#include "system/FileDescriptor.h"
 
 namespace crvx {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "extract/StagedFile.h"
+#include "write/StagedFile.h"
 
 namespace crvx {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "EngineHarness.h"
-#include "platform/unzipengine/AllocationFaults.h"
-#include "platform/unzipengine/extract/WorkerCount.h"
+#include "system/AllocationFaults.h"
+#include "system/WorkerCount.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ScratchDir.h"
 

@@ -1,4 +1,4 @@
-#include "EngineHarness.h"
+#include "tests/platform/unzipengine/EngineHarness.h"
 
 #include <sys/mount.h>
 #include <sys/stat.h>

@@ -1,0 +1,71 @@
+// Where decoded member data goes: a new file (optionally with CR LF line ends), a short
+// text (a link's target), or nowhere (testing).
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "read/MemberReader.h"
+
+namespace crvx {
+
+// Discards the data; stops when asked to.
+class NullSink : public MemberSink {
+public:
+    explicit NullSink(const std::atomic<bool>& stop) : m_stop(stop) {}
+    bool Write(const uint8_t*, size_t) override { return !m_stop.load(std::memory_order_relaxed); }
+    bool Reset() override { return true; }
+
+private:
+    const std::atomic<bool>& m_stop;
+};
+
+// Keeps the data in memory, up to a small limit.
+class TextSink : public MemberSink {
+public:
+    explicit TextSink(size_t limit) : m_limit(limit) {}
+    bool Write(const uint8_t* p, size_t n) override;
+    bool Reset() override
+    {
+        m_text.clear();
+        return true;
+    }
+    const std::string& Text() const { return m_text; }
+    bool Overflowed() const { return m_overflowed; }
+
+private:
+    size_t m_limit;
+    std::string m_text;
+    bool m_overflowed = false;
+};
+
+// Writes to an open file descriptor (owned by the caller), which starts empty. Runs of
+// zeros are left as holes: a disk image or sparse file comes back without filling the disk.
+class FileSink : public MemberSink {
+public:
+    FileSink(int fd, bool bCrLf, const std::atomic<bool>& stop)
+        : m_fd(fd), m_crlf(bCrLf), m_stop(stop)
+    {
+    }
+    bool Write(const uint8_t* p, size_t n) override;
+    bool Reset() override;
+    // Writes what is still pending (a final CR). False on a write error.
+    bool Finish();
+    int Error() const { return m_error; }  // errno of the failed write, 0 otherwise
+
+private:
+    bool WriteAll(const uint8_t* p, size_t n);
+    bool WriteOrSkip(const uint8_t* p, size_t n);
+
+    int m_fd;
+    bool m_crlf;
+    const std::atomic<bool>& m_stop;
+    bool m_lastCR = false;
+    uint64_t m_written = 0;  // file offset reached, holes included
+    uint64_t m_end = 0;      // size the file has so far
+    int m_error = 0;
+    std::vector<uint8_t> m_converted;
+};
+
+}  // namespace crvx
