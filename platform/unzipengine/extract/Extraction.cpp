@@ -29,6 +29,7 @@
 #include "extract/PendingPaths.h"
 #include "extract/Planner.h"
 #include "write/SpaceReservation.h"
+#include "write/StagingSweep.h"
 #include "extract/Summary.h"
 #include "system/WorkerCount.h"
 
@@ -131,6 +132,7 @@ private:
     const bool m_testOnly;
     MemoryBudget m_budget;        // decoder memory of the whole call, over all threads
     SpaceReservation m_space;     // disk space of the members being written, over all threads
+    StagingSweep m_sweep;         // folders cleared of what killed calls left, over all threads
     std::atomic<bool> m_stop{false};
     MemberReader m_mainReader;    // the caller's thread's
     const mode_t m_umask;
@@ -312,7 +314,7 @@ void Extraction::RunJobSteps(MemberReader& reader, Job& job)
     }
     // Made with its final mode where the umask allows it, which saves a chmod.
     const mode_t mode = m.HasUnixMode() ? (m.UnixMode() & 0777) : 0666;
-    if (!job.staged.Create(job.DirFd(), true, mode)) {
+    if (!job.staged.Create(job.DirFd(), true, mode, &m_sweep)) {
         job.outcome = {ReadStatus::SinkStopped, {}, -1};
         job.writeError = errno;
         return;
