@@ -31,11 +31,15 @@ std::string Words(size_t size)
     uint32_t x = 12345;
     while (s.size() < size) {
         x = x * 1103515245u + 12345u;
-        s += "w" + std::to_string((x >> 16) % 5000) + ' ';
+        s += 'w';
+        s += std::to_string((x >> 16) % 5000);
+        s += ' ';
     }
     s.resize(size);
     return s;
 }
+
+std::string LinkName(int i) { return std::string("l").append(std::to_string(i)); }
 
 bool MentionsSpace(const EngineRun& run) { return run.Printed("space"); }
 
@@ -258,7 +262,7 @@ TEST_F(AllocationFailure, RunningOutAmidLinksEndsTheCallCountingWhatWasDone)
     Archive a;
     a.Add(File("file.txt", "content"));
     for (int i = 0; i < 10; ++i)
-        a.Add(Symlink("l" + std::to_string(i), "file.txt"));
+        a.Add(Symlink(LinkName(i), "file.txt"));
     a.WriteTo(scratch / "t.zip");
     crvx::faults::FailAllocations(Site::DeferredLinks, -1, 4);
     EngineRun run;
@@ -269,7 +273,7 @@ TEST_F(AllocationFailure, RunningOutAmidLinksEndsTheCallCountingWhatWasDone)
     EXPECT_EQ(run.results.MembersFailed, 0u);
     EXPECT_EQ(ReadFile(scratch / "out/file.txt"), "content");
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(fs::is_symlink(scratch / "out" / ("l" + std::to_string(i))), i < 4) << i;
+        EXPECT_EQ(fs::is_symlink(scratch / "out" / LinkName(i)), i < 4) << i;
 }
 
 }  // namespace
