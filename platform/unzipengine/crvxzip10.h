@@ -42,7 +42,9 @@
  *    through no link that was already there, and through no link of the archive that is
  *    still to be made (links the call made before are followed and checked the same way).
  *    Any other link member is skipped with a message (EngineWarning). Replacing an existing
- *    link replaces the link, never its target;
+ *    link replaces the link, never its target. What the links wait with (paths and
+ *    targets) is kept in memory up to 8 MiB per call and beyond that in an unnamed file of
+ *    the call's own in ExtractFolder, so many links cost little memory;
  *  - every file is written to an unnamed file in its own target folder (O_TMPFILE; where
  *    the file system has none, to a file under a random name, created exclusively),
  *    checked (CRC; an encrypted AE-2 member, which stores none, by its AES
