@@ -60,8 +60,10 @@ public:
     explicit PiecePool(unsigned threads)
     {
         try {
-            for (unsigned i = 0; i < threads; ++i)
+            for (unsigned i = 0; i < threads; ++i) {
+                faults::BeforeThreadStart();
                 m_threads.emplace_back([this] { Run(); });
+            }
         } catch (const std::system_error&) {
         }
     }

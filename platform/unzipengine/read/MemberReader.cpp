@@ -1,6 +1,7 @@
 #include "read/MemberReader.h"
 
 #include "read/BackgroundWriter.h"
+#include "system/AllocationFaults.h"
 #include "system/FileDescriptor.h"
 #include "read/MemberMessages.h"
 #include "system/WholeInflate.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 #include <cstring>
+#include <system_error>
 
 namespace crvx {
 
@@ -142,8 +144,17 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
     uint64_t total = 0;
     DecodeResult r;
     const MemoryBudget::Reservation held = m_budget.Reserve(DecoderMemory(m.method, m.uncompressedSize));
+    std::unique_ptr<BackgroundWriter> background;
     if (m.uncompressedSize >= kBackgroundWriteSize) {
-        BackgroundWriter writer(sink, m_buffers.out.size());
+        try {
+            faults::BeforeThreadStart();
+            background = std::make_unique<BackgroundWriter>(sink, m_buffers.out.size());
+        } catch (const std::system_error&) {
+            // No thread to be had: written on this one, as a smaller member is.
+        }
+    }
+    if (background) {
+        BackgroundWriter& writer = *background;
         std::vector<uint8_t> copy;
         OutputSink out = [&](const uint8_t* p, size_t n) {
             total += n;

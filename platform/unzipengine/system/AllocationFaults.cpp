@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <system_error>
 
 namespace crvx::faults {
 
@@ -49,6 +50,12 @@ void DisarmAllocationFailures()
     for (auto& site : g_spared)
         site.store(0, std::memory_order_relaxed);
     g_any.store(false, std::memory_order_relaxed);
+}
+
+void BeforeThreadStart()
+{
+    if (AllocationFails(Site::Threads))
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 
 void* LibraryAlloc(Site site, size_t count, size_t size)

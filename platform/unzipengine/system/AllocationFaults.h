@@ -16,6 +16,7 @@ enum class Site : unsigned {
     Zstd,           // the Zstandard stream
     Staging,        // a member's staged file and its bookkeeping
     DeferredLinks,  // the links kept for the end of a call
+    Threads,        // starting a thread (workers, background writers, bzip2 block decoders)
     Count
 };
 
@@ -27,6 +28,9 @@ bool AllocationFails(Site site);
 // (a negative count: all of them until disarmed); 0 disarms it.
 void FailAllocations(Site site, int count, int after = 0);
 void DisarmAllocationFailures();
+
+// Throws what std::thread throws when the system has no thread to give, when Threads is armed.
+void BeforeThreadStart();
 
 // Allocators for the compression libraries that honour the sites above.
 void* LibraryAlloc(Site site, size_t count, size_t size);

@@ -254,6 +254,30 @@ TEST_F(AllocationFailure, IsALackOfMemoryNeverDamage)
     }
 }
 
+// With no thread to be had, the workers, the background writer of a large member and the
+// parallel bzip2 decoder leave their work to the caller's thread: everything is extracted.
+TEST_F(AllocationFailure, WithoutThreadsTheCallersThreadDoesTheWork)
+{
+    ScratchDir scratch("nothreads");
+    Archive a;
+    for (int i = 0; i < 64; ++i)
+        a.Add(File(std::string("small/").append(std::to_string(i)), Words(16384 + static_cast<size_t>(i))));
+    const std::string large = Words(20u << 20), blocks = Words(9u << 20);
+    a.Add(File("large.txt", large).With(Method::Deflate, 1));
+    a.Add(File("blocks.txt", blocks).With(Method::BZip2, 1));
+    a.WriteTo(scratch / "t.zip");
+    crvx::faults::FailAllocations(Site::Threads, -1);
+    EngineRun run;
+    run.options.UseFolderNames = 1;
+    EXPECT_EQ(run.Extract(scratch / "t.zip", scratch / "out"), EngineOk) << run.AllPrints();
+    crvx::faults::DisarmAllocationFailures();
+    EXPECT_EQ(run.results.MembersDone, 66u);
+    EXPECT_EQ(ReadFile(scratch / "out/large.txt"), large);
+    EXPECT_EQ(ReadFile(scratch / "out/blocks.txt"), blocks);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(ReadFile(scratch / "out/small" / std::to_string(i)), Words(16384 + static_cast<size_t>(i))) << i;
+}
+
 // Memory that runs out while links are kept for the end: the call ends there, saying so;
 // what was done is made (the links kept so far too) and counted.
 TEST_F(AllocationFailure, RunningOutAmidLinksEndsTheCallCountingWhatWasDone)
