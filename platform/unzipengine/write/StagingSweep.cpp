@@ -22,6 +22,10 @@ constexpr time_t kQuietSeconds = 60;
 
 bool LeftBehind(int dirFd, const char* name, time_t now)
 {
+    // Looked at before it is opened: opening a device or a FIFO may act on it.
+    struct stat named {};
+    if (fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+        return false;
     UniqueFd fd(openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0)
         return false;
@@ -36,7 +40,6 @@ bool LeftBehind(int dirFd, const char* name, time_t now)
     if (fcntl(fd.Get(), F_OFD_SETLK, &lock) != 0)
         return false;
     // Still the same file under that name.
-    struct stat named {};
     return fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
            named.st_ino == st.st_ino;
 }

@@ -170,6 +170,11 @@ TEST_F(StagingLeftovers, NothingElseIsRemoved)
              fs::create_symlink("target.txt", d / kLeftName);
              MakeOld(d / kLeftName);
          }},
+        {"a FIFO",
+         [](const fs::path& d) {
+             ASSERT_EQ(mkfifo((d / kLeftName).c_str(), 0600), 0);
+             MakeOld(d / kLeftName);
+         }},
         {"upper-case digits", [](const fs::path& d) { LeftBehind(d, ".crvxzip-00112233445566FF"); }},
         {"a digit short", [](const fs::path& d) { LeftBehind(d, ".crvxzip-00112233445566f"); }},
         {"a digit long", [](const fs::path& d) { LeftBehind(d, ".crvxzip-00112233445566ff0"); }},
