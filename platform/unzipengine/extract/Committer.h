@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "directory/CentralDirectory.h"
 #include "system/Reporter.h"
