@@ -52,18 +52,20 @@ struct StreamEnd {
 };
 using Decompressor = std::unique_ptr<bz_stream, StreamEnd>;
 
-void* PieceAlloc(void*, int items, int size)
+void* PieceAlloc(void* site, int items, int size)
 {
-    return faults::LibraryAlloc(faults::Site::BZip2Piece, static_cast<size_t>(items), static_cast<size_t>(size));
+    return faults::LibraryAlloc(*static_cast<const faults::Site*>(site), static_cast<size_t>(items),
+                                static_cast<size_t>(size));
 }
 void PieceFree(void*, void* p) { faults::LibraryFree(p); }
 
 // Null with why set when the decoder cannot start.
-Decompressor Start(const std::vector<uint8_t>& framed, PieceStatus& why)
+Decompressor Start(const std::vector<uint8_t>& framed, PieceStatus& why, const faults::Site& site)
 {
     auto* s = new bz_stream{};
     s->bzalloc = &PieceAlloc;
     s->bzfree = &PieceFree;
+    s->opaque = const_cast<faults::Site*>(&site);
     if (const int rc = BZ2_bzDecompressInit(s, 0, 0); rc != BZ_OK) {
         delete s;
         why = rc == BZ_MEM_ERROR ? PieceStatus::NoMemory : PieceStatus::Bad;
@@ -152,7 +154,8 @@ std::vector<uint8_t> FrameJoined(char level, const std::vector<BitRange>& parts,
 PieceStatus DecodeToBuffer(const std::vector<uint8_t>& framed, size_t limit, std::vector<uint8_t>& out)
 {
     PieceStatus why = PieceStatus::Bad;
-    Decompressor s = Start(framed, why);
+    static constexpr faults::Site kSite = faults::Site::BZip2Piece;
+    Decompressor s = Start(framed, why, kSite);
     if (!s)
         return why;
     size_t used = 0;
@@ -185,7 +188,9 @@ PieceStatus DecodeStreaming(const std::vector<uint8_t>& framed, uint64_t skip,
                             const std::function<bool(const uint8_t*, size_t)>& put, uint64_t& delivered)
 {
     PieceStatus why = PieceStatus::Bad;
-    Decompressor s = Start(framed, why);
+    // Only the caller's thread decodes so: as the serial decoder does.
+    static constexpr faults::Site kSite = faults::Site::BZip2;
+    Decompressor s = Start(framed, why, kSite);
     if (!s)
         return why;
     std::vector<uint8_t> chunk(1u << 20);

@@ -9,8 +9,9 @@ namespace crvx::faults {
 
 enum class Site : unsigned {
     Inflate,        // zlib's streaming inflater
-    BZip2,          // the serial bzip2 decoder
-    BZip2Piece,     // a block of the parallel bzip2 decoder
+    BZip2,          // bzip2 on the caller's thread (the serial decoder, and blocks the
+                    // parallel one decodes there)
+    BZip2Piece,     // a block decoded into memory by the parallel bzip2 decoder
     Lzma,           // liblzma, LZMA and single-threaded XZ
     XzThreads,      // liblzma's threaded XZ decoder
     Zstd,           // the Zstandard stream

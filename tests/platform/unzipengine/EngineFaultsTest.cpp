@@ -41,6 +41,16 @@ std::string Words(size_t size)
 
 std::string LinkName(int i) { return std::string("l").append(std::to_string(i)); }
 
+// The file's content against what it should be, without printing megabytes when it differs.
+::testing::AssertionResult Holds(const fs::path& file, const std::string& data)
+{
+    const std::string got = ReadFile(file);
+    if (got == data)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << file << " holds " << got.size() << " bytes, not the " << data.size()
+                                         << " expected";
+}
+
 bool MentionsSpace(const EngineRun& run) { return run.Printed("space"); }
 
 struct SizeLie {
@@ -213,8 +223,8 @@ TEST_F(AllocationFailure, IsALackOfMemoryNeverDamage)
 {
     const MemoryCase cases[] = {
         {"bzip2", {{Site::BZip2, -1}}, Method::BZip2, 200000, false},
-        {"bzip2 blocks, all", {{Site::BZip2Piece, -1}}, Method::BZip2, 9u << 20, false},
-        {"bzip2 blocks, some", {{Site::BZip2Piece, 3}}, Method::BZip2, 9u << 20, true},
+        {"bzip2 blocks", {{Site::BZip2Piece, -1}}, Method::BZip2, 9u << 20, true},
+        {"bzip2 blocks and alone", {{Site::BZip2Piece, -1}, {Site::BZip2, -1}}, Method::BZip2, 9u << 20, false},
         {"lzma", {{Site::Lzma, -1}}, Method::LZMA, 200000, false},
         {"xz", {{Site::Lzma, -1}}, Method::XZ, 200000, false},
         {"xz threads", {{Site::XzThreads, -1}}, Method::XZ, 9u << 20, true},
@@ -240,7 +250,7 @@ TEST_F(AllocationFailure, IsALackOfMemoryNeverDamage)
         EXPECT_FALSE(run.Printed("bad ") || run.Printed("damaged")) << run.AllPrints();
         if (c.recovers) {
             EXPECT_EQ(result, EngineOk) << run.AllPrints();
-            EXPECT_EQ(ReadFile(scratch / "out/m.bin"), data);
+            EXPECT_TRUE(Holds(scratch / "out/m.bin", data));
         } else {
             EXPECT_EQ(result, EngineWriteFailed) << run.AllPrints();
             EXPECT_TRUE(run.Printed("error extracting m.bin: not enough memory")) << run.AllPrints();
@@ -272,10 +282,10 @@ TEST_F(AllocationFailure, WithoutThreadsTheCallersThreadDoesTheWork)
     EXPECT_EQ(run.Extract(scratch / "t.zip", scratch / "out"), EngineOk) << run.AllPrints();
     crvx::faults::DisarmAllocationFailures();
     EXPECT_EQ(run.results.MembersDone, 66u);
-    EXPECT_EQ(ReadFile(scratch / "out/large.txt"), large);
-    EXPECT_EQ(ReadFile(scratch / "out/blocks.txt"), blocks);
+    EXPECT_TRUE(Holds(scratch / "out/large.txt", large));
+    EXPECT_TRUE(Holds(scratch / "out/blocks.txt", blocks));
     for (int i = 0; i < 64; ++i)
-        EXPECT_EQ(ReadFile(scratch / "out/small" / std::to_string(i)), Words(16384 + static_cast<size_t>(i))) << i;
+        EXPECT_TRUE(Holds(scratch / "out/small" / std::to_string(i), Words(16384 + static_cast<size_t>(i))));
 }
 
 // Memory that runs out while links are kept for the end: the call ends there, saying so;

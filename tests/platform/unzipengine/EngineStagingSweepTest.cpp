@@ -102,7 +102,7 @@ protected:
         run.options.UseFolderNames = 1;
         ASSERT_EQ(run.Extract(dir.parent_path() / "t.zip", dir), EngineOk) << run.AllPrints();
         EXPECT_EQ(ReadFile(dir / "top.txt"), "top");
-        EXPECT_EQ(ReadFile(dir / "sub/inner.txt"), std::string(100000, 'i'));
+        EXPECT_TRUE(ReadFile(dir / "sub/inner.txt") == std::string(100000, 'i')) << "sub/inner.txt differs";
     }
 };
 
