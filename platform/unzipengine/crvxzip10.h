@@ -53,8 +53,9 @@
  *    in one step. A member that fails leaves neither a partial file nor a changed old one,
  *    and an extraction that is killed leaves no unnamed file behind; where the file system
  *    has no unnamed files, the staging files a killed call left in a folder (".crvxzip-"
- *    and 16 hex digits, no longer open anywhere) are removed by the next call that writes
- *    into that folder;
+ *    and 16 hex digits: regular files of the calling user, untouched for a minute and no
+ *    longer held by a running call) are removed by the next call that writes into that
+ *    folder;
  *  - members whose data overlaps another member, runs into the central directory, or whose
  *    sizes are impossible for their method or for the archive (more packed data than the
  *    file holds, more unpacked data than the method can make of it) are refused as damaged,

@@ -37,6 +37,7 @@ DecodeResult BadDeflateData(const char* zlibMessage);
 // Why a member is damaged, in the words every decoder uses for it.
 inline constexpr char kEndsEarly[] = "the compressed data ends too early";
 inline constexpr char kTooMuchMemory[] = "the member asks for too much memory to decode";
+// A lack of memory, which says nothing about the data.
 inline constexpr char kNoMemory[] = "not enough memory to decode it";
 DecodeResult NoMemory();
 
