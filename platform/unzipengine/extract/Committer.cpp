@@ -51,21 +51,28 @@ void Committer::CommitLinks()
 {
     DeferredLinks::Link link;
     LinkPaths later;
-    for (DeferredLinks::Id id = m_links.First(); m_links.More(id); id = m_links.Next(id, link)) {
-        if (!m_links.Get(id, link))
-            break;  // reported below, link by link
+    // Only the links read back here are made: every one of them is then known to those before it.
+    DeferredLinks::Id end = m_links.First();
+    int readError = 0;
+    for (; m_links.More(end); end = m_links.Next(end, link)) {
+        if (!m_links.Get(end, link)) {
+            readError = errno != 0 ? errno : EIO;
+            break;
+        }
         later.Add(link.path);
     }
-    for (DeferredLinks::Id id = m_links.First(); m_links.More(id); id = m_links.Next(id, link)) {
+    for (DeferredLinks::Id id = m_links.First(); id < end; id = m_links.Next(id, link)) {
         if (!m_links.Get(id, link)) {
-            // The file of the kept links cannot be read back: none after this can be made.
-            ++m_tally.failed;
-            m_reporter.Problem(std::string("cannot make the links still to come: ") + std::strerror(errno),
-                               EngineWriteFailed);
+            readError = errno != 0 ? errno : EIO;
             break;
         }
         later.Remove(link.path);
         CommitLink(link, id, later);
+    }
+    if (readError != 0) {
+        // The file of the kept links could not be read back: the links from there on are not made.
+        m_reporter.Problem(std::string("cannot make the links still to come: ") + std::strerror(readError),
+                           EngineWriteFailed);
     }
     m_links.Clear();
 }
