@@ -19,13 +19,12 @@ Committer::Result Committer::CommitFile(Job& job, bool bReplace, bool bReportTak
         if (error == EEXIST && !bReportTaken)
             return Result::Taken;
         job.staged.Discard();
-        if (error == EEXIST) {
-            ++m_tally.skipped;
-            m_reporter.Problem(std::string("kept the existing file ") + m_folder.FullPath(p.target), EngineWarning);
-        } else {
-            ++m_tally.failed;
-            m_reporter.Problem(CannotWriteMessage(name, std::strerror(error)), EngineWriteFailed);
-        }
+        if (error == EEXIST)
+            m_outcomes.Kept(name, EngineWarning, std::string("kept the existing file ") + m_folder.FullPath(p.target),
+                            "the file exists and overwriting is off");
+        else
+            m_outcomes.Failed(name, EngineWriteFailed, CannotWriteMessage(name, std::strerror(error)),
+                              std::strerror(error));
         return Result::Failed;
     }
     Named(job);
@@ -34,9 +33,9 @@ Committer::Result Committer::CommitFile(Job& job, bool bReplace, bool bReportTak
 
 void Committer::Named(const Job& job)
 {
-    ++m_tally.done;
     m_folder.MarkUsed(job.plan.DirPath());
-    m_reporter.Info(std::string(" extracting: ") + m_cd.NameZ(m_cd.Members()[job.plan.index]));
+    const char* name = m_cd.NameZ(m_cd.Members()[job.plan.index]);
+    m_outcomes.Done(name, std::string(" extracting: ") + name);
 }
 
 void Committer::DeferLink(Job& job, bool bReplace)
@@ -47,7 +46,7 @@ void Committer::DeferLink(Job& job, bool bReplace)
     job.linkTarget = {};
 }
 
-void Committer::CommitLinks()
+int Committer::CommitLinks()
 {
     DeferredLinks::Link link;
     LinkPaths later;
@@ -69,12 +68,8 @@ void Committer::CommitLinks()
         later.Remove(link.path);
         CommitLink(link, id, later);
     }
-    if (readError != 0) {
-        // The file of the kept links could not be read back: the links from there on are not made.
-        m_reporter.Problem(std::string("cannot make the links still to come: ") + std::strerror(readError),
-                           EngineWriteFailed);
-    }
     m_links.Clear();
+    return readError;
 }
 
 void Committer::CommitLink(const DeferredLinks::Link& link, DeferredLinks::Id id, const LinkPaths& later)
@@ -92,13 +87,13 @@ void Committer::CommitLink(const DeferredLinks::Link& link, DeferredLinks::Id id
         dir.Reset(fcntl(fd, F_DUPFD_CLOEXEC, 0));
     struct stat st {};
     if (dir.Get() < 0) {
-        ++m_tally.failed;
-        m_reporter.Problem(CannotWriteMessage(name, why.empty() ? std::strerror(errno) : why), EngineWriteFailed);
+        const std::string reason = why.empty() ? std::strerror(errno) : why;
+        m_outcomes.Failed(name, EngineWriteFailed, CannotWriteMessage(name, reason), reason);
         return;
     }
     if (fstatat(dir.Get(), p.FileName(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
-        ++m_tally.failed;
-        m_reporter.Problem(CannotWriteMessage(name, "a folder of that name exists"), EngineWriteFailed);
+        m_outcomes.Failed(name, EngineWriteFailed, CannotWriteMessage(name, "a folder of that name exists"),
+                          "a folder of that name exists");
         return;
     }
     const auto madeTarget = [this](uint64_t made, std::string_view path, std::string& target) {
@@ -109,27 +104,25 @@ void Committer::CommitLink(const DeferredLinks::Link& link, DeferredLinks::Id id
         return true;
     };
     if (!m_folder.LinkResolvesInside(p.target, link.target, later, madeTarget, why)) {
-        ++m_tally.skipped;
-        m_reporter.Problem(std::string("skipped the link ") + name + ": its target " + link.target + " " + why,
-                           EngineWarning);
+        m_outcomes.Failed(name, EngineWarning,
+                          std::string("skipped the link ") + name + ": its target " + link.target + " " + why,
+                          "its target " + link.target + " " + why);
         return;
     }
     if (int error = PlaceSymlink(dir.Get(), p.FileName(), link.target, link.replace); error != 0) {
-        if (error == EEXIST) {
-            ++m_tally.skipped;
-            m_reporter.Problem(std::string("kept the existing file ") + m_folder.FullPath(p.target), EngineWarning);
-        } else {
-            ++m_tally.failed;
-            m_reporter.Problem(std::string(link.replace ? "cannot write " : "cannot create the link ") + name +
-                                   ": " + std::strerror(error),
-                               EngineWriteFailed);
-        }
+        if (error == EEXIST)
+            m_outcomes.Kept(name, EngineWarning, std::string("kept the existing file ") + m_folder.FullPath(p.target),
+                            "the file exists and overwriting is off");
+        else
+            m_outcomes.Failed(name, EngineWriteFailed,
+                              std::string(link.replace ? "cannot write " : "cannot create the link ") + name + ": " +
+                                  std::strerror(error),
+                              std::strerror(error));
         return;
     }
-    ++m_tally.done;
     m_folder.MarkUsed(p.DirPath());
     m_folder.NoteLink(p.target, id);
-    m_reporter.Info(std::string("    linking: ") + name);
+    m_outcomes.Done(name, std::string("    linking: ") + name);
 }
 
 }  // namespace crvx

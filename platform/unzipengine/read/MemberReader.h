@@ -13,6 +13,7 @@
 #include "directory/CentralDirectory.h"
 #include "decode/Decoder.h"
 #include "system/MemoryBudget.h"
+#include "system/CallSignals.h"
 #include "crypto/WinZipAes.h"
 
 namespace crvx {
@@ -52,9 +53,9 @@ public:
 
     // Large plain stored members are copied straight into the file fd, which must be
     // empty (see StoredCopy.h). A write failure gives SinkStopped with its errno in
-    // writeError; stop ends the copy the same way.
+    // writeError; a stop in signals ends the copy the same way.
     static bool FitsIntoFile(const Member& m);
-    ReadOutcome ReadIntoFile(size_t index, int fd, const std::atomic<bool>& stop, int& writeError);
+    ReadOutcome ReadIntoFile(size_t index, int fd, const CallSignals& signals, int& writeError);
 
     // What can be told from the member's record alone: unsupported methods, sizes
     // impossible for the method. Read does it too.

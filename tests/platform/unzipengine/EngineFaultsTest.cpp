@@ -194,7 +194,7 @@ TEST(EngineFaults, AesVendorVersionOtherThanOneOrTwoIsUnsupported)
         EXPECT_EQ(run.Extract(scratch / "t.zip", scratch / "out"), EngineWarning) << run.AllPrints();
         EXPECT_TRUE(run.Printed("skipped secret.txt: it uses WinZip AES " + std::string(named))) << run.AllPrints();
         EXPECT_TRUE(run.passwordNames.empty()) << "asked for a password it cannot use";
-        EXPECT_EQ(run.results.MembersSkipped, 1u);
+        EXPECT_EQ(run.results.MembersFailed, 1u);  // an unsupported member fails, as an unknown method does
         EXPECT_EQ(run.results.MembersDone, 1u);
         EXPECT_FALSE(fs::exists(scratch / "out/secret.txt"));
         EXPECT_EQ(ReadFile(scratch / "out/plain.txt"), "plain");
