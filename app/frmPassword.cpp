@@ -70,6 +70,7 @@ frmPassword::frmPassword(QWidget* pOwner)
                          this);
     lblInfo->setGeometry(TwipsRect(660, 960, 3675, 795));
     lblInfo->setWordWrap(true);
+    lblInfo->setTextFormat(Qt::PlainText);
     lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     fraSep = new QFrame(this);

@@ -1,11 +1,14 @@
 #include "app/frmUnzip.h"
 
 #include "app/AppResources.h"
+#include "app/ElidedTipDelegate.h"
+#include "app/ListLayout.h"
 #include "app/ZipListModel.h"
 #include "app/frmOverwrite.h"
 #include "app/frmPassword.h"
 #include "common/CorvexError.h"
 #include "common/Twips.h"
+#include "common/VisibleText.h"
 #include "dialogs/DialogFonts.h"
 #include "dialogs/StartFolder.h"
 #include "dialogs/WindowFit.h"
@@ -26,6 +29,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -100,9 +104,17 @@ frmUnzip::frmUnzip(QWidget* pParent) : QMainWindow(pParent)
     setAcceptDrops(true);
     move(TwipsToPixelsX(930), TwipsToPixelsY(1095));
     resize(TwipsToPixelsX(8685), TwipsToPixelsY(5940));
-    // The size is the whole window's, frame included, and the window stays on its screen.
-    FitWindow(this, QSize(TwipsToPixelsX(8685), TwipsToPixelsY(5940)));
     StartUp();
+    if (!m_rSavedGeometry.isEmpty()) {
+        // Where the user left it, as long as that is on a screen.
+        setGeometry(m_rSavedGeometry);
+        FitWindow(this);
+        if (m_bSavedMaximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        // The size is the whole window's, frame included, and the window stays on its screen.
+        FitWindow(this, QSize(TwipsToPixelsX(8685), TwipsToPixelsY(5940)));
+    }
 }
 
 frmUnzip::~frmUnzip()
@@ -134,6 +146,13 @@ void frmUnzip::CreateControls()
     connect(cmdAll, &QPushButton::clicked, this, &frmUnzip::cmdAll_Click);
     connect(cmdInvert, &QPushButton::clicked, this, &frmUnzip::cmdInvert_Click);
 
+    txtFind = new QLineEdit(pClient);
+    txtFind->setObjectName(QStringLiteral("txtFind"));
+    txtFind->setPlaceholderText(tr("Find"));
+    txtFind->setClearButtonEnabled(true);
+    txtFind->setGeometry(TwipsRect(4875, 60, 2760, 315));
+    connect(txtFind, &QLineEdit::textChanged, this, &frmUnzip::FilterChanged);
+
     lvwZip = new QTreeView(pClient);
     lvwZip->setGeometry(TwipsRect(kListLeft, kListTop, 7575, 5235));
     lvwZip->setRootIsDecorated(false);
@@ -145,6 +164,7 @@ void frmUnzip::CreateControls()
     lvwZip->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvwZip->setSortingEnabled(false);
     lvwZip->setIconSize(QSize(ilsIcons16.ImageWidth(), ilsIcons16.ImageHeight()));
+    lvwZip->setItemDelegate(new ElidedTipDelegate(lvwZip));
     lvwZip->header()->setStretchLastSection(false);
     lvwZip->header()->setSectionsMovable(false);
     lvwZip->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -156,6 +176,8 @@ void frmUnzip::CreateControls()
     sbrMain->setFixedHeight(TwipsToPixelsY(255));
     m_pStatusPanel = new QLabel(sbrMain);
     m_pStatusPanel->setObjectName(QStringLiteral("Panel1"));
+    // Names and engine lines are shown as they are, never read as markup.
+    m_pStatusPanel->setTextFormat(Qt::PlainText);
     // A long line is cut, it never widens the window.
     m_pStatusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_pStatusPanel->setMinimumWidth(0);
@@ -175,7 +197,7 @@ void frmUnzip::CreateControls()
     sbrMain->addPermanentWidget(cmdStop);
     connect(cmdStop, &QPushButton::clicked, this, &frmUnzip::cmdStop_Click);
     auto* pEsc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(pEsc, &QShortcut::activated, this, &frmUnzip::cmdStop_Click);
+    connect(pEsc, &QShortcut::activated, this, &frmUnzip::EscapePressed);
     setStatusBar(sbrMain);
 
     ilsIcons16.ListImages().Add(kDefaultKey, StdPicture::FromImage(QImage(QStringLiteral(":/corvex/default16.png"))));
@@ -216,6 +238,13 @@ void frmUnzip::CreateMenus()
         mnuEdit[i] = a;
     }
     mnuEdit[0]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    mnuEditTOP->addSeparator();
+    mnuFind = mnuEditTOP->addAction(tr("&Find"));
+    mnuFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(mnuFind, &QAction::triggered, this, [this] {
+        txtFind->setFocus(Qt::ShortcutFocusReason);
+        txtFind->selectAll();
+    });
 
     mnuHelp[0] = mnuHelpTOP->addAction(tr("&About..."));
     connect(mnuHelp[0], &QAction::triggered, this, [this] { mnuHelp_Click(0); });
@@ -228,10 +257,17 @@ void frmUnzip::StartUp()
     lvwZip->setModel(m_pListModel);
 
     // Widths are pixels: going through twips and back keeps them at any resolution.
-    m_pListModel->SetHeaders({tr("Filename"), tr("Size"), tr("Date"), tr("Packed"), tr("Folder")});
-    for (size_t i = 0; i < kColumnPixels.size(); ++i)
-        lvwZip->header()->resizeSection(static_cast<int>(i),
-                                        TwipsToPixelsX(PixelsToTwipsX(kColumnPixels[i])));
+    m_pListModel->SetHeaders({tr("Filename"), tr("Size"), tr("Date"), tr("Packed"), tr("Folder"), tr("Method"),
+                              tr("CRC-32"), tr("Ratio"), tr("Encrypted")});
+    std::array<int, ZipListModel::kColumnCount> vPixels{};
+    for (size_t i = 0; i < vPixels.size(); ++i)
+        vPixels[i] = TwipsToPixelsX(PixelsToTwipsX(i < kColumnPixels.size() ? kColumnPixels[i]
+                                                                            : kOptionalColumnPixels[i - kColumnPixels.size()]));
+    m_pColumns = new ListColumns(*lvwZip->header(), *m_pListModel, vPixels);
+    m_pColumns->SetSourceHeaders({QStringLiteral("Filename"), QStringLiteral("Size"), QStringLiteral("Date"),
+                                  QStringLiteral("Packed"), QStringLiteral("Folder"), QStringLiteral("Method"),
+                                  QStringLiteral("CRC-32"), QStringLiteral("Ratio"), QStringLiteral("Encrypted")});
+    m_pColumns->FitColumns();
 
     m_cUnzip->SetEvents(this);
     m_pJob = std::make_unique<cUnzipJob>(*m_cUnzip);
@@ -282,9 +318,13 @@ void frmUnzip::RunCommand(const std::function<void()>& fnCommand)
 
 void frmUnzip::ShowError(const QString& sDescription, int32_t lNumber, const QString& sSource)
 {
-    QMessageBox::critical(this, QGuiApplication::applicationDisplayName(),
-                          sDescription + tr("\n\nError ") + QString::number(lNumber)
-                              + QStringLiteral(" (") + sSource + QLatin1Char(')'));
+    // A description can hold a path or a member name: plain text, with hidden characters marked.
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+                    VisibleText(sDescription) + tr("\n\nError ") + QString::number(lNumber) + QStringLiteral(" (")
+                        + sSource + QLatin1Char(')'),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void frmUnzip::cmdOpen_Click() { RunCommand([this] { OpenCommand(); }); }
@@ -374,6 +414,10 @@ void frmUnzip::OpenArchiveFromPath(const QString& sPath)
 
 bool frmUnzip::OpenArchive(const QString& sPath)
 {
+    {
+        const QSignalBlocker block(txtFind);
+        txtFind->clear();
+    }
     m_pListModel->Clear();
     // Every listing starts in the archive's order.
     m_iSortColumn = -1;
@@ -389,6 +433,17 @@ bool frmUnzip::OpenArchive(const QString& sPath)
     }
     m_bListing = false;
     m_pListModel->Grow();
+    m_pColumns->FitColumns();
+    // The first listing of a run is sorted as the list was when the program last closed.
+    if (m_iRestoreSortColumn >= 0 && m_pListModel->Count() > 0) {
+        m_iSortColumn = m_iRestoreSortColumn;
+        m_eSortOrder = m_eRestoreSortOrder;
+        m_pListModel->sort(m_iSortColumn, m_eSortOrder);
+        lvwZip->header()->setSortIndicator(m_iSortColumn, m_eSortOrder);
+        lvwZip->header()->setSortIndicatorShown(true);
+    }
+    if (m_pListModel->Count() > 0)
+        m_iRestoreSortColumn = -1;
 
     const int32_t lCount = m_cUnzip->FileCount();
     if (lCount > 0) {
@@ -467,7 +522,7 @@ void frmUnzip::FlushStatus()
     if (!m_bStatusPending)
         return;
     m_bStatusPending = false;
-    m_pStatusPanel->setText(m_sPendingStatus);
+    m_pStatusPanel->setText(VisibleText(m_sPendingStatus));
 }
 
 void frmUnzip::SelectAll()
@@ -498,6 +553,11 @@ void frmUnzip::MarkSelectedEntries()
     for (const QItemSelectionRange& range : lvwZip->selectionModel()->selection())
         for (int nRow = range.top(); nRow <= range.bottom(); ++nRow)
             vRowSelected[static_cast<size_t>(nRow)] = true;
+    // A filtered list: what the filter hides is not part of the request.
+    const bool bFiltered = m_pListModel->Count() < m_cUnzip->FileCount();
+    if (bFiltered)
+        for (int32_t i = 1; i <= m_cUnzip->FileCount(); ++i)
+            m_cUnzip->SetFileSelected(i, false);
     bool bAnySelected = false;
     for (int nRow = 0; nRow < m_pListModel->Count(); ++nRow) {
         const int32_t lIndex = m_pListModel->Key(nRow).mid(4).toInt();
@@ -505,9 +565,28 @@ void frmUnzip::MarkSelectedEntries()
         m_cUnzip->SetFileSelected(lIndex, bSelected);
         bAnySelected = bAnySelected || bSelected;
     }
-    if (!bAnySelected)
+    if (!bAnySelected && bFiltered)
+        for (int nRow = 0; nRow < m_pListModel->Count(); ++nRow)
+            m_cUnzip->SetFileSelected(m_pListModel->EntryIndex(nRow), true);
+    else if (!bAnySelected)
         for (int32_t i = 1; i <= m_cUnzip->FileCount(); ++i)
             m_cUnzip->SetFileSelected(i, true);
+}
+
+void frmUnzip::EscapePressed()
+{
+    if (m_bBusy) {
+        cmdStop_Click();
+        return;
+    }
+    if (!txtFind->text().isEmpty())
+        txtFind->clear();
+}
+
+void frmUnzip::FilterChanged(const QString& sText)
+{
+    // A listing in progress grows under the filter as well.
+    m_pListModel->SetFilter(sText);
 }
 
 void frmUnzip::Extract()
@@ -549,7 +628,7 @@ void frmUnzip::ShowRequestTotals(bool bTest)
         sLine += tr(", %1 skipped").arg(c.MembersSkipped);
     if (c.MembersFailed && !bTest)
         sLine += tr(", %1 failed").arg(c.MembersFailed);
-    m_pStatusPanel->setText(sLine);
+    m_pStatusPanel->setText(VisibleText(sLine));
 }
 
 void frmUnzip::TestArchive()
@@ -586,10 +665,15 @@ bool frmUnzip::ShowFailures(bool bTest)
                     .arg(lMembers);
     else
         sText = tr("The unzip engine reported a problem (result %1).").arg(lResult);
-    QString sDetails = m_vReasons.join(QLatin1Char('\n'));
+    QStringList vShown;
+    vShown.reserve(m_vReasons.size());
+    for (const QString& sReason : m_vReasons)
+        vShown.append(VisibleText(sReason));
+    QString sDetails = vShown.join(QLatin1Char('\n'));
     if (m_lReasonsLeftOut > 0)
         sDetails += QLatin1Char('\n') + tr("... and %1 more").arg(m_lReasonsLeftOut);
     QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), sText, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
     if (!sDetails.isEmpty()) {
         box.setInformativeText(tr("The details say why."));
         box.setDetailedText(sDetails);
@@ -673,6 +757,10 @@ void frmUnzip::Layout()
     if (iWidth < 0 || iHeight < 0)
         return;
     lvwZip->setGeometry(iLeft, iTop, iWidth, iHeight);
+    // The filter box takes the rest of the button row, right of Invert.
+    const QRect rFind = TwipsRect(4875, 60, 2760, 315);
+    txtFind->setGeometry(rFind.left(), rFind.top(), std::max(TwipsToPixelsX(1155), iLeft + iWidth - rFind.left()),
+                         rFind.height());
 }
 
 void frmUnzip::closeEvent(QCloseEvent* pEvent)
@@ -755,6 +843,18 @@ bool frmUnzip::LoadSettings(HKEY hRoot)
     };
     loadOption(QStringLiteral("UseFolderNames"), &cUnzip::SetUseFolderNames);
     loadOption(QStringLiteral("OverwritePrompt"), &cUnzip::SetPromptToOverwrite);
+    attempt([&] {
+        ListLayout tLayout;
+        tLayout.Load(cR);
+        m_pColumns->Apply(tLayout);
+        m_iRestoreSortColumn = tLayout.iSortColumn;
+        m_eRestoreSortOrder = tLayout.eSortOrder;
+        if (!tLayout.rWindow.isEmpty()) {
+            m_rSavedGeometry = tLayout.rWindow;
+            m_bSavedMaximized = tLayout.bMaximized;
+        }
+    });
+    cR.SetValueType(REG_DWORD);
 
     const auto loadList = [&](const QString& sSubKey, cMRU& cList) {
         cR.SetSectionKey(m_sSectionKey + sSubKey);
@@ -787,6 +887,17 @@ void frmUnzip::SaveSettings(HKEY hRoot)
     cR.SetValue(RegistryValue(static_cast<int16_t>(m_cUnzip->UseFolderNames() ? 1 : 0)));
     cR.SetValueKey(QStringLiteral("OverwritePrompt"));
     cR.SetValue(RegistryValue(static_cast<int16_t>(m_cUnzip->PromptToOverwrite() ? 1 : 0)));
+    // How the user arranged the list and the window is the user's own.
+    if (hRoot == HKEY_CURRENT_USER) {
+        ListLayout tLayout;
+        m_pColumns->Store(tLayout);
+        // A saved sort no listing of this run has used yet is kept for the next.
+        tLayout.iSortColumn = m_iSortColumn >= 0 ? m_iSortColumn : m_iRestoreSortColumn;
+        tLayout.eSortOrder = m_iSortColumn >= 0 ? m_eSortOrder : m_eRestoreSortOrder;
+        tLayout.rWindow = normalGeometry();
+        tLayout.bMaximized = isMaximized();
+        tLayout.Save(cR);
+    }
     oBatch.Commit();
 }
 
@@ -801,7 +912,9 @@ void frmUnzip::ShowFileMRU()
         QAction* a = mnuFile[static_cast<size_t>(n + 2)];
         const QString sItem = m_cFileOpenMRU.Item(n);
         a->setVisible(true);
-        a->setText(QStringLiteral("&") + QString::number(n) + QStringLiteral(") ") + sItem);
+        // A "&" of the path is shown, not taken as the entry's access key.
+        a->setText(QStringLiteral("&") + QString::number(n) + QStringLiteral(") ")
+                   + VisibleText(sItem).replace(QLatin1Char('&'), QStringLiteral("&&")));
         a->setData(sItem);
         if (n == 1) {
             // Checkable only while checked: an unchecked entry shows no empty box.
@@ -825,7 +938,7 @@ void frmUnzip::Cancel(const QString& sMsg, bool& bCancel)
 void frmUnzip::OverWritePrompt(const QString& sFIle, int32_t& eResponse)
 {
     frmOverwrite dlg(this);
-    dlg.SetTheCaption(tr("Do you want to overwrite the existing copy of ") + sFIle + tr("?"));
+    dlg.SetTheCaption(tr("Do you want to overwrite the existing copy of ") + VisibleText(sFIle) + tr("?"));
     dlg.exec();
     const bool bAll = dlg.ApplyToAll();
     switch (dlg.Response()) {
@@ -855,7 +968,7 @@ void frmUnzip::Progress(int32_t lCount, const QString& sMsg)
 {
     Q_UNUSED(lCount);
     if (!m_bBusy) {
-        m_pStatusPanel->setText(sMsg);
+        m_pStatusPanel->setText(VisibleText(sMsg));
         return;
     }
     NoteEngineLine(sMsg);

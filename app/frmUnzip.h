@@ -18,7 +18,9 @@
 #include <memory>
 
 class QAction;
+class ListColumns;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -90,6 +92,10 @@ public:
     QPushButton* cmdInvert;
     QTreeView* lvwZip;
     QStatusBar* sbrMain;
+    // The filter box: the list shows only the names holding its text.
+    QLineEdit* txtFind;
+    // The column header's side: widths, optional columns, fitting.
+    ListColumns* m_pColumns = nullptr;
     // Shown in the status bar only while an engine call runs.
     QProgressBar* prgMain;
     QPushButton* cmdStop;
@@ -104,9 +110,13 @@ public:
     std::array<QAction*, 1> mnuHelp{};
     // Below Extract; not part of mnuFile, whose indexes stay as they are.
     QAction* mnuTest = nullptr;
+    // Edit menu "Find": into the filter box.
+    QAction* mnuFind = nullptr;
 
     // Column widths in pixels, as the list shows them at any screen resolution.
     static constexpr std::array<int, 5> kColumnPixels = {160, 32, 96, 32, 160};
+    // The optional columns', when first shown.
+    static constexpr std::array<int, 4> kOptionalColumnPixels = {72, 72, 48, 64};
     static constexpr int kListLeft = 60;  // twips
     static constexpr int kListTop = 420;  // twips
 
@@ -133,6 +143,9 @@ private:
     // selected.
     void MarkSelectedEntries();
     void About();
+    // Esc: stops a running call, else clears the filter.
+    void EscapePressed();
+    void FilterChanged(const QString& sText);
 
     // Runs an engine request off the window's thread while the window stays live.
     void RunEngine(const std::function<void()>& fnRequest);
@@ -164,6 +177,12 @@ private:
     bool m_bStatusPending = false;
     bool m_bCloseWhenDone = false;
     bool m_bListing = false;
+    // The sort saved at the last close, for the first listing of this run.
+    int m_iRestoreSortColumn = -1;
+    Qt::SortOrder m_eRestoreSortOrder = Qt::AscendingOrder;
+    // The window's place and size at the last close; empty at the first start.
+    QRect m_rSavedGeometry;
+    bool m_bSavedMaximized = false;
     int m_iSortColumn = -1;
     Qt::SortOrder m_eSortOrder = Qt::AscendingOrder;
     QStringList m_vReasons;

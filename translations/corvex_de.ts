@@ -367,6 +367,30 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
         <source>?</source>
         <translation> überschrieben werden?</translation>
     </message>
+    <message>
+        <source>Find</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>&amp;Find</source>
+        <translation>&amp;Suchen</translation>
+    </message>
+    <message>
+        <source>Method</source>
+        <translation>Methode</translation>
+    </message>
+    <message>
+        <source>CRC-32</source>
+        <translation>CRC-32</translation>
+    </message>
+    <message>
+        <source>Ratio</source>
+        <translation>Rate</translation>
+    </message>
+    <message>
+        <source>Encrypted</source>
+        <translation>Verschlüsselt</translation>
+    </message>
 </context>
 <context>
     <name>mFileIcons</name>
@@ -385,6 +409,13 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
     <message>
         <source>The file type is too long.</source>
         <translation>Der Dateityp ist zu lang.</translation>
+    </message>
+</context>
+<context>
+    <name>ZipListModel</name>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,274 @@
+// The list as a tool and names shown as they are: hostile names in the list, its tooltips and
+// the File Exists question; the filter box; the optional columns, widths, sort and window
+// place kept between runs; columns wide enough for their figures.
+#include "ExtractFixture.h"
+
+#include "app/ElidedTipDelegate.h"
+#include "app/ListLayout.h"
+#include "app/ZipListModel.h"
+#include "app/frmOverwrite.h"
+#include "settings/cRegistry.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTextDocument>
+#include <QTreeView>
+
+namespace {
+
+class ListToolsTest : public ExtractTest
+{
+protected:
+    static QString Cell(frmUnzip& w, int nRow, int nColumn)
+    {
+        return w.ListModel().data(w.ListModel().index(nRow, nColumn)).toString();
+    }
+    static QStringList Names(frmUnzip& w)
+    {
+        QStringList v;
+        for (int r = 0; r < w.ListModel().Count(); ++r)
+            v << Cell(w, r, ZipListModel::ColumnName);
+        return v;
+    }
+};
+
+struct HostileName {
+    const char* sLabel;
+    const char16_t* sStored;
+    const char16_t* sShown;
+    const char* sSameType;   // a plain name of the same real type: the same icon
+};
+
+const HostileName kHostileNames[] = {
+    {"RightToLeftOverride", u"invoice\u202Efdp.exe", u"invoice\u2039U+202E\u203Afdp.exe", "x.exe"},
+    {"Markup", u"a<b>c.txt", u"a<b>c.txt", "x.txt"},
+    {"Entities", u"&lt;x&gt;.txt", u"&lt;x&gt;.txt", "x.txt"},
+    {"Plain", u"plain.pdf", u"plain.pdf", "x.pdf"},
+};
+
+TEST_F(ListToolsTest, HostileNamesShowAsTheyAreInTheListAndTheFileExistsQuestion)
+{
+    testzip::Archive zip;
+    for (const HostileName& c : kHostileNames)
+        zip.Add(testzip::File(QString::fromUtf16(c.sStored).toStdString(), c.sLabel));
+    for (const HostileName& c : kHostileNames)
+        zip.Add(testzip::File(std::string("types/") + c.sSameType, "same type"));
+    const QString sArchive = WriteArchive(QStringLiteral("hostile.zip"), zip);
+    frmUnzip& w = Window();
+    ASSERT_TRUE(w.OpenArchive(sArchive));
+    const int nNames = static_cast<int>(std::size(kHostileNames));
+    for (int r = 0; r < nNames; ++r) {
+        const HostileName& c = kHostileNames[r];
+        EXPECT_EQ(Cell(w, r, ZipListModel::ColumnName), QString::fromUtf16(c.sShown)) << c.sLabel;
+        // The icon is the real type's: ".exe" is a program, whatever the name looks like.
+        EXPECT_EQ(w.ListModel().IconKey(r), w.ListModel().IconKey(nNames + r)) << c.sLabel;
+    }
+    // The icon of a .pdf is not the program's: the comparison above can tell them apart.
+    EXPECT_NE(w.ListModel().IconKey(3), w.ListModel().IconKey(0));
+    guitest::SaveScreenshot(&w, QStringLiteral("frmUnzip-hostile-names"));
+
+    // Every member exists in the target: the question names each one as the list does, in
+    // plain text, and answering No keeps the old file.
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    for (const HostileName& c : kHostileNames) {
+        QFile f(sTarget + QLatin1Char('/') + QString::fromUtf16(c.sStored));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    std::vector<Qt::TextFormat> vFormats;
+    std::vector<apptest::PromptScript::Action> vActions;
+    for (size_t i = 0; i < std::size(kHostileNames); ++i)
+        vActions.push_back([&vFormats, i](QWidget* pPrompt) {
+            auto* pDialog = qobject_cast<frmOverwrite*>(pPrompt);
+            vFormats.push_back(pDialog ? pDialog->lblCaption->textFormat() : Qt::AutoText);
+            if (i == 0)
+                guitest::SaveScreenshot(pPrompt, QStringLiteral("frmOverwrite-hostile-name"));
+            apptest::PromptScript::Overwrite(QStringLiteral("No"))(pPrompt);
+        });
+    apptest::PromptScript script(std::move(vActions));
+    SelectRows(w, {0, 1, 2, 3});
+    ExtractAnswer answer = PickAndExtract(sTarget);
+    answer.bOverwritePrompt = true;
+    Extract(w, answer);
+    ASSERT_EQ(script.Questions().size(), nNames);
+    for (int r = 0; r < nNames; ++r) {
+        EXPECT_TRUE(script.Questions()[r].contains(QString::fromUtf16(kHostileNames[r].sShown)))
+            << script.Questions()[r].toStdString();
+        EXPECT_EQ(vFormats[static_cast<size_t>(r)], Qt::PlainText);
+        EXPECT_EQ(ReadFile(sTarget + QLatin1Char('/') + QString::fromUtf16(kHostileNames[r].sStored)), QByteArray("old"));
+    }
+
+    // On disk the names stay the archive's own.
+    const QString sFresh = NewFolder(QStringLiteral("fresh"));
+    SelectRows(w, {0, 1, 2, 3});
+    Extract(w, PickAndExtract(sFresh));
+    QStringList vExpected;
+    for (const HostileName& c : kHostileNames)
+        vExpected << QString::fromUtf16(c.sStored);
+    vExpected.sort();
+    EXPECT_EQ(FilesIn(sFresh), vExpected);
+    EXPECT_EQ(w.sbrMain->findChild<QLabel*>(QStringLiteral("Panel1"))->textFormat(), Qt::PlainText);
+}
+
+TEST_F(ListToolsTest, ElidedCellsShowTheirWholeTextAsTooltip)
+{
+    testzip::Archive zip;
+    zip.Add(testzip::File("short.txt", std::string(12345, 's')));
+    zip.Add(testzip::File("a-name-far-too-long-for-the-first-column-of-the-list <b>x<b>.txt", "x"));
+    frmUnzip& w = Window();
+    ASSERT_TRUE(w.OpenArchive(WriteArchive(QStringLiteral("tips.zip"), zip)));
+    QTest::qWait(20);
+    auto* pDelegate = qobject_cast<ElidedTipDelegate*>(w.lvwZip->itemDelegate());
+    ASSERT_NE(pDelegate, nullptr);
+    const auto elided = [&](int r, int c) {
+        const QModelIndex i = w.ListModel().index(r, c);
+        return pDelegate->IsElided(i, w.lvwZip->visualRect(i), w.lvwZip);
+    };
+    EXPECT_FALSE(elided(0, ZipListModel::ColumnName));
+    EXPECT_TRUE(elided(1, ZipListModel::ColumnName));
+    // Five-digit sizes fit at the window's start size.
+    EXPECT_FALSE(elided(0, ZipListModel::ColumnSize));
+    EXPECT_FALSE(elided(0, ZipListModel::ColumnPacked));
+    // The tooltip shows markup in a name as text.
+    QTextDocument doc;
+    doc.setHtml(ElidedTipDelegate::TipText(Cell(w, 1, 0)));
+    EXPECT_EQ(doc.toPlainText(), Cell(w, 1, 0));
+}
+
+struct FilterCase {
+    const char* sTyped;
+    QStringList vShown;
+};
+
+TEST_F(ListToolsTest, FilterNarrowsToNamesHoldingTheTextIgnoringCase)
+{
+    testzip::Archive zip;
+    for (const char* s : {"Report.TXT", "docs/report-2.txt", "photo.jpg", "README", "data/\xc3\x84rger.txt",
+                          "hidden\xe2\x80\xaename.txt"})
+        zip.Add(testzip::File(s, s));
+    frmUnzip& w = Window();
+    ASSERT_TRUE(w.OpenArchive(WriteArchive(QStringLiteral("filter.zip"), zip)));
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(w.txtFind->hasFocus());
+    const FilterCase vCases[] = {
+        {"rep", {"Report.TXT", "report-2.txt"}},
+        {"report-", {"report-2.txt"}},
+        {"t", {"Report.TXT", "report-2.txt", "photo.jpg", "\xc3\x84rger.txt", "hidden\xe2\x80\xb9U+202E\xe2\x80\xbaname.txt"}},
+        {"\xc3\xa4r", {"\xc3\x84rger.txt"}},
+        {"u+202e", {"hidden\xe2\x80\xb9U+202E\xe2\x80\xbaname.txt"}},
+        {"zzz", {}},
+    };
+    for (const FilterCase& c : vCases) {
+        w.txtFind->clear();
+        // One key at a time, as typed; the test's key events know only ASCII.
+        for (const QChar ch : QString::fromUtf8(c.sTyped)) {
+            if (ch.unicode() < 0x80)
+                QTest::keyClick(w.txtFind, ch.toLatin1());
+            else
+                w.txtFind->insert(QString(ch));
+        }
+        QStringList vExpected;
+        for (const QString& s : c.vShown)
+            vExpected << s;
+        EXPECT_EQ(Names(w), vExpected) << c.sTyped;
+    }
+    // Select All and Extract act on what is shown.
+    w.txtFind->setText(QStringLiteral("REPORT"));
+    w.cmdAll_Click();
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    Extract(w, PickAndExtract(sTarget));
+    EXPECT_EQ(FilesIn(sTarget), (QStringList{QStringLiteral("Report.TXT"), QStringLiteral("report-2.txt")}));
+    // Nothing selected: everything shown, still nothing hidden.
+    w.lvwZip->clearSelection();
+    const QString sAll = NewFolder(QStringLiteral("all"));
+    w.txtFind->setText(QStringLiteral("jpg"));
+    Extract(w, PickAndExtract(sAll));
+    EXPECT_EQ(FilesIn(sAll), QStringList{QStringLiteral("photo.jpg")});
+    // Esc clears the filter.
+    w.txtFind->setFocus();
+    QTest::keyClick(w.txtFind, Qt::Key_Escape);
+    EXPECT_TRUE(w.txtFind->text().isEmpty());
+    EXPECT_EQ(w.ListModel().Count(), 6);
+}
+
+TEST_F(ListToolsTest, ColumnsWidthsSortAndPlaceAreKeptForTheNextStart)
+{
+    testzip::Archive zip;
+    zip.Add(testzip::File("b.txt", std::string(300, 'b')));
+    zip.Add(testzip::File("a.txt", std::string(100, 'a')));
+    zip.Add(testzip::File("c.txt", std::string(200, 'c')));
+    const QString sArchive = WriteArchive(QStringLiteral("three.zip"), zip);
+    frmUnzip& w = Window();
+    QHeaderView* h = w.lvwZip->header();
+    // The optional columns start hidden and are offered by the header's menu.
+    for (int c = ZipListModel::kDefaultColumns; c < ZipListModel::kColumnCount; ++c)
+        EXPECT_TRUE(h->isSectionHidden(c)) << c;
+    QAction* pCrc = nullptr;
+    for (QAction* a : w.m_pColumns->HeaderMenu()->actions())
+        if (a->text() == QStringLiteral("CRC-32"))
+            pCrc = a;
+    ASSERT_NE(pCrc, nullptr);
+    pCrc->trigger();
+    EXPECT_FALSE(h->isSectionHidden(ZipListModel::ColumnCRC));
+    ASSERT_TRUE(w.OpenArchive(sArchive));
+    EXPECT_EQ(Cell(w, 0, ZipListModel::ColumnCRC).size(), 8);
+    h->resizeSection(ZipListModel::ColumnFolder, 222);   // as a drag of its edge does
+    w.lvwZip_ColumnClick(ZipListModel::ColumnSize);
+    w.lvwZip_ColumnClick(ZipListModel::ColumnSize);      // down
+    w.setGeometry(QRect(w.geometry().topLeft() + QPoint(7, 5), QSize(700, 480)));
+    QTest::qWait(50);
+    const QRect rBefore = w.normalGeometry();
+
+    frmUnzip& w2 = Restart();
+    QHeaderView* h2 = w2.lvwZip->header();
+    EXPECT_FALSE(h2->isSectionHidden(ZipListModel::ColumnCRC));
+    EXPECT_TRUE(h2->isSectionHidden(ZipListModel::ColumnMethod));
+    EXPECT_EQ(h2->sectionSize(ZipListModel::ColumnFolder), 222);
+    EXPECT_EQ(h2->sectionSize(ZipListModel::ColumnName), frmUnzip::kColumnPixels[0]);
+    EXPECT_EQ(w2.normalGeometry().size(), rBefore.size());
+    ASSERT_TRUE(w2.OpenArchive(sArchive));
+    EXPECT_EQ(Names(w2), (QStringList{QStringLiteral("b.txt"), QStringLiteral("c.txt"), QStringLiteral("a.txt")}));
+    EXPECT_EQ(h2->sortIndicatorSection(), ZipListModel::ColumnSize);
+    EXPECT_EQ(h2->sortIndicatorOrder(), Qt::DescendingOrder);
+    // The next archive is in its own order again, as every listing starts.
+    ASSERT_TRUE(w2.OpenArchive(sArchive));
+    EXPECT_EQ(Names(w2), (QStringList{QStringLiteral("b.txt"), QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
+}
+
+TEST_F(ListToolsTest, SavedLayoutValuesThatCannotBeReadLeaveTheStart)
+{
+    // Values from an older version or edited by hand: each part that cannot be read is left
+    // as the program starts it, the readable parts are used.
+    cRegistry cR;
+    cR.SetClassKey(HKEY_CURRENT_USER);
+    cR.SetSectionKey(QStringLiteral("SOFTWARE\\Tarnwell\\Corvex"));
+    cR.SetValueType(REG_SZ);
+    const std::pair<const char*, const char*> vValues[] = {
+        {"ColumnWidths", "Size=abc,Folder=-5,Nope=100,date=150,Name=99999"},
+        {"Columns", "Ratio,Bogus,Size"},
+        {"Sort", "Bogus,Descending"},
+        {"Window", "1,2,x,4"}};
+    for (const auto& [sName, sValue] : vValues) {
+        cR.SetValueKey(QString::fromLatin1(sName));
+        cR.SetValue(RegistryValue(QString::fromLatin1(sValue)));
+    }
+    ListLayout t;
+    t.Load(cR);
+    for (int c = 0; c < ZipListModel::kColumnCount; ++c) {
+        EXPECT_EQ(t.vWidths[static_cast<size_t>(c)], c == ZipListModel::ColumnDate ? 150 : 0) << c;
+        EXPECT_EQ(t.vShown[static_cast<size_t>(c)], c < ZipListModel::kDefaultColumns || c == ZipListModel::ColumnRatio) << c;
+    }
+    EXPECT_EQ(t.iSortColumn, -1);
+    EXPECT_TRUE(t.rWindow.isEmpty());
+    frmUnzip& w = Window();
+    EXPECT_EQ(w.lvwZip->header()->sectionSize(ZipListModel::ColumnDate), 150);
+    EXPECT_FALSE(w.lvwZip->header()->isSectionHidden(ZipListModel::ColumnRatio));
+}
+
+} // namespace
