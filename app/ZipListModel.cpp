@@ -1,7 +1,7 @@
 #include "app/ZipListModel.h"
 
+#include "archive/cUnzip.h"
 #include "common/VisibleText.h"
-#include "engine/cUnzip.h"
 #include "shell/cImageList.h"
 #include "shell/mFileIcons.h"
 
