@@ -3,6 +3,8 @@
 #include "app/AppResources.h"
 #include "app/ElidedTipDelegate.h"
 #include "app/ListLayout.h"
+#include "app/PrivateCopies.h"
+#include "app/ZipListView.h"
 #include "app/ZipListModel.h"
 #include "app/frmOverwrite.h"
 #include "app/frmPassword.h"
@@ -22,10 +24,13 @@
 #include "shell/mFileIcons.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -153,7 +158,7 @@ void frmUnzip::CreateControls()
     txtFind->setGeometry(TwipsRect(4875, 60, 2760, 315));
     connect(txtFind, &QLineEdit::textChanged, this, &frmUnzip::FilterChanged);
 
-    lvwZip = new QTreeView(pClient);
+    lvwZip = new ZipListView(pClient);
     lvwZip->setGeometry(TwipsRect(kListLeft, kListTop, 7575, 5235));
     lvwZip->setRootIsDecorated(false);
     lvwZip->setItemsExpandable(false);
@@ -165,6 +170,19 @@ void frmUnzip::CreateControls()
     lvwZip->setSortingEnabled(false);
     lvwZip->setIconSize(QSize(ilsIcons16.ImageWidth(), ilsIcons16.ImageHeight()));
     lvwZip->setItemDelegate(new ElidedTipDelegate(lvwZip));
+    lvwZip->setDragEnabled(true);
+    lvwZip->setDragDropMode(QAbstractItemView::DragOnly);
+    lvwZip->SetDragData([this] { return DragData(); });
+    connect(lvwZip, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            OpenMember_Click(index.row());
+    });
+    lvwZip->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvwZip, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (m_bBusy || !lvwZip->indexAt(at).isValid())
+            return;
+        mnuMemberTOP->popup(lvwZip->viewport()->mapToGlobal(at));
+    });
     lvwZip->header()->setStretchLastSection(false);
     lvwZip->header()->setSectionsMovable(false);
     lvwZip->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -245,6 +263,19 @@ void frmUnzip::CreateMenus()
         txtFind->setFocus(Qt::ShortcutFocusReason);
         txtFind->selectAll();
     });
+
+    mnuMemberTOP = new QMenu(this);
+    const std::array<QString, 4> sMemberCaptions = {tr("&Open"), tr("&Extract..."), tr("&Test"), tr("Copy &Name")};
+    for (size_t i = 0; i < mnuMember.size(); ++i)
+        mnuMember[i] = mnuMemberTOP->addAction(sMemberCaptions[i]);
+    mnuMemberTOP->setDefaultAction(mnuMember[0]);
+    connect(mnuMember[0], &QAction::triggered, this, [this] {
+        if (lvwZip->currentIndex().isValid())
+            OpenMember_Click(lvwZip->currentIndex().row());
+    });
+    connect(mnuMember[1], &QAction::triggered, this, &frmUnzip::cmdExtract_Click);
+    connect(mnuMember[2], &QAction::triggered, this, &frmUnzip::mnuTest_Click);
+    connect(mnuMember[3], &QAction::triggered, this, [this] { RunCommand([this] { CopyNames(); }); });
 
     mnuHelp[0] = mnuHelpTOP->addAction(tr("&About..."));
     connect(mnuHelp[0], &QAction::triggered, this, [this] { mnuHelp_Click(0); });
@@ -573,6 +604,125 @@ void frmUnzip::MarkSelectedEntries()
             m_cUnzip->SetFileSelected(i, true);
 }
 
+// ---- members handed to other programs ----------------------------------------------------
+
+std::vector<int32_t> frmUnzip::SelectedEntries() const
+{
+    std::vector<int32_t> v;
+    std::vector<int> vRows;
+    for (const QModelIndex& i : lvwZip->selectionModel()->selectedRows())
+        vRows.push_back(i.row());
+    std::sort(vRows.begin(), vRows.end());
+    for (int nRow : vRows)
+        v.push_back(m_pListModel->EntryIndex(nRow));
+    return v;
+}
+
+QString frmUnzip::PrivateCopiesFolder() const { return m_pCopies ? m_pCopies->Root() : QString(); }
+
+QString frmUnzip::ExtractCopies(const std::vector<int32_t>& vEntries, bool bFolders)
+{
+    if (!m_pCopies)
+        m_pCopies = std::make_unique<PrivateCopies>();
+    const QString sFolder = m_pCopies->NewFolder();
+    if (sFolder.isEmpty())
+        throw CorvexError(75, ErrorSource(QStringLiteral(".Corvex")),
+                          tr("No private folder for copies could be made."));
+    // The user's marks, target and options come back whatever happens.
+    struct Saved {
+        cUnzip& c;
+        std::vector<bool> vMarks;
+        QString sFolder = c.UnzipFolder();
+        bool bFolders = c.UseFolderNames();
+        bool bPrompt = c.PromptToOverwrite();
+        bool bOverwrite = c.OverwriteExisting();
+        bool bTest = c.TestZip();
+        explicit Saved(cUnzip& cArchive) : c(cArchive)
+        {
+            for (int32_t i = 1; i <= c.FileCount(); ++i)
+                vMarks.push_back(c.FileSelected(i));
+        }
+        ~Saved()
+        {
+            for (int32_t i = 1; i <= c.FileCount() && static_cast<size_t>(i) <= vMarks.size(); ++i)
+                c.SetFileSelected(i, vMarks[static_cast<size_t>(i - 1)]);
+            c.SetUnzipFolder(sFolder);
+            c.SetUseFolderNames(bFolders);
+            c.SetPromptToOverwrite(bPrompt);
+            c.SetOverwriteExisting(bOverwrite);
+            c.SetTestZip(bTest);
+        }
+    } saved(*m_cUnzip);
+    for (int32_t i = 1; i <= m_cUnzip->FileCount(); ++i)
+        m_cUnzip->SetFileSelected(i, false);
+    for (int32_t i : vEntries)
+        m_cUnzip->SetFileSelected(i, true);
+    m_cUnzip->SetUnzipFolder(sFolder);
+    m_cUnzip->SetUseFolderNames(bFolders);
+    m_cUnzip->SetPromptToOverwrite(false);
+    m_cUnzip->SetOverwriteExisting(false);
+    m_cUnzip->SetTestZip(false);
+    RunEngine([this] { m_cUnzip->Unzip(); });
+    ShowFailures(false);
+    PrivateCopies::MakeReadOnly(sFolder);
+    return sFolder;
+}
+
+void frmUnzip::OpenMember_Click(int nRow) { RunCommand([this, nRow] { OpenMember(nRow); }); }
+
+void frmUnzip::OpenMember(int nRow)
+{
+    if (nRow < 0 || nRow >= m_pListModel->Count())
+        return;
+    const int32_t lEntry = m_pListModel->EntryIndex(nRow);
+    const QString sName = m_cUnzip->Filename(lEntry);
+    const QString sFolder = ExtractCopies({lEntry}, false);
+    const QString sPath = sFolder + QLatin1Char('/') + sName;
+    const QFileInfo info(sPath);
+    if (info.isSymLink()) {
+        // A link points elsewhere: opening it would open what it names, not the member.
+        m_pStatusPanel->setText(tr("%1 is a link and is not opened.").arg(VisibleText(sName)));
+        return;
+    }
+    if (!info.isFile())
+        return; // the failure box has said why
+    QDesktopServices::openUrl(QUrl::fromLocalFile(sPath));
+    m_pStatusPanel->setText(tr("Opened %1").arg(VisibleText(sName)));
+}
+
+QMimeData* frmUnzip::DragData()
+{
+    QMimeData* pData = nullptr;
+    RunCommand([this, &pData] { pData = MakeDragData(); });
+    return pData;
+}
+
+QMimeData* frmUnzip::MakeDragData()
+{
+    const std::vector<int32_t> vEntries = SelectedEntries();
+    if (vEntries.empty())
+        return nullptr;
+    const QString sFolder = ExtractCopies(vEntries, m_cUnzip->UseFolderNames());
+    QList<QUrl> vUrls;
+    for (const QString& sPath : PrivateCopies::TopLevel(sFolder))
+        vUrls << QUrl::fromLocalFile(sPath);
+    if (vUrls.isEmpty())
+        return nullptr;
+    auto* pData = new QMimeData;
+    pData->setUrls(vUrls);
+    return pData;
+}
+
+void frmUnzip::CopyNames()
+{
+    // The names as stored: what is pasted is what the archive holds.
+    QStringList vNames;
+    for (int32_t i : SelectedEntries())
+        vNames << m_cUnzip->Filename(i);
+    if (!vNames.isEmpty())
+        QGuiApplication::clipboard()->setText(vNames.join(QLatin1Char('\n')));
+}
+
 void frmUnzip::EscapePressed()
 {
     if (m_bBusy) {
@@ -800,7 +950,8 @@ QString FirstLocalFile(const QMimeData* pData)
 
 void frmUnzip::dragEnterEvent(QDragEnterEvent* pEvent)
 {
-    if (!m_bBusy && !m_bInCommand && !FirstLocalFile(pEvent->mimeData()).isEmpty())
+    // Members dragged out of the list are not an archive dropped on the window.
+    if (!m_bBusy && !m_bInCommand && pEvent->source() != lvwZip && !FirstLocalFile(pEvent->mimeData()).isEmpty())
         pEvent->acceptProposedAction();
     else
         pEvent->ignore();

@@ -2,6 +2,7 @@
 // The main window: opens an archive, lists its entries, drives selection and extraction,
 // answers the archive object's events with the two prompts, and keeps the settings and the
 // recent lists between runs.
+#include "app/ZipListView.h"
 #include "archive/cUnzip.h"
 #include "archive/cUnzipEvents.h"
 #include "platform/registry/winreg.h"
@@ -25,7 +26,9 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
-class QTreeView;
+class QMimeData;
+class PrivateCopies;
+
 class ZipListModel;
 class cUnzipJob;
 
@@ -62,6 +65,17 @@ public:
     // A column header: sorts the list by that column; again, the other way round.
     void lvwZip_ColumnClick(int iColumn);
 
+    // Enter or a double-click on a member, and the context menu's Open: the member is
+    // extracted into a private folder, made read-only and opened with the desktop's
+    // application for its type. A link is not opened.
+    void OpenMember_Click(int nRow);
+    // A drag of the selected members out of the list: they are extracted (with their folders
+    // when Use Folder Names is on) into a private folder first, and handed over as URLs of
+    // whole files. Null when nothing was written.
+    QMimeData* DragData();
+    // The private folder of the copies; empty until the first copy.
+    QString PrivateCopiesFolder() const;
+
     // The folder and options chosen in the extract-to dialog; empty when it was cancelled.
     QString GetExtractFolder();
     // What Extract does once the dialog gave sFolder: the marked entries go there.
@@ -90,7 +104,7 @@ public:
     QPushButton* cmdExtract;
     QPushButton* cmdAll;
     QPushButton* cmdInvert;
-    QTreeView* lvwZip;
+    ZipListView* lvwZip;
     QStatusBar* sbrMain;
     // The filter box: the list shows only the names holding its text.
     QLineEdit* txtFind;
@@ -110,6 +124,9 @@ public:
     std::array<QAction*, 1> mnuHelp{};
     // Below Extract; not part of mnuFile, whose indexes stay as they are.
     QAction* mnuTest = nullptr;
+    // The members' context menu: Open, Extract..., Test, Copy Name.
+    QMenu* mnuMemberTOP = nullptr;
+    std::array<QAction*, 4> mnuMember{};
     // Edit menu "Find": into the filter box.
     QAction* mnuFind = nullptr;
 
@@ -146,6 +163,14 @@ private:
     // Esc: stops a running call, else clears the filter.
     void EscapePressed();
     void FilterChanged(const QString& sText);
+    void OpenMember(int nRow);
+    QMimeData* MakeDragData();
+    // Extracts the entries (indexes from 1) into a new private folder, with their folders or
+    // without, leaving the marks, the target and the options as they were; the folder.
+    QString ExtractCopies(const std::vector<int32_t>& vEntries, bool bFolders);
+    // The selected rows' entries, in list order.
+    std::vector<int32_t> SelectedEntries() const;
+    void CopyNames();
 
     // Runs an engine request off the window's thread while the window stays live.
     void RunEngine(const std::function<void()>& fnRequest);
@@ -171,6 +196,7 @@ private:
 
     QLabel* m_pStatusPanel = nullptr;
     std::unique_ptr<cUnzipJob> m_pJob;
+    std::unique_ptr<PrivateCopies> m_pCopies;
     QTimer m_tStatusTimer;      // the status bar shows the latest text at most this often
     QTimer m_tProgressTimer;    // progress while a call runs
     QString m_sPendingStatus;

@@ -391,6 +391,26 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
         <source>Encrypted</source>
         <translation>Verschlüsselt</translation>
     </message>
+    <message>
+        <source>&amp;Open</source>
+        <translation>Ö&amp;ffnen</translation>
+    </message>
+    <message>
+        <source>Copy &amp;Name</source>
+        <translation>&amp;Namen kopieren</translation>
+    </message>
+    <message>
+        <source>No private folder for copies could be made.</source>
+        <translation>Es konnte kein privater Ordner für Kopien angelegt werden.</translation>
+    </message>
+    <message>
+        <source>%1 is a link and is not opened.</source>
+        <translation>%1 ist eine Verknüpfung und wird nicht geöffnet.</translation>
+    </message>
+    <message>
+        <source>Opened %1</source>
+        <translation>%1 geöffnet</translation>
+    </message>
 </context>
 <context>
     <name>mFileIcons</name>
