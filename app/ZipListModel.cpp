@@ -76,13 +76,60 @@ void ZipListModel::Grow()
     endInsertRows();
 }
 
+namespace {
+
+// Printable ASCII only: such a text shows as its bytes and folds case as they do.
+bool PlainAscii(std::string_view s)
+{
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            return false;
+    return true;
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// sLowerNeedle (lower case) in sText, ignoring the case of ASCII letters.
+bool ContainsAscii(std::string_view sText, std::string_view sLowerNeedle)
+{
+    if (sLowerNeedle.size() > sText.size())
+        return false;
+    const size_t lLast = sText.size() - sLowerNeedle.size();
+    for (size_t i = 0; i <= lLast; ++i) {
+        size_t k = 0;
+        while (k < sLowerNeedle.size() && LowerAscii(sText[i + k]) == sLowerNeedle[k])
+            ++k;
+        if (k == sLowerNeedle.size())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void ZipListModel::MatchEntries(int32_t lFirst, bool bOnlyShown)
 {
-    const auto match = [this, bOnlyShown](int32_t lBegin, int32_t lEnd) {
+    // Most names are plain ASCII: they are searched as the bytes the archive object holds,
+    // without a text made for each. Any other name is compared as the list shows it.
+    bool bAsciiNeedle = true;
+    for (const QChar ch : m_sFilter)
+        bAsciiNeedle = bAsciiNeedle && ch.unicode() >= 0x20 && ch.unicode() <= 0x7E;
+    const QByteArray sNeedleBytes = bAsciiNeedle ? m_sFilter.toLatin1().toLower() : QByteArray();
+    const std::string_view sNeedle(sNeedleBytes.constData(), static_cast<size_t>(sNeedleBytes.size()));
+    const auto match = [this, bOnlyShown, bAsciiNeedle, sNeedle](int32_t lBegin, int32_t lEnd) {
         for (int32_t i = lBegin; i < lEnd; ++i) {
             uint8_t& bMatch = m_vMatch[static_cast<size_t>(i)];
             if (bOnlyShown && !bMatch)
                 continue;
+            if (bAsciiNeedle) {
+                std::string_view sPath = m_cArchive.FilePathBytes(i + 1);
+                const size_t lSlash = sPath.find_last_of("/\\");
+                const std::string_view sName = lSlash == std::string_view::npos ? sPath : sPath.substr(lSlash + 1);
+                if (PlainAscii(sName)) {
+                    bMatch = ContainsAscii(sName, sNeedle) ? 1 : 0;
+                    continue;
+                }
+            }
             // What the list shows, marks included: typing "U+202E" finds the names that hold one.
             bMatch = VisibleText(m_cArchive.Filename(i + 1)).contains(m_sFilter, Qt::CaseInsensitive) ? 1 : 0;
         }

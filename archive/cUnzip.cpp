@@ -159,6 +159,12 @@ void cUnzip::NameAndFolder(int32_t lIndex, QString& sName, QString& sFolder) con
     mUnzip::SplitFolderAndFile(sName, sFolder);
 }
 
+std::string_view cUnzip::FilePathBytes(int32_t lIndex) const
+{
+    const Entry& e = EntryAt(lIndex);
+    return {e.pPath, e.lPathLength};
+}
+
 QString cUnzip::Filename(int32_t lIndex) const
 {
     QString sName, sFolder;

@@ -69,6 +69,9 @@ public:
     int32_t FileCount() const;
     QString Filename(int32_t lIndex) const;
     QString FileDirectory(int32_t lIndex) const;   // "\" separators, no trailing one
+    // The entry's whole path as the engine gave it (8-bit, "/" separators), for looking at
+    // many entries without converting each; valid as long as the entry list.
+    std::string_view FilePathBytes(int32_t lIndex) const;
     int64_t FileSize(int32_t lIndex) const;        // uncompressed bytes
     int64_t FilePackedSize(int32_t lIndex) const;  // compressed bytes
     int32_t FileCompressionRatio(int32_t lIndex) const;
