@@ -179,6 +179,8 @@ bool CentralDirectory::Open(const std::string& sPath)
     if (endPos == std::string::npos)
         return Fail("not a ZIP archive (no end of central directory)");
     const char* end = tail.data() + endPos;
+    // The comment as far as the file holds it.
+    m_rawComment.assign(end + kEndSize, std::min<size_t>(Get16(end + 20), tailSize - endPos - kEndSize));
     uint32_t disk = Get16(end + 4), directoryDisk = Get16(end + 6);
     uint64_t count = Get16(end + 10);
     uint64_t dirSize = Get32(end + 12);
@@ -206,13 +208,14 @@ bool CentralDirectory::Open(const std::string& sPath)
             dirOffset = Get64(end64 + 48);
             dirEnd = end64Offset;
             zip64 = true;
+            m_zip64End = true;
         }
     }
     if (disk != 0 || directoryDisk != 0)
         return Fail("archives split over several disks are not supported");
     if (count == 0 && dirSize == 0) {
         m_directoryOffset = dirEnd;
-        return true;
+        return DecodeLegacy();
     }
 
     // Find the directory: at its stated offset, or (data in front of the archive) right
@@ -227,13 +230,52 @@ bool CentralDirectory::Open(const std::string& sPath)
         m_shift = static_cast<int64_t>(start - dirOffset);
     } else if (count == 0) {
         m_directoryOffset = dirEnd;  // an empty archive with a careless size field
-        return true;
+        return DecodeLegacy();
     } else {
         return Fail("damaged archive: the central directory is not where the archive says", true);
     }
     m_directoryOffset = start;
     if (!ParseEntries(start, dirEnd, count, zip64) && m_members.empty())
         return Fail(m_problem, m_damaged);
+    if (!DecodeLegacy() && m_members.empty())
+        return Fail(m_problem, m_damaged);
+    return true;
+}
+
+uint64_t CentralDirectory::BytesAhead() const
+{
+    uint64_t first = m_directoryOffset;
+    for (const Member& m : m_members)
+        first = std::min(first, m.localOffset);
+    return first;
+}
+
+bool CentralDirectory::DecodeLegacy()
+{
+    if (m_encoding.Detecting() && (!m_legacy.empty() || !IsAscii(m_rawComment))) {
+        const size_t commentAt = m_legacyRaw.size();
+        m_legacyRaw += m_rawComment;
+        m_legacyRaw += '\n';
+        m_encoding.Detect(m_legacyRaw);
+        if (m_encoding.Name() != "CP437") {
+            for (const auto& [index, at] : m_legacy) {
+                Member& m = m_members[index];
+                const std::string_view raw(m_legacyRaw.data() + at, m.rawNameLength);
+                char* out = m_names.Reserve(NameEncoding::MaxOutput(raw.size()));
+                if (!StoreName(m, m_encoding.Decode(raw, out)))
+                    return false;
+            }
+        }
+        m_rawComment = m_legacyRaw.substr(commentAt, m_rawComment.size());
+    }
+    std::string().swap(m_legacyRaw);
+    std::vector<std::pair<size_t, uint64_t>>().swap(m_legacy);
+    if (IsAscii(m_rawComment)) {
+        m_comment = m_rawComment;
+    } else {
+        m_comment.resize(NameEncoding::MaxOutput(m_rawComment.size()));
+        m_comment.resize(m_encoding.Decode(m_rawComment, m_comment.data()));
+    }
     return true;
 }
 
@@ -336,7 +378,7 @@ void CentralDirectory::ParseExtra(Member& m, std::string_view extra, bool sizeMi
 
 bool CentralDirectory::DecodeName(Member& m, std::string_view raw, std::string_view extra)
 {
-    char* out = m_names.Reserve(std::max(3 * raw.size(), extra.size()));
+    char* out = m_names.Reserve(std::max(NameEncoding::MaxOutput(raw.size()), extra.size()));
     size_t length;
     if (IsAscii(raw)) {
         std::memcpy(out, raw.data(), raw.size());
@@ -357,10 +399,21 @@ bool CentralDirectory::DecodeName(Member& m, std::string_view raw, std::string_v
         if (!unicode.empty()) {
             std::memcpy(out, unicode.data(), unicode.size());
             length = unicode.size();
-        } else {
+        } else if (m_encoding.Detecting()) {
+            // CP437 until the encoding of all such names is known (DecodeLegacy).
             length = CopyCp437AsUtf8(raw, out);
+            m_legacy.emplace_back(m_members.size(), m_legacyRaw.size());
+            m_legacyRaw.append(raw);
+            m_legacyRaw += '\n';
+        } else {
+            length = m_encoding.Decode(raw, out);
         }
     }
+    return StoreName(m, length);
+}
+
+bool CentralDirectory::StoreName(Member& m, size_t length)
+{
     const uint64_t offset = m_names.Commit(length);
     if (offset > UINT32_MAX)
         return Damage("damaged archive: its member names take more than 4 GiB");

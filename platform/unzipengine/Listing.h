@@ -8,7 +8,7 @@
 namespace crvx {
 
 // pExtras (may be null) adds the details of the archive and of every member.
-void RunListing(const CentralDirectory& cd, EngineCallbacks& callbacks, const UnzipExtras* pExtras,
+void RunListing(CentralDirectory& cd, EngineCallbacks& callbacks, const UnzipExtras* pExtras,
                 Reporter& reporter);
 
 // Percent saved, rounded, 0 for an empty member; negative when the member grew.
