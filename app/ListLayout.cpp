@@ -12,7 +12,7 @@
 namespace {
 
 const std::array<const char*, ZipListModel::kColumnCount> kColumnNames = {
-    "Name", "Size", "Date", "Packed", "Folder", "Method", "CRC", "Ratio", "Encrypted"};
+    "Name", "Size", "Date", "Packed", "Folder", "Method", "CRC", "Ratio", "Encrypted", "Modes", "LinkTarget"};
 
 const QString kWidths = QStringLiteral("ColumnWidths");
 const QString kColumns = QStringLiteral("Columns");

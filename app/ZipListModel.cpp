@@ -202,9 +202,67 @@ QString ZipListModel::IconKey(int nRow) const
     return *it;
 }
 
+void ZipListModel::SetListing(bool bListing)
+{
+    m_bListing = bListing;
+    if (!bListing && m_nRows > 0)
+        emit dataChanged(index(0, ColumnMethod), index(m_nRows - 1, kColumnCount - 1), {Qt::DisplayRole});
+}
+
+namespace {
+
+// "drwxr-xr-x" from st_mode bits, as ls shows them.
+QString ModeText(uint32_t lMode)
+{
+    QString s(10, QLatin1Char('-'));
+    switch (lMode & 0170000) {
+    case 0040000: s[0] = QLatin1Char('d'); break;
+    case 0120000: s[0] = QLatin1Char('l'); break;
+    case 0010000: s[0] = QLatin1Char('p'); break;
+    case 0020000: s[0] = QLatin1Char('c'); break;
+    case 0060000: s[0] = QLatin1Char('b'); break;
+    case 0140000: s[0] = QLatin1Char('s'); break;
+    default: break;
+    }
+    const char* const sLetters = "rwxrwxrwx";
+    for (int b = 0; b < 9; ++b)
+        if (lMode & (0400u >> b))
+            s[b + 1] = QLatin1Char(sLetters[b]);
+    const auto special = [&](uint32_t lBit, int iAt, char cWithX, char cWithoutX) {
+        if (lMode & lBit)
+            s[iAt] = QLatin1Char(s[iAt] == QLatin1Char('-') ? cWithoutX : cWithX);
+    };
+    special(04000, 3, 's', 'S');
+    special(02000, 6, 's', 'S');
+    special(01000, 9, 't', 'T');
+    return s;
+}
+
+} // namespace
+
+QString ZipListModel::EncryptionText(int32_t i) const
+{
+    switch (m_cArchive.FileEncryption(i)) {
+    case EncryptionZipCrypto:
+        return QStringLiteral("ZipCrypto");
+    case EncryptionAes128:
+        return QStringLiteral("AES-128");
+    case EncryptionAes192:
+        return QStringLiteral("AES-192");
+    case EncryptionAes256:
+        return QStringLiteral("AES-256");
+    case EncryptionOther:
+        return tr("Other");
+    default:
+        return m_cArchive.FileEncrypted(i) ? tr("Yes") : QString();
+    }
+}
+
 QString ZipListModel::Text(int nRow, int iColumn) const
 {
     const int32_t i = EntryIndex(nRow);
+    if (m_bListing && iColumn >= kDefaultColumns)
+        return QString();
     switch (iColumn) {
     case ColumnName: {
         const QString sName = VisibleText(m_cArchive.Filename(i));
@@ -225,7 +283,11 @@ QString ZipListModel::Text(int nRow, int iColumn) const
     case ColumnRatio:
         return QString::number(m_cArchive.FileCompressionRatio(i)) + QLatin1Char('%');
     case ColumnEncrypted:
-        return m_cArchive.FileEncrypted(i) ? tr("Yes") : QString();
+        return EncryptionText(i);
+    case ColumnModes:
+        return m_cArchive.FileHasUnixMode(i) ? ModeText(m_cArchive.FileUnixMode(i)) : QString();
+    case ColumnLinkTarget:
+        return m_cArchive.FileIsLink(i) ? VisibleText(m_cArchive.FileLinkTarget(i)) : QString();
     default:
         return QString();
     }
@@ -347,14 +409,16 @@ void ZipListModel::sort(int iColumn, Qt::SortOrder eOrder)
     switch (iColumn) {
     case ColumnName:
     case ColumnFolder:
-    case ColumnMethod: {
+    case ColumnMethod:
+    case ColumnLinkTarget: {
         QCollator collator;
         std::vector<QCollatorSortKey> vKeys;
         vKeys.reserve(vOrder.size());
         for (int32_t i = 1; i <= m_nEntries; ++i)
-            vKeys.push_back(collator.sortKey(iColumn == ColumnName     ? m_cArchive.Filename(i)
-                                             : iColumn == ColumnFolder ? m_cArchive.FileDirectory(i)
-                                                                       : m_cArchive.FileCompressionMethod(i)));
+            vKeys.push_back(collator.sortKey(iColumn == ColumnName       ? m_cArchive.Filename(i)
+                                             : iColumn == ColumnFolder   ? m_cArchive.FileDirectory(i)
+                                             : iColumn == ColumnMethod   ? m_cArchive.FileCompressionMethod(i)
+                                                                         : m_cArchive.FileLinkTarget(i)));
         sortBy(vKeys, [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; });
         break;
     }
@@ -379,7 +443,14 @@ void ZipListModel::sort(int iColumn, Qt::SortOrder eOrder)
         sortByNumber([this](int32_t i) { return int64_t(m_cArchive.FileCompressionRatio(i)); });
         break;
     case ColumnEncrypted:
-        sortByNumber([this](int32_t i) { return int64_t(m_cArchive.FileEncrypted(i) ? 1 : 0); });
+        sortByNumber([this](int32_t i) {
+            return int64_t(m_cArchive.FileEncryption(i)) * 2 + (m_cArchive.FileEncrypted(i) ? 1 : 0);
+        });
+        break;
+    case ColumnModes:
+        sortByNumber([this](int32_t i) {
+            return m_cArchive.FileHasUnixMode(i) ? int64_t(m_cArchive.FileUnixMode(i)) : int64_t(-1);
+        });
         break;
     default:
         return;

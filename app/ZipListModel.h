@@ -41,6 +41,8 @@ public:
         ColumnCRC,
         ColumnRatio,
         ColumnEncrypted,
+        ColumnModes,
+        ColumnLinkTarget,
         kColumnCount
     };
     static constexpr int kDefaultColumns = ColumnFolder + 1;
@@ -54,6 +56,9 @@ public:
     void Clear();
     // Rows for the entries the archive object has added since; safe while a listing runs.
     void Grow();
+    // While a listing runs the optional columns stay empty: the archive object's method
+    // names and further facts may be read only once it has ended. Off, they show.
+    void SetListing(bool bListing);
 
     // Rows shown (entries the filter lets through).
     int Count() const { return m_nRows; }
@@ -92,6 +97,7 @@ public:
 
 private:
     QString Text(int nRow, int iColumn) const;
+    QString EncryptionText(int32_t lIndex) const;
     // Puts all entries into vOrder (entry indexes from 0), persistent indexes following.
     void Reorder(std::vector<int32_t> vOrder);
     // The shown rows from the order and the match marks.
@@ -110,6 +116,7 @@ private:
     std::vector<int32_t> m_vOrder;                 // empty: archive order
     QString m_sFilter;
     bool m_bFiltered = false;
+    bool m_bListing = false;
     std::vector<uint8_t> m_vMatch;                 // per entry, while filtered
     std::vector<int32_t> m_vShown;                 // entries shown, in order, while filtered
     mutable QHash<QString, QString> m_hIconKeys;   // by upper-cased extension

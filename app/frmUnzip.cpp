@@ -289,7 +289,7 @@ void frmUnzip::StartUp()
 
     // Widths are pixels: going through twips and back keeps them at any resolution.
     m_pListModel->SetHeaders({tr("Filename"), tr("Size"), tr("Date"), tr("Packed"), tr("Folder"), tr("Method"),
-                              tr("CRC-32"), tr("Ratio"), tr("Encrypted")});
+                              tr("CRC-32"), tr("Ratio"), tr("Encrypted"), tr("Modes"), tr("Link target")});
     std::array<int, ZipListModel::kColumnCount> vPixels{};
     for (size_t i = 0; i < vPixels.size(); ++i)
         vPixels[i] = TwipsToPixelsX(PixelsToTwipsX(i < kColumnPixels.size() ? kColumnPixels[i]
@@ -297,7 +297,8 @@ void frmUnzip::StartUp()
     m_pColumns = new ListColumns(*lvwZip->header(), *m_pListModel, vPixels);
     m_pColumns->SetSourceHeaders({QStringLiteral("Filename"), QStringLiteral("Size"), QStringLiteral("Date"),
                                   QStringLiteral("Packed"), QStringLiteral("Folder"), QStringLiteral("Method"),
-                                  QStringLiteral("CRC-32"), QStringLiteral("Ratio"), QStringLiteral("Encrypted")});
+                                  QStringLiteral("CRC-32"), QStringLiteral("Ratio"), QStringLiteral("Encrypted"),
+                                  QStringLiteral("Modes"), QStringLiteral("Link target")});
     m_pColumns->FitColumns();
 
     m_cUnzip->SetEvents(this);
@@ -455,15 +456,18 @@ bool frmUnzip::OpenArchive(const QString& sPath)
     lvwZip->header()->setSortIndicatorShown(false);
     m_cUnzip->SetZipFile(sPath);
     m_bListing = true;
+    m_pListModel->SetListing(true);
     try {
         RunEngine([this] { m_cUnzip->Directory(); });
     } catch (...) {
         m_bListing = false;
         m_pListModel->Grow();
+        m_pListModel->SetListing(false);
         throw;
     }
     m_bListing = false;
     m_pListModel->Grow();
+    m_pListModel->SetListing(false);
     m_pColumns->FitColumns();
     // The first listing of a run is sorted as the list was when the program last closed.
     if (m_iRestoreSortColumn >= 0 && m_pListModel->Count() > 0) {
@@ -676,12 +680,17 @@ void frmUnzip::OpenMember(int nRow)
         return;
     const int32_t lEntry = m_pListModel->EntryIndex(nRow);
     const QString sName = m_cUnzip->Filename(lEntry);
+    // A link points elsewhere: opening it would open what it names, not the member.
+    const auto refuseLink = [&] { m_pStatusPanel->setText(tr("%1 is a link and is not opened.").arg(VisibleText(sName))); };
+    if (m_cUnzip->FileIsLink(lEntry)) {
+        refuseLink();
+        return;
+    }
     const QString sFolder = ExtractCopies({lEntry}, false);
     const QString sPath = sFolder + QLatin1Char('/') + sName;
     const QFileInfo info(sPath);
     if (info.isSymLink()) {
-        // A link points elsewhere: opening it would open what it names, not the member.
-        m_pStatusPanel->setText(tr("%1 is a link and is not opened.").arg(VisibleText(sName)));
+        refuseLink();
         return;
     }
     if (!info.isFile())

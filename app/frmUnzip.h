@@ -133,7 +133,7 @@ public:
     // Column widths in pixels, as the list shows them at any screen resolution.
     static constexpr std::array<int, 5> kColumnPixels = {160, 32, 96, 32, 160};
     // The optional columns', when first shown.
-    static constexpr std::array<int, 4> kOptionalColumnPixels = {72, 72, 48, 64};
+    static constexpr std::array<int, 6> kOptionalColumnPixels = {72, 72, 48, 64, 80, 120};
     static constexpr int kListLeft = 60;  // twips
     static constexpr int kListTop = 420;  // twips
 

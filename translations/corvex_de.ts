@@ -411,6 +411,14 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
         <source>Opened %1</source>
         <translation>%1 geöffnet</translation>
     </message>
+    <message>
+        <source>Modes</source>
+        <translation>Modi</translation>
+    </message>
+    <message>
+        <source>Link target</source>
+        <translation>Verknüpfungsziel</translation>
+    </message>
 </context>
 <context>
     <name>mFileIcons</name>
@@ -436,6 +444,10 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
     <message>
         <source>Yes</source>
         <translation>Ja</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Andere</translation>
     </message>
 </context>
 </TS>

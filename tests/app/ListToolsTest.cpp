@@ -241,6 +241,53 @@ TEST_F(ListToolsTest, ColumnsWidthsSortAndPlaceAreKeptForTheNextStart)
     EXPECT_EQ(Names(w2), (QStringList{QStringLiteral("b.txt"), QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
 }
 
+struct ColumnsCase {
+    const char* sName;
+    const char* sMethod;
+    const char* sEncrypted;
+    const char* sModes;
+    const char* sLinkTarget;
+};
+
+TEST_F(ListToolsTest, OptionalColumnsShowTheListingsFurtherFacts)
+{
+    testzip::Archive zip;
+    zip.Add(testzip::File("stored.txt", "plain").With(testzip::Method::Stored).Mode(0644));
+    zip.Add(testzip::File("run.sh", std::string(500, 'e')).Mode(04755));
+    zip.Add(testzip::File("old.txt", "zc").Encrypt(testzip::Crypto::ZipCrypto, "pw"));
+    zip.Add(testzip::File("aes.txt", "aes").Encrypt(testzip::Crypto::Aes256, "pw"));
+    zip.Add(testzip::Symlink("link", "run.sh\xe2\x80\xae"));
+    const ColumnsCase vCases[] = {
+        {"stored.txt", "Stored", "", "-rw-r--r--", ""},
+        {"run.sh", "Deflated", "", "-rwsr-xr-x", ""},
+        {"old.txt+", nullptr, "ZipCrypto", nullptr, ""},
+        {"aes.txt+", nullptr, "AES-256", nullptr, ""},
+        {"link", nullptr, "", "lrwxrwxrwx", "run.sh\xe2\x80\xb9U+202E\xe2\x80\xba"},
+    };
+    frmUnzip& w = Window();
+    ASSERT_TRUE(w.OpenArchive(WriteArchive(QStringLiteral("facts.zip"), zip)));
+    ASSERT_EQ(w.ListModel().Count(), static_cast<int>(std::size(vCases)));
+    for (int r = 0; r < w.ListModel().Count(); ++r) {
+        const ColumnsCase& c = vCases[r];
+        EXPECT_EQ(Cell(w, r, ZipListModel::ColumnName), QString::fromUtf8(c.sName));
+        if (c.sMethod) {
+            EXPECT_EQ(Cell(w, r, ZipListModel::ColumnMethod), QString::fromUtf8(c.sMethod)) << c.sName;
+        }
+        EXPECT_EQ(Cell(w, r, ZipListModel::ColumnEncrypted), QString::fromUtf8(c.sEncrypted)) << c.sName;
+        if (c.sModes) {
+            EXPECT_EQ(Cell(w, r, ZipListModel::ColumnModes), QString::fromUtf8(c.sModes)) << c.sName;
+        }
+        EXPECT_EQ(Cell(w, r, ZipListModel::ColumnLinkTarget), QString::fromUtf8(c.sLinkTarget)) << c.sName;
+    }
+    // The ratio and CRC of a member of 500 equal bytes.
+    EXPECT_EQ(Cell(w, 1, ZipListModel::ColumnCRC),
+              QStringLiteral("%1").arg(static_cast<uint32_t>(w.ArchiveObject().FileCRC(2)), 8, 16, QLatin1Char('0')).toUpper());
+    EXPECT_GT(Cell(w, 1, ZipListModel::ColumnRatio).chopped(1).toInt(), 90);
+    // Sorting by mode puts the link (type bits 0120000) after the regular files.
+    w.lvwZip_ColumnClick(ZipListModel::ColumnModes);
+    EXPECT_EQ(Cell(w, w.ListModel().Count() - 1, ZipListModel::ColumnName), QStringLiteral("link"));
+}
+
 TEST_F(ListToolsTest, SavedLayoutValuesThatCannotBeReadLeaveTheStart)
 {
     // Values from an older version or edited by hand: each part that cannot be read is left
