@@ -4,6 +4,7 @@
 #include "app/ElidedTipDelegate.h"
 #include "app/ListLayout.h"
 #include "app/PrivateCopies.h"
+#include "app/frmProperties.h"
 #include "app/ZipListView.h"
 #include "app/ZipListModel.h"
 #include "app/frmOverwrite.h"
@@ -247,6 +248,11 @@ void frmUnzip::CreateMenus()
     mnuTest->setEnabled(false);
     mnuFileTOP->insertAction(mnuFile[2], mnuTest);
     connect(mnuTest, &QAction::triggered, this, &frmUnzip::mnuTest_Click);
+    mnuProperties = new QAction(tr("P&roperties..."), this);
+    mnuProperties->setEnabled(false);
+    mnuFileTOP->insertAction(mnuFile[8], mnuProperties);
+    mnuFileTOP->insertSeparator(mnuFile[8]);
+    connect(mnuProperties, &QAction::triggered, this, [this] { RunCommand([this] { ShowProperties(); }); });
 
     const std::array<QString, 2> sEditCaptions = {tr("&Select All"), tr("&Invert Selection")};
     for (size_t i = 0; i < mnuEdit.size(); ++i) {
@@ -479,6 +485,9 @@ bool frmUnzip::OpenArchive(const QString& sPath)
     }
     if (m_pListModel->Count() > 0)
         m_iRestoreSortColumn = -1;
+    // The comment is easy to miss: the totals line tells of it.
+    if (!m_cUnzip->ArchiveComment().isEmpty())
+        m_pStatusPanel->setText(m_pStatusPanel->text() + tr(" (has a comment)"));
 
     const int32_t lCount = m_cUnzip->FileCount();
     if (lCount > 0) {
@@ -499,6 +508,7 @@ void frmUnzip::EnableCommands()
     cmdInvert->setEnabled(bEnabled);
     mnuEdit[1]->setEnabled(bEnabled);
     mnuTest->setEnabled(bEnabled);
+    mnuProperties->setEnabled(bEnabled);
 }
 
 void frmUnzip::SetCallCommands(bool bEnabled)
@@ -513,7 +523,7 @@ void frmUnzip::SetCallCommands(bool bEnabled)
         for (QWidget* w : {static_cast<QWidget*>(cmdExtract), static_cast<QWidget*>(cmdAll),
                            static_cast<QWidget*>(cmdInvert)})
             w->setEnabled(false);
-        for (QAction* a : {mnuFile[1], mnuEdit[0], mnuEdit[1], mnuTest})
+        for (QAction* a : {mnuFile[1], mnuEdit[0], mnuEdit[1], mnuTest, mnuProperties})
             a->setEnabled(false);
     }
 }
@@ -730,6 +740,14 @@ void frmUnzip::CopyNames()
         vNames << m_cUnzip->Filename(i);
     if (!vNames.isEmpty())
         QGuiApplication::clipboard()->setText(vNames.join(QLatin1Char('\n')));
+}
+
+void frmUnzip::ShowProperties()
+{
+    if (m_cUnzip->FileCount() == 0)
+        return;
+    frmProperties dlg(ArchiveProperties::Collect(*m_cUnzip), this);
+    dlg.exec();
 }
 
 void frmUnzip::EscapePressed()

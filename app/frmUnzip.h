@@ -127,6 +127,8 @@ public:
     // The members' context menu: Open, Extract..., Test, Copy Name.
     QMenu* mnuMemberTOP = nullptr;
     std::array<QAction*, 4> mnuMember{};
+    // File menu "Properties": the listed archive's facts and comment.
+    QAction* mnuProperties = nullptr;
     // Edit menu "Find": into the filter box.
     QAction* mnuFind = nullptr;
 
@@ -171,6 +173,7 @@ private:
     // The selected rows' entries, in list order.
     std::vector<int32_t> SelectedEntries() const;
     void CopyNames();
+    void ShowProperties();
 
     // Runs an engine request off the window's thread while the window stays live.
     void RunEngine(const std::function<void()>& fnRequest);

@@ -419,6 +419,14 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
         <source>Link target</source>
         <translation>Verknüpfungsziel</translation>
     </message>
+    <message>
+        <source>P&amp;roperties...</source>
+        <translation>&amp;Eigenschaften...</translation>
+    </message>
+    <message>
+        <source> (has a comment)</source>
+        <translation> (mit Kommentar)</translation>
+    </message>
 </context>
 <context>
     <name>mFileIcons</name>
@@ -448,6 +456,96 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
     <message>
         <source>Other</source>
         <translation>Andere</translation>
+    </message>
+</context>
+<context>
+    <name>ArchiveProperties</name>
+    <message>
+        <source>Other</source>
+        <translation>Andere</translation>
+    </message>
+</context>
+<context>
+    <name>frmProperties</name>
+    <message>
+        <source>Properties</source>
+        <translation>Eigenschaften</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>Pfad:</translation>
+    </message>
+    <message>
+        <source>Size on disk:</source>
+        <translation>Größe auf dem Datenträger:</translation>
+    </message>
+    <message>
+        <source>Members:</source>
+        <translation>Einträge:</translation>
+    </message>
+    <message>
+        <source>%1 files, %2 folders, %3 links</source>
+        <translation>%1 Dateien, %2 Ordner, %3 Verknüpfungen</translation>
+    </message>
+    <message>
+        <source>Unpacked:</source>
+        <translation>Entpackt:</translation>
+    </message>
+    <message>
+        <source>Packed:</source>
+        <translation>Gepackt:</translation>
+    </message>
+    <message>
+        <source>Ratio:</source>
+        <translation>Rate:</translation>
+    </message>
+    <message>
+        <source>%1% saved</source>
+        <translation>%1 % gespart</translation>
+    </message>
+    <message>
+        <source>Methods:</source>
+        <translation>Methoden:</translation>
+    </message>
+    <message>
+        <source>Encryption:</source>
+        <translation>Verschlüsselung:</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>ZIP64:</source>
+        <translation>ZIP64:</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
+    <message>
+        <source>Data ahead:</source>
+        <translation>Daten davor:</translation>
+    </message>
+    <message>
+        <source>Name encoding:</source>
+        <translation>Namenskodierung:</translation>
+    </message>
+    <message>
+        <source>Comment:</source>
+        <translation>Kommentar:</translation>
+    </message>
+    <message>
+        <source>This archive has no comment.</source>
+        <translation>Dieses Archiv hat keinen Kommentar.</translation>
     </message>
 </context>
 </TS>

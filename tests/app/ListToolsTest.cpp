@@ -7,9 +7,13 @@
 #include "app/ListLayout.h"
 #include "app/ZipListModel.h"
 #include "app/frmOverwrite.h"
+#include "app/frmProperties.h"
 #include "settings/cRegistry.h"
 
 #include <QAction>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <map>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -286,6 +290,57 @@ TEST_F(ListToolsTest, OptionalColumnsShowTheListingsFurtherFacts)
     // Sorting by mode puts the link (type bits 0120000) after the regular files.
     w.lvwZip_ColumnClick(ZipListModel::ColumnModes);
     EXPECT_EQ(Cell(w, w.ListModel().Count() - 1, ZipListModel::ColumnName), QStringLiteral("link"));
+}
+
+TEST_F(ListToolsTest, PropertiesShowTheArchivesFactsAndItsCommentAsText)
+{
+    testzip::Archive zip;
+    zip.prefix = std::string(100, 'S');
+    zip.comment = "First line\r\nsecond \xe2\x80\xae line <b>x</b>";
+    zip.Add(testzip::File("a.txt", std::string(2000, 'a')));
+    zip.Add(testzip::File("b.txt", "bb").With(testzip::Method::Stored));
+    zip.Add(testzip::File("c.txt", "cc").Encrypt(testzip::Crypto::Aes256, "pw"));
+    zip.Add(testzip::Folder("dir/"));
+    zip.Add(testzip::Symlink("dir/link", "../a.txt"));
+    const QString sArchive = WriteArchive(QStringLiteral("props.zip"), zip);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    frmUnzip& w = Window();
+    EXPECT_FALSE(w.mnuProperties->isEnabled());
+    ASSERT_TRUE(w.OpenArchive(sArchive));
+    EXPECT_TRUE(w.StatusText().endsWith(QStringLiteral(" (has a comment)"))) << w.StatusText().toStdString();
+    EXPECT_TRUE(w.mnuProperties->isEnabled());
+
+    std::map<QString, QString> vSeen;
+    QString sComment;
+    Qt::TextFormat eFormat = Qt::RichText;
+    auto answer = AnswerDialog<frmProperties>([&](frmProperties* d) {
+        for (const char* s : {"Path:", "Size on disk:", "Members:", "Packed:", "Methods:", "Encryption:", "ZIP64:",
+                              "Data ahead:"})
+            vSeen[QString::fromLatin1(s)] = d->Value(QString::fromLatin1(s));
+        sComment = d->txtComment->toPlainText();
+        eFormat = d->findChildren<QLabel*>().first()->textFormat();
+        guitest::SaveScreenshot(d, QStringLiteral("frmProperties"));
+        d->reject();
+    });
+    w.mnuProperties->trigger();
+    EXPECT_EQ(vSeen[QStringLiteral("Path:")], sArchive);
+    EXPECT_TRUE(vSeen[QStringLiteral("Size on disk:")].contains(
+        QStringLiteral("%1 bytes").arg(QLocale().toString(QFileInfo(sArchive).size()))));
+    EXPECT_EQ(vSeen[QStringLiteral("Members:")], QStringLiteral("3 files, 1 folders, 1 links"));
+    // The link is stored, the AES member deflated inside its encryption.
+    EXPECT_EQ(vSeen[QStringLiteral("Methods:")], QStringLiteral("Deflated (2), Stored (2)"));
+    EXPECT_EQ(vSeen[QStringLiteral("Encryption:")], QStringLiteral("AES-256 (1)"));
+    EXPECT_EQ(vSeen[QStringLiteral("ZIP64:")], QStringLiteral("No"));
+    EXPECT_EQ(vSeen[QStringLiteral("Data ahead:")], QStringLiteral("100 bytes"));
+    EXPECT_EQ(sComment, QString::fromUtf8("First line\nsecond \xe2\x80\xb9U+202E\xe2\x80\xba line <b>x</b>"));
+    EXPECT_EQ(eFormat, Qt::PlainText);
+    QLocale::setDefault(QLocale::system());
+
+    // No comment, no hint.
+    testzip::Archive plain;
+    plain.Add(testzip::File("a.txt", "a"));
+    ASSERT_TRUE(w.OpenArchive(WriteArchive(QStringLiteral("plain.zip"), plain)));
+    EXPECT_FALSE(w.StatusText().contains(QStringLiteral("comment")));
 }
 
 TEST_F(ListToolsTest, SavedLayoutValuesThatCannotBeReadLeaveTheStart)
