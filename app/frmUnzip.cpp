@@ -3,6 +3,7 @@
 #include "app/AppResources.h"
 #include "app/ElidedTipDelegate.h"
 #include "app/ListLayout.h"
+#include "app/NameEncodings.h"
 #include "app/PrivateCopies.h"
 #include "app/frmProperties.h"
 #include "app/ZipListView.h"
@@ -25,6 +26,7 @@
 #include "shell/mFileIcons.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QCoreApplication>
@@ -269,6 +271,21 @@ void frmUnzip::CreateMenus()
         txtFind->setFocus(Qt::ShortcutFocusReason);
         txtFind->selectAll();
     });
+    mnuEditTOP->addSeparator();
+    mnuEncodingTOP = mnuEditTOP->addMenu(tr("Name &Encoding"));
+    auto* pEncodings = new QActionGroup(this);
+    for (const NameEncodingChoice& c : NameEncodingChoices()) {
+        QAction* a = mnuEncodingTOP->addAction(c.sCaption);
+        a->setCheckable(true);
+        a->setData(c.sEngineName);
+        a->setChecked(c.sEngineName.isEmpty());
+        pEncodings->addAction(a);
+        const QString sName = c.sEngineName;
+        connect(a, &QAction::triggered, this, [this, sName] { mnuEncoding_Click(sName); });
+        mnuEncoding.push_back(a);
+        if (c.sEngineName.isEmpty())
+            mnuEncodingTOP->addSeparator();
+    }
 
     mnuMemberTOP = new QMenu(this);
     const std::array<QString, 4> sMemberCaptions = {tr("&Open"), tr("&Extract..."), tr("&Test"), tr("Copy &Name")};
@@ -456,6 +473,9 @@ bool frmUnzip::OpenArchive(const QString& sPath)
         const QSignalBlocker block(txtFind);
         txtFind->clear();
     }
+    // A chosen encoding belongs to the archive it was chosen for.
+    if (sPath != m_cUnzip->ZipFile())
+        m_cUnzip->SetNameEncoding(QString());
     m_pListModel->Clear();
     // Every listing starts in the archive's order.
     m_iSortColumn = -1;
@@ -485,6 +505,7 @@ bool frmUnzip::OpenArchive(const QString& sPath)
     }
     if (m_pListModel->Count() > 0)
         m_iRestoreSortColumn = -1;
+    ShowNameEncoding();
     // The comment is easy to miss: the totals line tells of it.
     if (!m_cUnzip->ArchiveComment().isEmpty())
         m_pStatusPanel->setText(m_pStatusPanel->text() + tr(" (has a comment)"));
@@ -748,6 +769,36 @@ void frmUnzip::ShowProperties()
         return;
     frmProperties dlg(ArchiveProperties::Collect(*m_cUnzip), this);
     dlg.exec();
+}
+
+void frmUnzip::mnuEncoding_Click(const QString& sEncoding)
+{
+    RunCommand([this, sEncoding] { ChooseNameEncoding(sEncoding); });
+    // A refused or failed choice leaves the marks as the archive object has it.
+    ShowNameEncoding();
+}
+
+void frmUnzip::ChooseNameEncoding(const QString& sEncoding)
+{
+    if (sEncoding == m_cUnzip->NameEncoding())
+        return;
+    m_cUnzip->SetNameEncoding(sEncoding);
+    if (!m_cUnzip->ZipFile().isEmpty())
+        OpenArchive(m_cUnzip->ZipFile());
+}
+
+void frmUnzip::ShowNameEncoding()
+{
+    const QString sChosen = m_cUnzip->NameEncoding();
+    for (QAction* a : mnuEncoding) {
+        const QString sName = a->data().toString();
+        a->setChecked(sName == sChosen);
+        if (sName.isEmpty()) {
+            // Auto tells what it found.
+            const QString sFound = m_cUnzip->ArchiveKnown() ? m_cUnzip->ArchiveNameEncoding() : QString();
+            a->setText(sFound.isEmpty() ? tr("&Auto") : tr("&Auto (%1)").arg(VisibleText(sFound)));
+        }
+    }
 }
 
 void frmUnzip::EscapePressed()

@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class ListColumns;
@@ -129,6 +130,13 @@ public:
     std::array<QAction*, 4> mnuMember{};
     // File menu "Properties": the listed archive's facts and comment.
     QAction* mnuProperties = nullptr;
+    // Edit menu "Name Encoding": how names without the UTF-8 flag are read; one entry per
+    // choice, the engine's name of each in its data ("" for Auto).
+    QMenu* mnuEncodingTOP = nullptr;
+    std::vector<QAction*> mnuEncoding;
+    // Lists the archive again with the names read in sEncoding ("" detects); the extraction
+    // then uses the same.
+    void mnuEncoding_Click(const QString& sEncoding);
     // Edit menu "Find": into the filter box.
     QAction* mnuFind = nullptr;
 
@@ -174,6 +182,9 @@ private:
     std::vector<int32_t> SelectedEntries() const;
     void CopyNames();
     void ShowProperties();
+    void ChooseNameEncoding(const QString& sEncoding);
+    // The menu's marks and the Auto entry's caption after a listing.
+    void ShowNameEncoding();
 
     // Runs an engine request off the window's thread while the window stays live.
     void RunEngine(const std::function<void()>& fnRequest);

@@ -427,6 +427,18 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
         <source> (has a comment)</source>
         <translation> (mit Kommentar)</translation>
     </message>
+    <message>
+        <source>Name &amp;Encoding</source>
+        <translation>&amp;Namenskodierung</translation>
+    </message>
+    <message>
+        <source>&amp;Auto</source>
+        <translation>&amp;Automatisch</translation>
+    </message>
+    <message>
+        <source>&amp;Auto (%1)</source>
+        <translation>&amp;Automatisch (%1)</translation>
+    </message>
 </context>
 <context>
     <name>mFileIcons</name>
@@ -546,6 +558,77 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
     <message>
         <source>This archive has no comment.</source>
         <translation>Dieses Archiv hat keinen Kommentar.</translation>
+    </message>
+</context>
+<context>
+    <name>NameEncodings</name>
+    <message>
+        <source>&amp;Auto</source>
+        <translation>&amp;Automatisch</translation>
+    </message>
+    <message>
+        <source>CP437 (DOS, United States)</source>
+        <translation>CP437 (DOS, USA)</translation>
+    </message>
+    <message>
+        <source>CP850 (DOS, Western Europe)</source>
+        <translation>CP850 (DOS, Westeuropa)</translation>
+    </message>
+    <message>
+        <source>CP852 (DOS, Central Europe)</source>
+        <translation>CP852 (DOS, Mitteleuropa)</translation>
+    </message>
+    <message>
+        <source>CP866 (DOS, Cyrillic)</source>
+        <translation>CP866 (DOS, Kyrillisch)</translation>
+    </message>
+    <message>
+        <source>CP932 (Shift-JIS, Japanese)</source>
+        <translation>CP932 (Shift-JIS, Japanisch)</translation>
+    </message>
+    <message>
+        <source>CP936 (GBK, Simplified Chinese)</source>
+        <translation>CP936 (GBK, vereinfachtes Chinesisch)</translation>
+    </message>
+    <message>
+        <source>CP949 (Korean)</source>
+        <translation>CP949 (Koreanisch)</translation>
+    </message>
+    <message>
+        <source>CP950 (Big5, Traditional Chinese)</source>
+        <translation>CP950 (Big5, traditionelles Chinesisch)</translation>
+    </message>
+    <message>
+        <source>CP1250 (Windows, Central Europe)</source>
+        <translation>CP1250 (Windows, Mitteleuropa)</translation>
+    </message>
+    <message>
+        <source>CP1251 (Windows, Cyrillic)</source>
+        <translation>CP1251 (Windows, Kyrillisch)</translation>
+    </message>
+    <message>
+        <source>CP1252 (Windows, Western Europe)</source>
+        <translation>CP1252 (Windows, Westeuropa)</translation>
+    </message>
+    <message>
+        <source>KOI8-R (Russian)</source>
+        <translation>KOI8-R (Russisch)</translation>
+    </message>
+    <message>
+        <source>ISO-8859-1 (Latin-1)</source>
+        <translation>ISO-8859-1 (Latin-1)</translation>
+    </message>
+    <message>
+        <source>ISO-8859-2 (Latin-2)</source>
+        <translation>ISO-8859-2 (Latin-2)</translation>
+    </message>
+    <message>
+        <source>ISO-8859-5 (Cyrillic)</source>
+        <translation>ISO-8859-5 (Kyrillisch)</translation>
+    </message>
+    <message>
+        <source>ISO-8859-7 (Greek)</source>
+        <translation>ISO-8859-7 (Griechisch)</translation>
     </message>
 </context>
 </TS>

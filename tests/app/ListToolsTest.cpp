@@ -343,6 +343,51 @@ TEST_F(ListToolsTest, PropertiesShowTheArchivesFactsAndItsCommentAsText)
     EXPECT_FALSE(w.StatusText().contains(QStringLiteral("comment")));
 }
 
+struct EncodingCase {
+    const char* sEncoding;   // the menu entry's engine name
+    const char* sShown;      // the name read with it (UTF-8)
+};
+
+TEST_F(ListToolsTest, NameEncodingMenuListsAgainAndExtractsWithTheChoice)
+{
+    // "Привет.txt" in CP866, stored without the UTF-8 flag.
+    testzip::Archive zip;
+    zip.Add(testzip::File("\x8f\xe0\xa8\xa2\xa5\xe2.txt", "hi").Utf8(false));
+    const QString sArchive = WriteArchive(QStringLiteral("cp866.zip"), zip);
+    frmUnzip& w = Window();
+    ASSERT_TRUE(w.OpenArchive(sArchive));
+    ASSERT_FALSE(w.mnuEncoding.empty());
+    EXPECT_TRUE(w.mnuEncoding.front()->isChecked());
+    EXPECT_TRUE(w.mnuEncoding.front()->text().startsWith(QStringLiteral("&Auto (")));
+    const EncodingCase vCases[] = {
+        {"CP866", "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82.txt"},
+        {"CP437", "\xc3\x85\xce\xb1\xc2\xbf\xc3\xb3\xc3\x91\xce\x93.txt"},
+        {"CP1251", "\xd0\x8f\xd0\xb0\xd0\x81\xd1\x9e\xd2\x90\xd0\xb2.txt"},
+    };
+    for (const EncodingCase& c : vCases) {
+        QAction* pEntry = nullptr;
+        for (QAction* a : w.mnuEncoding)
+            if (a->data().toString() == QLatin1String(c.sEncoding))
+                pEntry = a;
+        ASSERT_NE(pEntry, nullptr) << c.sEncoding;
+        pEntry->trigger();
+        EXPECT_TRUE(pEntry->isChecked()) << c.sEncoding;
+        EXPECT_EQ(w.ArchiveObject().NameEncoding(), QString::fromLatin1(c.sEncoding));
+        ASSERT_EQ(w.ListModel().Count(), 1);
+        EXPECT_EQ(Cell(w, 0, ZipListModel::ColumnName), QString::fromUtf8(c.sShown)) << c.sEncoding;
+    }
+    // The extraction writes the names as the list shows them (the last choice, CP1251).
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    Extract(w, PickAndExtract(sTarget));
+    EXPECT_EQ(FilesIn(sTarget), QStringList{QString::fromUtf8(vCases[2].sShown)});
+    // Another archive starts with Auto again.
+    testzip::Archive other;
+    other.Add(testzip::File("a.txt", "a"));
+    ASSERT_TRUE(w.OpenArchive(WriteArchive(QStringLiteral("other.zip"), other)));
+    EXPECT_TRUE(w.ArchiveObject().NameEncoding().isEmpty());
+    EXPECT_TRUE(w.mnuEncoding.front()->isChecked());
+}
+
 TEST_F(ListToolsTest, SavedLayoutValuesThatCannotBeReadLeaveTheStart)
 {
     // Values from an older version or edited by hand: each part that cannot be read is left
