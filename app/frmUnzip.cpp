@@ -5,6 +5,7 @@
 #include "app/ListLayout.h"
 #include "app/NameEncodings.h"
 #include "app/PrivateCopies.h"
+#include "app/StatusTexts.h"
 #include "app/frmProperties.h"
 #include "app/ZipListView.h"
 #include "app/ZipListModel.h"
@@ -47,6 +48,7 @@
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 
@@ -153,12 +155,27 @@ void frmUnzip::CreateControls()
     connect(cmdExtract, &QPushButton::clicked, this, &frmUnzip::cmdExtract_Click);
     connect(cmdAll, &QPushButton::clicked, this, &frmUnzip::cmdAll_Click);
     connect(cmdInvert, &QPushButton::clicked, this, &frmUnzip::cmdInvert_Click);
+    // A translated caption longer than its button widens it, the buttons after it move on
+    // by as much; the English captions keep the designed row.
+    int iShift = 0;
+    for (QPushButton* b : {cmdOpen, cmdExtract, cmdAll, cmdInvert}) {
+        const QStyle* pStyle = b->style();
+        const int iNeed = b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&')))
+                          + 2 * (pStyle->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b)
+                                 + pStyle->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b));
+        QRect r = b->geometry().translated(iShift, 0);
+        if (iNeed > r.width()) {
+            iShift += iNeed - r.width();
+            r.setWidth(iNeed);
+        }
+        b->setGeometry(r);
+    }
 
     txtFind = new QLineEdit(pClient);
     txtFind->setObjectName(QStringLiteral("txtFind"));
     txtFind->setPlaceholderText(tr("Find"));
     txtFind->setClearButtonEnabled(true);
-    txtFind->setGeometry(TwipsRect(4875, 60, 2760, 315));
+    txtFind->setGeometry(TwipsRect(4875, 60, 2760, 315).translated(iShift, 0));
     connect(txtFind, &QLineEdit::textChanged, this, &frmUnzip::FilterChanged);
 
     lvwZip = new ZipListView(pClient);
@@ -506,6 +523,17 @@ bool frmUnzip::OpenArchive(const QString& sPath)
     if (m_pListModel->Count() > 0)
         m_iRestoreSortColumn = -1;
     ShowNameEncoding();
+    // The closing line in the user's language, from the figures the engine's line is made of.
+    if (m_cUnzip->ArchiveKnown() && (m_cUnzip->LastResult() == EngineOk || m_cUnzip->LastResult() == EngineWarning)) {
+        int64_t lUnpacked = 0;
+        int64_t lPacked = 0;
+        for (int32_t i = 1; i <= m_cUnzip->FileCount(); ++i) {
+            lUnpacked += m_cUnzip->FileSize(i);
+            lPacked += m_cUnzip->FilePackedSize(i);
+        }
+        m_pStatusPanel->setText(StatusTexts::ListingTotals(static_cast<int64_t>(m_cUnzip->ArchiveMemberCount()),
+                                                           lUnpacked, lPacked));
+    }
     // The comment is easy to miss: the totals line tells of it.
     if (!m_cUnzip->ArchiveComment().isEmpty())
         m_pStatusPanel->setText(m_pStatusPanel->text() + tr(" (has a comment)"));
@@ -986,7 +1014,8 @@ void frmUnzip::Layout()
         return;
     lvwZip->setGeometry(iLeft, iTop, iWidth, iHeight);
     // The filter box takes the rest of the button row, right of Invert.
-    const QRect rFind = TwipsRect(4875, 60, 2760, 315);
+    QRect rFind = TwipsRect(4875, 60, 2760, 315);
+    rFind.moveLeft(std::max(rFind.left(), cmdInvert->geometry().right() + 1 + TwipsToPixelsX(60)));
     txtFind->setGeometry(rFind.left(), rFind.top(), std::max(TwipsToPixelsX(1155), iLeft + iWidth - rFind.left()),
                          rFind.height());
 }

@@ -631,4 +631,19 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
         <translation>ISO-8859-7 (Griechisch)</translation>
     </message>
 </context>
+<context>
+    <name>StatusTexts</name>
+    <message>
+        <source>1 member</source>
+        <translation>1 Eintrag</translation>
+    </message>
+    <message>
+        <source>%1 members</source>
+        <translation>%1 Einträge</translation>
+    </message>
+    <message>
+        <source>%1, %2 bytes, %3 bytes packed (%4% saved)</source>
+        <translation>%1, %2 Bytes, %3 Bytes gepackt (%4 % gespart)</translation>
+    </message>
+</context>
 </TS>

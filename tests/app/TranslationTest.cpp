@@ -4,12 +4,17 @@
 #include "AppTestFixture.h"
 
 #include "app/Translations.h"
+#include "app/ZipListModel.h"
 #include "app/frmOverwrite.h"
 #include "app/frmPassword.h"
 #include "dialogs/frmExtractTo.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -252,6 +257,33 @@ TEST_F(GermanWindowsTest, MainWindowAcceleratorsAreUniqueInEachMenu)
     for (const QAction* a : w.menuBar()->actions())
         vWindow << a->text();
     EXPECT_TRUE(Clashes(vWindow).isEmpty()) << Clashes(vWindow).join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(GermanWindowsTest, StatusBarHeadersAndButtonsSpeakGermanInFull)
+{
+    frmUnzip& w = Window();
+    w.OpenArchive(WriteArchive(QStringLiteral("two.zip"), [] {
+        testzip::Archive zip;
+        zip.Add(testzip::File("a.txt", std::string(10, 'a')).With(testzip::Method::Stored));
+        zip.Add(testzip::File("b.txt", std::string(20000, 'b')).With(testzip::Method::Stored));
+        zip.Add(testzip::Folder("dir/"));
+        return zip;
+    }()));
+    EXPECT_EQ(w.StatusText(), QStringLiteral("3 Einträge, 20010 Bytes, 20010 Bytes gepackt (0 % gespart)"));
+    // Every header and button shows its whole text.
+    QHeaderView* h = w.lvwZip->header();
+    const int iHeaderMargin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    for (int c = 0; c < h->count(); ++c) {
+        if (h->isSectionHidden(c))
+            continue;
+        const QString sText = w.ListModel().headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(h->sectionSize(c), h->fontMetrics().horizontalAdvance(sText) + iHeaderMargin) << sText.toStdString();
+    }
+    for (QPushButton* b : {w.cmdOpen, w.cmdExtract, w.cmdAll, w.cmdInvert}) {
+        const QString sText = QString(b->text()).remove(QLatin1Char('&'));
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(sText) + 6) << sText.toStdString();
+    }
+    guitest::SaveScreenshot(&w, QStringLiteral("frmUnzip-de-listed"));
 }
 
 } // namespace
