@@ -231,7 +231,9 @@ void ListColumns::FitColumns()
             continue;
         int iWant = StartWidth(c);
         const QString sHeader = m_model.headerData(c, Qt::Horizontal).toString();
-        if (sHeader != m_vSource[static_cast<size_t>(c)])
+        // English headers keep the designed widths in an empty window; once a listing shows
+        // figures, every header shows its whole text too.
+        if (sHeader != m_vSource[static_cast<size_t>(c)] || m_model.EntryCount() > 0)
             iWant = std::max(iWant, fmHeader.horizontalAdvance(sHeader) + iHeaderRoom);
         const QString sWidest = m_model.WidestFigure(c);
         if (!sWidest.isEmpty())

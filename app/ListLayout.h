@@ -51,8 +51,9 @@ public:
     bool ColumnShown(int iColumn) const;
     bool UserSized(int iColumn) const { return m_vUserWidth[static_cast<size_t>(iColumn)] > 0; }
     // After a listing or a change of language: columns the user did not size widen so that
-    // the widest figure fits, and a translated header its text; none narrows below its
-    // starting width. The English headers keep the widths they were designed with.
+    // the widest figure fits, and the header its text (in an empty list, only a translated
+    // header: the English ones keep the widths they were designed with); none narrows below
+    // its starting width.
     void FitColumns();
     // The headers' English texts, to tell a translated one.
     void SetSourceHeaders(const std::array<QString, ZipListModel::kColumnCount>& vSource) { m_vSource = vSource; }

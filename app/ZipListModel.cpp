@@ -314,6 +314,16 @@ QString ZipListModel::WidestFigure(int iColumn) const
     }
     case ColumnCRC:
         return QStringLiteral("DDDDDDDD");
+    case ColumnDate: {
+        // Every date has the same form: the longest of a few is the widest.
+        QString sWidest;
+        for (int32_t i = 1; i <= std::min(m_nEntries, 16); ++i) {
+            const QString s = zeros(m_tDates.Text(m_cArchive.FileDate(i)));
+            if (s.size() > sWidest.size())
+                sWidest = s;
+        }
+        return sWidest;
+    }
     case ColumnRatio: {
         int32_t lMin = 0;
         int32_t lMax = 0;

@@ -76,8 +76,8 @@ public:
     ZipListItem Item(int nRow) const;
     QString IconKey(int nRow) const;
 
-    // The longest text of a column of figures over every entry (digits as zeros), for its
-    // width; empty for the other columns.
+    // The longest text of a column of figures or dates over every entry (digits as zeros),
+    // for its width; empty for the other columns.
     QString WidestFigure(int iColumn) const;
 
     // Shows only the entries whose name contains sText, ignoring case; an empty text shows
