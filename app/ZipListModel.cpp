@@ -383,6 +383,12 @@ QVariant ZipListModel::data(const QModelIndex& index, int iRole) const
     }
 }
 
+Qt::ItemFlags ZipListModel::flags(const QModelIndex& index) const
+{
+    const Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    return index.isValid() ? f | Qt::ItemIsDragEnabled : f;
+}
+
 QVariant ZipListModel::headerData(int iSection, Qt::Orientation eOrientation, int iRole) const
 {
     if (eOrientation != Qt::Horizontal || iSection < 0 || iSection >= kColumnCount)

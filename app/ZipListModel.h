@@ -93,6 +93,8 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int iRole = Qt::DisplayRole) const override;
+    // Rows can be dragged out: the view hands over extracted copies.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int iSection, Qt::Orientation eOrientation, int iRole = Qt::DisplayRole) const override;
 
 private:

@@ -778,6 +778,9 @@ QMimeData* frmUnzip::MakeDragData()
         return nullptr;
     auto* pData = new QMimeData;
     pData->setUrls(vUrls);
+    // Not the engine's line about a private folder: what the user is doing.
+    m_pStatusPanel->setText(vEntries.size() == 1 ? tr("1 member ready to drop")
+                                                 : tr("%1 members ready to drop").arg(vEntries.size()));
     return pData;
 }
 

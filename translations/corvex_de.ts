@@ -439,6 +439,14 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
         <source>&amp;Auto (%1)</source>
         <translation>&amp;Automatisch (%1)</translation>
     </message>
+    <message>
+        <source>1 member ready to drop</source>
+        <translation>1 Eintrag bereit zum Ablegen</translation>
+    </message>
+    <message>
+        <source>%1 members ready to drop</source>
+        <translation>%1 Einträge bereit zum Ablegen</translation>
+    </message>
 </context>
 <context>
     <name>mFileIcons</name>

@@ -139,6 +139,9 @@ TEST_F(MemberToolsTest, DragOutHandsOverTheSelectedMembersAsWholeFiles)
     };
     frmUnzip& w = Window();
     ASSERT_TRUE(w.OpenArchive(Members()));
+    // The view starts a drag only from rows the model lets go.
+    EXPECT_TRUE(w.lvwZip->dragEnabled());
+    EXPECT_TRUE(w.ListModel().flags(w.ListModel().index(0, ZipListModel::ColumnName)) & Qt::ItemIsDragEnabled);
     for (const DragCase& c : vCases) {
         w.ArchiveObject().SetUseFolderNames(c.bUseFolderNames);
         SelectRows(w, {Row(w, QStringLiteral("top.txt")), Row(w, QStringLiteral("readme.txt")),
@@ -157,6 +160,7 @@ TEST_F(MemberToolsTest, DragOutHandsOverTheSelectedMembersAsWholeFiles)
         EXPECT_EQ(FilesIn(sParent), c.vFiles) << c.bUseFolderNames;
         EXPECT_EQ(ReadFile(sParent + QStringLiteral("/top.txt")), QByteArray("top"));
         EXPECT_EQ(w.ArchiveObject().UseFolderNames(), c.bUseFolderNames);
+        EXPECT_EQ(w.StatusText(), QStringLiteral("3 members ready to drop"));
     }
     // Nothing selected, nothing to drag.
     w.lvwZip->clearSelection();
