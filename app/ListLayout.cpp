@@ -198,7 +198,7 @@ void ListColumns::Store(ListLayout& tLayout) const
 
 void ListColumns::SetColumnShown(int iColumn, bool bShown)
 {
-    // The Part's five columns always stay.
+    // The five columns the list was designed with always stay.
     if (iColumn < ZipListModel::kDefaultColumns || iColumn >= ZipListModel::kColumnCount)
         return;
     m_header.setSectionHidden(iColumn, !bShown);

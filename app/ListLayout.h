@@ -34,7 +34,7 @@ struct ListLayout {
     void Save(cRegistry& cR) const;
 };
 
-// The column header's side: the Part's widths, the user's widths, the optional columns from
+// The column header's side: the designed widths, the user's widths, the optional columns from
 // the header's context menu, and columns that widen to fit their header and figures.
 class ListColumns : public QObject
 {
