@@ -229,7 +229,7 @@ TEST_F(GermanWindowsTest, PromptsAndExtractDialog)
 TEST_F(GermanWindowsTest, MainWindowAcceleratorsAreUniqueInEachMenu)
 {
     frmUnzip& w = Window();
-    w.OpenArchive(WriteArchive(QStringLiteral("one.zip"), [] {
+    Open(w, WriteArchive(QStringLiteral("one.zip"), [] {
         testzip::Archive zip;
         zip.Add(testzip::File("one.txt", "1"));
         return zip;
