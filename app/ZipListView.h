@@ -1,6 +1,7 @@
 #pragma once
 // The archive list's view: a tree view without branches whose drag hands over files the
-// window extracts first (a member is only a file once it has been written).
+// window extracts first (a member is only a file once it has been written), so the drag
+// itself starts when they are.
 #include <QTreeView>
 #include <functional>
 
@@ -12,12 +13,15 @@ class ZipListView : public QTreeView
 public:
     using QTreeView::QTreeView;
 
-    // Makes the data for a drag of the selected rows; null cancels the drag.
-    void SetDragData(std::function<QMimeData*()> fnData) { m_fnDragData = std::move(fnData); }
+    // What a drag of the selected rows starts instead of dragging at once: the owner writes
+    // the members, then hands their data to RunDrag.
+    void SetDragStart(std::function<void()> fnStart) { m_fnDragStart = std::move(fnStart); }
+    // Drags pData (taking it) out of the list; returns when it was dropped or cancelled.
+    void RunDrag(QMimeData* pData);
 
 protected:
     void startDrag(Qt::DropActions eActions) override;
 
 private:
-    std::function<QMimeData*()> m_fnDragData;
+    std::function<void()> m_fnDragStart;
 };

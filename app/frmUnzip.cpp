@@ -1,13 +1,16 @@
 #include "app/frmUnzip.h"
 
 #include "app/AppResources.h"
+#include "app/CallDisplay.h"
+#include "app/ClosingLine.h"
 #include "app/ElidedTipDelegate.h"
+#include "app/FailureBox.h"
 #include "app/ListLayout.h"
 #include "app/NameEncodings.h"
 #include "app/PrivateCopies.h"
 #include "app/StatusTexts.h"
-#include "app/frmProperties.h"
 #include "app/ZipListView.h"
+#include "app/frmProperties.h"
 #include "app/ZipListModel.h"
 #include "app/frmOverwrite.h"
 #include "app/frmPassword.h"
@@ -18,6 +21,7 @@
 #include "dialogs/StartFolder.h"
 #include "dialogs/WindowFit.h"
 #include "dialogs/frmExtractTo.h"
+#include "archive/MemberTally.h"
 #include "archive/cUnzipJob.h"
 #include "archive/mUnzip.h"
 #include "platform/folderbrowse/tarnFolderBrowse.h"
@@ -28,6 +32,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QCoreApplication>
@@ -45,7 +50,6 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
@@ -58,50 +62,7 @@ namespace {
 
 const QString kDefaultKey = QStringLiteral("DEFAULT");
 
-// While the engine works: the status bar's text changes at most, and the progress is
-// shown, this often.
-constexpr int kStatusMs = 50;
-constexpr int kProgressMs = 50;
-
-// The failure box lists at most this many reasons.
-constexpr qsizetype kMaxReasons = 10000;
-
 } // namespace
-
-class frmUnzip::EngineCall
-{
-public:
-    explicit EngineCall(frmUnzip& owner) : m_owner(owner)
-    {
-        m_owner.m_bBusy = true;
-        m_owner.m_vReasons.clear();
-        m_owner.m_lReasonsLeftOut = 0;
-        m_owner.m_lChosenSkips = 0;
-        m_owner.SetCallCommands(false);
-        m_owner.prgMain->setRange(0, 0);
-        m_owner.prgMain->setValue(0);
-        m_owner.prgMain->setFormat(QString());
-        m_owner.prgMain->show();
-        m_owner.cmdStop->setEnabled(true);
-        m_owner.cmdStop->show();
-        m_owner.m_tProgressTimer.start(kProgressMs);
-    }
-    ~EngineCall()
-    {
-        m_owner.m_tProgressTimer.stop();
-        m_owner.FlushStatus();
-        m_owner.prgMain->hide();
-        m_owner.cmdStop->hide();
-        m_owner.m_bBusy = false;
-        m_owner.SetCallCommands(true);
-        m_owner.EnableCommands();
-    }
-    EngineCall(const EngineCall&) = delete;
-    EngineCall& operator=(const EngineCall&) = delete;
-
-private:
-    frmUnzip& m_owner;
-};
 
 frmUnzip::frmUnzip(QWidget* pParent) : QMainWindow(pParent)
 {
@@ -129,6 +90,8 @@ frmUnzip::frmUnzip(QWidget* pParent) : QMainWindow(pParent)
 
 frmUnzip::~frmUnzip()
 {
+    // A call still running stops first: it works on the archive object.
+    m_pJob.reset();
     // The list draws from ilsIcons16, which goes with the members before the child widgets.
     lvwZip->setModel(nullptr);
     delete m_pListModel;
@@ -192,14 +155,14 @@ void frmUnzip::CreateControls()
     lvwZip->setItemDelegate(new ElidedTipDelegate(lvwZip));
     lvwZip->setDragEnabled(true);
     lvwZip->setDragDropMode(QAbstractItemView::DragOnly);
-    lvwZip->SetDragData([this] { return DragData(); });
+    lvwZip->SetDragStart([this] { DragOut_Start(); });
     connect(lvwZip, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
         if (index.isValid())
             OpenMember_Click(index.row());
     });
     lvwZip->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lvwZip, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (m_bBusy || !lvwZip->indexAt(at).isValid())
+        if (Busy() || !lvwZip->indexAt(at).isValid())
             return;
         mnuMemberTOP->popup(lvwZip->viewport()->mapToGlobal(at));
     });
@@ -219,6 +182,8 @@ void frmUnzip::CreateControls()
     // A long line is cut, it never widens the window.
     m_pStatusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_pStatusPanel->setMinimumWidth(0);
+    // Member names and the engine's lines are shown as they are, never as markup.
+    m_pStatusPanel->setTextFormat(Qt::PlainText);
     sbrMain->addWidget(m_pStatusPanel, 1);
     prgMain = new QProgressBar(sbrMain);
     prgMain->setObjectName(QStringLiteral("prgMain"));
@@ -262,7 +227,7 @@ void frmUnzip::CreateMenus()
     mnuFile[1]->setEnabled(false);
     for (size_t i = 2; i <= 6; ++i)
         mnuFile[i]->setVisible(false);
-    mnuTest = new QAction(tr("&Test"), this);
+    mnuTest = new QAction(tr("Te&st"), this);
     mnuTest->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     mnuTest->setEnabled(false);
     mnuFileTOP->insertAction(mnuFile[2], mnuTest);
@@ -343,9 +308,8 @@ void frmUnzip::StartUp()
 
     m_cUnzip->SetEvents(this);
     m_pJob = std::make_unique<cUnzipJob>(*m_cUnzip);
-    m_tStatusTimer.setSingleShot(true);
-    connect(&m_tStatusTimer, &QTimer::timeout, this, &frmUnzip::FlushStatus);
-    connect(&m_tProgressTimer, &QTimer::timeout, this, &frmUnzip::UpdateProgress);
+    connect(m_pJob.get(), &cUnzipJob::Finished, this, &frmUnzip::CallEnded);
+    m_pCallDisplay = std::make_unique<CallDisplay>(*m_cUnzip, *prgMain, *m_pStatusPanel);
 
     m_sSectionKey = QStringLiteral("SOFTWARE\\Tarnwell\\Corvex");
     // The user's own settings first: the machine's only give defaults to a user who has none.
@@ -357,9 +321,6 @@ void frmUnzip::StartUp()
 
 void frmUnzip::RunCommand(const std::function<void()>& fnCommand)
 {
-    if (m_bBusy || m_bInCommand)
-        return;
-    m_bInCommand = true;
     QString sDescription;
     int32_t lNumber = 0;
     QString sSource;
@@ -376,10 +337,6 @@ void frmUnzip::RunCommand(const std::function<void()>& fnCommand)
         sDescription = QString::fromLocal8Bit(e.what());
         sSource = ErrorSource(QStringLiteral(".Corvex"));
     }
-    m_bInCommand = false;
-    // The window was closed while the engine worked: the call has stopped, now it closes.
-    if (m_bCloseWhenDone)
-        QTimer::singleShot(0, this, &QWidget::close);
     if (!bFailed)
         return;
     // A listing cut short leaves no entries behind the list: the entry commands must follow,
@@ -414,8 +371,7 @@ void frmUnzip::mnuFile_Click(int nIndex)
         RunCommand([this] { Extract(); });
         break;
     case 8:
-        if (!m_bBusy && !m_bInCommand)
-            close();
+        close();
         break;
     default:
         if (nIndex >= 3 && nIndex <= 6) {
@@ -429,7 +385,7 @@ void frmUnzip::mnuFile_Click(int nIndex)
 
 void frmUnzip::lvwZip_ColumnClick(int iColumn)
 {
-    if (m_bBusy || m_pListModel->Count() == 0)
+    if (m_pListModel->Count() == 0)
         return;
     // A new column sorts up, the same column again reverses.
     m_eSortOrder = iColumn == m_iSortColumn && m_eSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
@@ -444,10 +400,8 @@ void frmUnzip::mnuTest_Click() { RunCommand([this] { TestArchive(); }); }
 
 void frmUnzip::cmdStop_Click()
 {
-    if (m_bBusy) {
-        cmdStop->setEnabled(false);
-        m_pJob->Stop();
-    }
+    cmdStop->setEnabled(false);
+    m_pJob->Stop();
 }
 
 void frmUnzip::mnuEdit_Click(int nIndex)
@@ -484,7 +438,7 @@ void frmUnzip::OpenArchiveFromPath(const QString& sPath)
     RunCommand([this, sPath] { OpenArchive(sPath); });
 }
 
-bool frmUnzip::OpenArchive(const QString& sPath)
+void frmUnzip::OpenArchive(const QString& sPath)
 {
     {
         const QSignalBlocker block(txtFind);
@@ -498,19 +452,19 @@ bool frmUnzip::OpenArchive(const QString& sPath)
     m_iSortColumn = -1;
     lvwZip->header()->setSortIndicatorShown(false);
     m_cUnzip->SetZipFile(sPath);
-    m_bListing = true;
     m_pListModel->SetListing(true);
-    try {
-        RunEngine([this] { m_cUnzip->Directory(); });
-    } catch (...) {
-        m_bListing = false;
-        m_pListModel->Grow();
-        m_pListModel->SetListing(false);
-        throw;
-    }
-    m_bListing = false;
-    m_pListModel->Grow();
-    m_pListModel->SetListing(false);
+    StartCall(CallKind::Listing, tr("Opening %1...").arg(sPath), [this] { m_cUnzip->Directory(); },
+              [this, sPath] {
+                  ListingEnded();
+                  if (m_cUnzip->FileCount() > 0) {
+                      m_cFileOpenMRU.Add(sPath);
+                      ShowFileMRU();
+                  }
+              });
+}
+
+void frmUnzip::ListingEnded()
+{
     m_pColumns->FitColumns();
     // The first listing of a run is sorted as the list was when the program last closed.
     if (m_iRestoreSortColumn >= 0 && m_pListModel->Count() > 0) {
@@ -537,14 +491,6 @@ bool frmUnzip::OpenArchive(const QString& sPath)
     // The comment is easy to miss: the totals line tells of it.
     if (!m_cUnzip->ArchiveComment().isEmpty())
         m_pStatusPanel->setText(m_pStatusPanel->text() + tr(" (has a comment)"));
-
-    const int32_t lCount = m_cUnzip->FileCount();
-    if (lCount > 0) {
-        m_cFileOpenMRU.Add(sPath);
-        ShowFileMRU();
-    }
-    EnableCommands();
-    return lCount > 0;
 }
 
 void frmUnzip::EnableCommands()
@@ -568,6 +514,9 @@ void frmUnzip::SetCallCommands(bool bEnabled)
         mnuFile[i]->setEnabled(bEnabled);
     mnuFile[8]->setEnabled(bEnabled);
     mnuHelp[0]->setEnabled(bEnabled);
+    // Sorting would reorder rows the listing still adds; a drop would open another archive.
+    lvwZip->header()->setSectionsClickable(bEnabled);
+    setAcceptDrops(bEnabled);
     if (!bEnabled) {
         for (QWidget* w : {static_cast<QWidget*>(cmdExtract), static_cast<QWidget*>(cmdAll),
                            static_cast<QWidget*>(cmdInvert)})
@@ -577,46 +526,46 @@ void frmUnzip::SetCallCommands(bool bEnabled)
     }
 }
 
-void frmUnzip::RunEngine(const std::function<void()>& fnRequest)
+void frmUnzip::StartCall(CallKind eKind, const QString& sFirstText, std::function<void()> fnRequest,
+                         std::function<void()> fnAfter)
 {
-    EngineCall call(*this);
+    m_eCall = eKind;
+    m_fnAfterCall = std::move(fnAfter);
+    SetCallCommands(false);
+    cmdStop->setEnabled(true);
+    cmdStop->show();
+    std::function<void()> fnTick;
+    if (eKind == CallKind::Listing)
+        fnTick = [this] { m_pListModel->Grow(); };
+    m_pCallDisplay->Begin(sFirstText, std::move(fnTick));
     // The window paints once before the engine starts: leftovers of a dialog that just
     // closed do not stay on the screen while the engine works.
     repaint();
-    m_pJob->Run(fnRequest);
+    m_pJob->Start(std::move(fnRequest));
 }
 
-void frmUnzip::UpdateProgress()
+void frmUnzip::CallEnded()
 {
-    // A listing shows its rows as they come.
-    if (m_bListing)
-        m_pListModel->Grow();
-    const cUnzip::CallProgress& p = m_cUnzip->Progress();
-    const int64_t lToDo = p.lMembersToDo.load(std::memory_order_relaxed);
-    if (lToDo <= 0)
-        return; // a listing: the bar shows that work goes on
-    const int64_t lDone = std::min(lToDo, p.lMembersStarted.load(std::memory_order_relaxed));
-    // The bar counts in members; a range of int is enough for any archive the list holds.
-    prgMain->setRange(0, static_cast<int>(std::min<int64_t>(lToDo, INT32_MAX)));
-    prgMain->setValue(static_cast<int>(std::min<int64_t>(lDone, INT32_MAX)));
-    const int64_t lBytesToDo = p.lBytesToDo.load(std::memory_order_relaxed);
-    QString sFormat = tr("%1/%2 members").arg(lDone).arg(lToDo);
-    if (lBytesToDo > 0) {
-        const QLocale locale;
-        const int64_t lBytes = std::min(lBytesToDo, p.lBytesStarted.load(std::memory_order_relaxed));
-        sFormat += QStringLiteral(", ") + locale.formattedDataSize(lBytes, 1) + QLatin1Char('/')
-                   + locale.formattedDataSize(lBytesToDo, 1);
-    }
-    prgMain->setFormat(sFormat);
-}
-
-void frmUnzip::FlushStatus()
-{
-    m_tStatusTimer.stop();
-    if (!m_bStatusPending)
-        return;
-    m_bStatusPending = false;
-    m_pStatusPanel->setText(VisibleText(m_sPendingStatus));
+    m_pCallDisplay->End();
+    cmdStop->hide();
+    // Only the Test command tests; the option goes back whatever happened.
+    if (m_eCall == CallKind::Test)
+        m_cUnzip->SetTestZip(false);
+    // The listing's further facts may be read now, whether it ended well or not.
+    if (m_eCall == CallKind::Listing)
+        m_pListModel->SetListing(false);
+    SetCallCommands(true);
+    // A listing cut short leaves no entries behind the list: the entry commands follow it.
+    EnableCommands();
+    const std::function<void()> fnAfter = std::move(m_fnAfterCall);
+    m_fnAfterCall = nullptr;
+    const std::exception_ptr pError = m_pJob->Error();
+    RunCommand([&] {
+        if (pError)
+            std::rethrow_exception(pError);
+        if (fnAfter)
+            fnAfter();
+    });
 }
 
 void frmUnzip::SelectAll()
@@ -683,7 +632,43 @@ std::vector<int32_t> frmUnzip::SelectedEntries() const
 
 QString frmUnzip::PrivateCopiesFolder() const { return m_pCopies ? m_pCopies->Root() : QString(); }
 
-QString frmUnzip::ExtractCopies(const std::vector<int32_t>& vEntries, bool bFolders)
+namespace {
+
+// The user's marks, target and options, put back once the copies are written.
+class SavedRequest
+{
+public:
+    explicit SavedRequest(cUnzip& c)
+        : m_c(c), m_sFolder(c.UnzipFolder()), m_bFolders(c.UseFolderNames()), m_bPrompt(c.PromptToOverwrite()),
+          m_bOverwrite(c.OverwriteExisting())
+    {
+        m_vMarks.reserve(static_cast<size_t>(c.FileCount()));
+        for (int32_t i = 1; i <= c.FileCount(); ++i)
+            m_vMarks.push_back(c.FileSelected(i));
+    }
+    void Restore() const
+    {
+        for (int32_t i = 1; i <= m_c.FileCount() && static_cast<size_t>(i) <= m_vMarks.size(); ++i)
+            m_c.SetFileSelected(i, m_vMarks[static_cast<size_t>(i - 1)]);
+        m_c.SetUnzipFolder(m_sFolder);
+        m_c.SetUseFolderNames(m_bFolders);
+        m_c.SetPromptToOverwrite(m_bPrompt);
+        m_c.SetOverwriteExisting(m_bOverwrite);
+    }
+
+private:
+    cUnzip& m_c;
+    std::vector<bool> m_vMarks;
+    QString m_sFolder;
+    bool m_bFolders;
+    bool m_bPrompt;
+    bool m_bOverwrite;
+};
+
+} // namespace
+
+void frmUnzip::ExtractCopies(const std::vector<int32_t>& vEntries, bool bFolders, const QString& sFirstText,
+                             std::function<void(const QString&)> fnWritten)
 {
     if (!m_pCopies)
         m_pCopies = std::make_unique<PrivateCopies>();
@@ -691,31 +676,7 @@ QString frmUnzip::ExtractCopies(const std::vector<int32_t>& vEntries, bool bFold
     if (sFolder.isEmpty())
         throw CorvexError(75, ErrorSource(QStringLiteral(".Corvex")),
                           tr("No private folder for copies could be made."));
-    // The user's marks, target and options come back whatever happens.
-    struct Saved {
-        cUnzip& c;
-        std::vector<bool> vMarks;
-        QString sFolder = c.UnzipFolder();
-        bool bFolders = c.UseFolderNames();
-        bool bPrompt = c.PromptToOverwrite();
-        bool bOverwrite = c.OverwriteExisting();
-        bool bTest = c.TestZip();
-        explicit Saved(cUnzip& cArchive) : c(cArchive)
-        {
-            for (int32_t i = 1; i <= c.FileCount(); ++i)
-                vMarks.push_back(c.FileSelected(i));
-        }
-        ~Saved()
-        {
-            for (int32_t i = 1; i <= c.FileCount() && static_cast<size_t>(i) <= vMarks.size(); ++i)
-                c.SetFileSelected(i, vMarks[static_cast<size_t>(i - 1)]);
-            c.SetUnzipFolder(sFolder);
-            c.SetUseFolderNames(bFolders);
-            c.SetPromptToOverwrite(bPrompt);
-            c.SetOverwriteExisting(bOverwrite);
-            c.SetTestZip(bTest);
-        }
-    } saved(*m_cUnzip);
+    auto pSaved = std::make_shared<const SavedRequest>(*m_cUnzip);
     for (int32_t i = 1; i <= m_cUnzip->FileCount(); ++i)
         m_cUnzip->SetFileSelected(i, false);
     for (int32_t i : vEntries)
@@ -724,14 +685,29 @@ QString frmUnzip::ExtractCopies(const std::vector<int32_t>& vEntries, bool bFold
     m_cUnzip->SetUseFolderNames(bFolders);
     m_cUnzip->SetPromptToOverwrite(false);
     m_cUnzip->SetOverwriteExisting(false);
-    m_cUnzip->SetTestZip(false);
-    RunEngine([this] { m_cUnzip->Unzip(); });
-    ShowFailures(false);
-    PrivateCopies::MakeReadOnly(sFolder);
-    return sFolder;
+    StartCall(
+        CallKind::Extraction, sFirstText,
+        [this, pSaved] {
+            // Put back on the worker as soon as the engine is done, also when it failed: the
+            // window reads none of it while the call runs.
+            struct Restore {
+                const SavedRequest& t;
+                ~Restore() { t.Restore(); }
+            } restore{*pSaved};
+            m_cUnzip->Unzip();
+        },
+        [this, sFolder, fnWritten = std::move(fnWritten)] {
+            ShowFailureBox(this, m_pJob->Tally(), m_cUnzip->LastResult(), false);
+            PrivateCopies::MakeReadOnly(sFolder);
+            fnWritten(sFolder);
+        });
 }
 
-void frmUnzip::OpenMember_Click(int nRow) { RunCommand([this, nRow] { OpenMember(nRow); }); }
+void frmUnzip::OpenMember_Click(int nRow)
+{
+    if (!Busy())
+        RunCommand([this, nRow] { OpenMember(nRow); });
+}
 
 void frmUnzip::OpenMember(int nRow)
 {
@@ -740,48 +716,60 @@ void frmUnzip::OpenMember(int nRow)
     const int32_t lEntry = m_pListModel->EntryIndex(nRow);
     const QString sName = m_cUnzip->Filename(lEntry);
     // A link points elsewhere: opening it would open what it names, not the member.
-    const auto refuseLink = [&] { m_pStatusPanel->setText(tr("%1 is a link and is not opened.").arg(VisibleText(sName))); };
+    const QString sLink = tr("%1 is a link and is not opened.").arg(VisibleText(sName));
     if (m_cUnzip->FileIsLink(lEntry)) {
-        refuseLink();
+        m_pStatusPanel->setText(sLink);
         return;
     }
-    const QString sFolder = ExtractCopies({lEntry}, false);
-    const QString sPath = sFolder + QLatin1Char('/') + sName;
-    const QFileInfo info(sPath);
-    if (info.isSymLink()) {
-        refuseLink();
+    ExtractCopies({lEntry}, false, tr("Opening %1...").arg(sName), [this, sName, sLink](const QString& sFolder) {
+        const QString sPath = sFolder + QLatin1Char('/') + sName;
+        const QFileInfo info(sPath);
+        if (info.isSymLink()) {
+            m_pStatusPanel->setText(sLink);
+            return;
+        }
+        if (!info.isFile())
+            return; // the failure box has said why
+        QDesktopServices::openUrl(QUrl::fromLocalFile(sPath));
+        m_pStatusPanel->setText(tr("Opened %1").arg(VisibleText(sName)));
+    });
+}
+
+void frmUnzip::DragOut_Start()
+{
+    ExtractForDrag([this](QMimeData* pData) {
+        // The button let go while the members were written: there is nothing to drop any more.
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+            lvwZip->RunDrag(pData);
+        else
+            delete pData;
+    });
+}
+
+void frmUnzip::ExtractForDrag(std::function<void(QMimeData*)> fnReady)
+{
+    if (Busy())
         return;
-    }
-    if (!info.isFile())
-        return; // the failure box has said why
-    QDesktopServices::openUrl(QUrl::fromLocalFile(sPath));
-    m_pStatusPanel->setText(tr("Opened %1").arg(VisibleText(sName)));
-}
-
-QMimeData* frmUnzip::DragData()
-{
-    QMimeData* pData = nullptr;
-    RunCommand([this, &pData] { pData = MakeDragData(); });
-    return pData;
-}
-
-QMimeData* frmUnzip::MakeDragData()
-{
-    const std::vector<int32_t> vEntries = SelectedEntries();
-    if (vEntries.empty())
-        return nullptr;
-    const QString sFolder = ExtractCopies(vEntries, m_cUnzip->UseFolderNames());
-    QList<QUrl> vUrls;
-    for (const QString& sPath : PrivateCopies::TopLevel(sFolder))
-        vUrls << QUrl::fromLocalFile(sPath);
-    if (vUrls.isEmpty())
-        return nullptr;
-    auto* pData = new QMimeData;
-    pData->setUrls(vUrls);
-    // Not the engine's line about a private folder: what the user is doing.
-    m_pStatusPanel->setText(vEntries.size() == 1 ? tr("1 member ready to drop")
-                                                 : tr("%1 members ready to drop").arg(vEntries.size()));
-    return pData;
+    RunCommand([this, &fnReady] {
+        const std::vector<int32_t> vEntries = SelectedEntries();
+        if (vEntries.empty())
+            return;
+        const qsizetype lCount = static_cast<qsizetype>(vEntries.size());
+        ExtractCopies(vEntries, m_cUnzip->UseFolderNames(), tr("Preparing the members to drop..."),
+                      [this, lCount, fnReady = std::move(fnReady)](const QString& sFolder) {
+                          QList<QUrl> vUrls;
+                          for (const QString& sPath : PrivateCopies::TopLevel(sFolder))
+                              vUrls << QUrl::fromLocalFile(sPath);
+                          if (vUrls.isEmpty())
+                              return;
+                          auto* pData = new QMimeData;
+                          pData->setUrls(vUrls);
+                          // Not the engine's line about a private folder: what the user is doing.
+                          m_pStatusPanel->setText(lCount == 1 ? tr("1 member ready to drop")
+                                                              : tr("%1 members ready to drop").arg(lCount));
+                          fnReady(pData);
+                      });
+    });
 }
 
 void frmUnzip::CopyNames()
@@ -834,7 +822,7 @@ void frmUnzip::ShowNameEncoding()
 
 void frmUnzip::EscapePressed()
 {
-    if (m_bBusy) {
+    if (Busy()) {
         cmdStop_Click();
         return;
     }
@@ -861,84 +849,41 @@ void frmUnzip::ExtractTo(const QString& sFolder)
 {
     m_cExtractToMRU.Add(sFolder);
     m_cUnzip->SetUnzipFolder(sFolder);
-    RunEngine([this] { m_cUnzip->Unzip(); });
-    ShowRequestTotals(false);
-    ShowFailures(false);
-}
-
-void frmUnzip::ShowRequestTotals(bool bTest)
-{
-    // Each engine call closes with its own figures; a selection that took several calls
-    // closes with the whole request's, in the engine's words.
-    if (m_cUnzip->LastCallCount() < 2)
-        return;
-    const EngineResults& c = m_cUnzip->LastCounts();
-    QString sLine;
-    if (bTest) {
-        sLine = (c.MembersDone == 1 ? tr("1 file tested, ") : tr("%1 files tested, ").arg(c.MembersDone))
-                + (c.MembersFailed ? tr("%1 with errors").arg(c.MembersFailed) : tr("no errors"));
-    } else {
-        QString sFolder = m_cUnzip->UnzipFolder();
-        mUnzip::ToBackslashes(sFolder);
-        sLine = (c.MembersDone == 1 ? tr("1 file extracted to %1") : tr("%1 files extracted to %2").arg(c.MembersDone))
-                    .arg(sFolder);
-    }
-    if (c.MembersSkipped)
-        sLine += tr(", %1 skipped").arg(c.MembersSkipped);
-    if (c.MembersFailed && !bTest)
-        sLine += tr(", %1 failed").arg(c.MembersFailed);
-    m_pStatusPanel->setText(VisibleText(sLine));
+    QString sShown = sFolder;
+    mUnzip::ToBackslashes(sShown);
+    StartCall(CallKind::Extraction, tr("Extracting to %1...").arg(sShown), [this] { m_cUnzip->Unzip(); },
+              [this] { ShowResults(false); });
 }
 
 void frmUnzip::TestArchive()
 {
     MarkSelectedEntries();
-    // Only this request tests; the option goes back whatever happens.
     m_cUnzip->SetTestZip(true);
-    const std::unique_ptr<cUnzip, void (*)(cUnzip*)> testOff(m_cUnzip.get(), [](cUnzip* p) {
-        p->SetTestZip(false);
-    });
-    RunEngine([this] { m_cUnzip->Unzip(); });
-    ShowRequestTotals(true);
-    if (ShowFailures(true) || m_cUnzip->LastResult() == EngineStopped)
+    StartCall(CallKind::Test, tr("Testing..."), [this] { m_cUnzip->Unzip(); }, [this] { ShowResults(true); });
+}
+
+void frmUnzip::ShowResults(bool bTest)
+{
+    const MemberTally& tTally = m_pJob->Tally();
+    const int32_t lResult = m_cUnzip->LastResult();
+    const bool bStopped = lResult == EngineStopped;
+    // Without a member's end the engine's own last line says what happened (an archive
+    // that cannot be read, a name that matched nothing).
+    if (tTally.AnyReport() || lResult == EngineOk || bStopped) {
+        CallSummary tCall;
+        tCall.bTest = bTest;
+        tCall.bStopped = bStopped;
+        tCall.lMembersToDo = m_cUnzip->Progress().lMembersToDo.load();
+        tCall.sFolder = m_cUnzip->UnzipFolder();
+        mUnzip::ToBackslashes(tCall.sFolder);
+        m_pStatusPanel->setText(ClosingLine(tTally, tCall));
+    }
+    if (ShowFailureBox(this, tTally, lResult, bTest) || bStopped || !bTest)
         return;
-    const auto lTested = static_cast<int>(m_cUnzip->LastCounts().MembersDone);
+    const int64_t lTested = tTally.Count(MemberTally::Done);
     QMessageBox::information(this, QGuiApplication::applicationDisplayName(),
                              lTested == 1 ? tr("1 member tested, no errors")
                                           : tr("%1 members tested, no errors").arg(lTested));
-}
-
-bool frmUnzip::ShowFailures(bool bTest)
-{
-    const EngineResults& tCounts = m_cUnzip->LastCounts();
-    const int32_t lResult = m_cUnzip->LastResult();
-    const int64_t lMembers = std::max<int64_t>(
-        0, int64_t(tCounts.MembersFailed) + int64_t(tCounts.MembersSkipped) - m_lChosenSkips);
-    if (lMembers == 0 && (lResult == EngineOk || lResult == EngineStopped))
-        return false;
-    QString sText;
-    if (lMembers == 1)
-        sText = bTest ? tr("1 member failed the test or was skipped.") : tr("1 member failed or was skipped.");
-    else if (lMembers > 1)
-        sText = (bTest ? tr("%1 members failed the test or were skipped.") : tr("%1 members failed or were skipped."))
-                    .arg(lMembers);
-    else
-        sText = tr("The unzip engine reported a problem (result %1).").arg(lResult);
-    QStringList vShown;
-    vShown.reserve(m_vReasons.size());
-    for (const QString& sReason : m_vReasons)
-        vShown.append(VisibleText(sReason));
-    QString sDetails = vShown.join(QLatin1Char('\n'));
-    if (m_lReasonsLeftOut > 0)
-        sDetails += QLatin1Char('\n') + tr("... and %1 more").arg(m_lReasonsLeftOut);
-    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), sText, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    if (!sDetails.isEmpty()) {
-        box.setInformativeText(tr("The details say why."));
-        box.setDetailedText(sDetails);
-    }
-    box.exec();
-    return true;
 }
 
 QString frmUnzip::GetExtractFolder()
@@ -1026,9 +971,10 @@ void frmUnzip::Layout()
 void frmUnzip::closeEvent(QCloseEvent* pEvent)
 {
     // The engine call stops first; the window closes, and saves, when it has ended.
-    if (m_bBusy) {
-        m_bCloseWhenDone = true;
+    if (Busy()) {
         m_pJob->Stop();
+        connect(m_pJob.get(), &cUnzipJob::Finished, this, &QWidget::close,
+                static_cast<Qt::ConnectionType>(Qt::SingleShotConnection | Qt::UniqueConnection));
         pEvent->ignore();
         return;
     }
@@ -1056,12 +1002,19 @@ QString FirstLocalFile(const QMimeData* pData)
     return QString();
 }
 
+// A window of the program waits for an answer (a command's dialog): an archive opened behind
+// it would change what that command works on.
+bool ModalShown()
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
 } // namespace
 
 void frmUnzip::dragEnterEvent(QDragEnterEvent* pEvent)
 {
     // Members dragged out of the list are not an archive dropped on the window.
-    if (!m_bBusy && !m_bInCommand && pEvent->source() != lvwZip && !FirstLocalFile(pEvent->mimeData()).isEmpty())
+    if (!ModalShown() && pEvent->source() != lvwZip && !FirstLocalFile(pEvent->mimeData()).isEmpty())
         pEvent->acceptProposedAction();
     else
         pEvent->ignore();
@@ -1070,7 +1023,7 @@ void frmUnzip::dragEnterEvent(QDragEnterEvent* pEvent)
 void frmUnzip::dropEvent(QDropEvent* pEvent)
 {
     const QString sPath = FirstLocalFile(pEvent->mimeData());
-    if (m_bBusy || m_bInCommand || sPath.isEmpty()) {
+    if (ModalShown() || sPath.isEmpty()) {
         pEvent->ignore();
         return;
     }
@@ -1190,10 +1143,9 @@ void frmUnzip::ShowFileMRU()
 
 void frmUnzip::Cancel(const QString& sMsg, bool& bCancel)
 {
+    // Stop is the job's own flag, which the engine watches itself.
     Q_UNUSED(sMsg);
-    // Only Stop changes the answer; without it the engine goes on as asked.
-    if (m_bBusy && m_pJob->StopRequested())
-        bCancel = true;
+    Q_UNUSED(bCancel);
 }
 
 void frmUnzip::OverWritePrompt(const QString& sFIle, int32_t& eResponse)
@@ -1218,6 +1170,7 @@ void frmUnzip::OverWritePrompt(const QString& sFIle, int32_t& eResponse)
 void frmUnzip::PasswordRequest(QString& sPassword, bool& bCancel)
 {
     frmPassword dlg(this);
+    dlg.SetPrompt(m_cUnzip->PasswordPrompt());
     dlg.exec();
     if (dlg.Cancelled())
         bCancel = true;
@@ -1228,48 +1181,20 @@ void frmUnzip::PasswordRequest(QString& sPassword, bool& bCancel)
 void frmUnzip::Progress(int32_t lCount, const QString& sMsg)
 {
     Q_UNUSED(lCount);
-    if (!m_bBusy) {
-        m_pStatusPanel->setText(VisibleText(sMsg));
-        return;
-    }
-    NoteEngineLine(sMsg);
-    // Many lines a second: the latest shows when the timer runs out, and the last one when
-    // the call ends.
-    m_sPendingStatus = sMsg;
-    m_bStatusPending = true;
-    if (!m_tStatusTimer.isActive())
-        m_tStatusTimer.start(kStatusMs);
-}
-
-void frmUnzip::NoteEngineLine(const QString& sMsg)
-{
-    // The engine's routine lines and its closing line say nothing about a failure. Most lines
-    // are routine: they are known by their start, without a pattern.
-    static const std::array<QLatin1StringView, 5> vRoutine = {
-        QLatin1StringView(" extracting: "), QLatin1StringView("    linking: "), QLatin1StringView("   creating: "),
-        QLatin1StringView("wrong password for "), QLatin1StringView("stopped before ")};
-    for (const QLatin1StringView& sStart : vRoutine)
-        if (sMsg.startsWith(sStart))
-            return;
-    if (sMsg.startsWith(QLatin1StringView("    testing: ")) && sMsg.endsWith(QLatin1StringView("  OK")))
-        return;
-    static const QRegularExpression closing(
-        QStringLiteral("^\\d+ (files? (extracted|tested)|members?, )"));
-    static const QRegularExpression chosen(QStringLiteral(
-        "^(kept the existing file (?!.* \\(overwriting is off\\)$)|skipped .*: the existing file is not older$)"));
-    if (closing.match(sMsg).hasMatch())
-        return;
-    if (chosen.match(sMsg).hasMatch()) {
-        ++m_lChosenSkips;
-        return;
-    }
-    if (m_vReasons.size() < kMaxReasons)
-        m_vReasons.append(sMsg);
-    else
-        ++m_lReasonsLeftOut;
+    m_pCallDisplay->ShowLine(sMsg);
 }
 
 QString frmUnzip::StatusText() const
 {
     return m_pStatusPanel->text();
+}
+
+bool frmUnzip::Busy() const
+{
+    return m_pJob->Running();
+}
+
+const MemberTally& frmUnzip::LastTally() const
+{
+    return m_pJob->Tally();
 }

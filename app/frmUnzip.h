@@ -13,7 +13,6 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -28,8 +27,9 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QMimeData;
+class CallDisplay;
+class MemberTally;
 class PrivateCopies;
-
 class ZipListModel;
 class cUnzipJob;
 
@@ -40,8 +40,9 @@ public:
     explicit frmUnzip(QWidget* pParent = nullptr);
     ~frmUnzip() override;
 
-    // Lists the archive at sPath; true when it has entries (no caller needs the answer).
-    bool OpenArchive(const QString& sPath);
+    // Starts listing the archive at sPath; the list fills while the engine reads, and the
+    // archive enters the recent list when the listing ended with entries.
+    void OpenArchive(const QString& sPath);
     // Opens sPath as the Open command does once a file was chosen (command line, drop).
     void OpenArchiveFromPath(const QString& sPath);
     void EnableCommands();
@@ -50,8 +51,9 @@ public:
     void SaveSettings(HKEY hRoot);
     void ShowFileMRU();
 
-    // The commands, as the buttons, menus and shortcuts start them. Each is refused while an
-    // engine call runs, and shows any error that reaches it instead of passing it on.
+    // The commands, as the buttons, menus and shortcuts start them; they are disabled while an
+    // engine call runs. Each shows any error that reaches it instead of passing it on. A
+    // command that calls the engine returns once the call has started; CallEnded finishes it.
     void cmdOpen_Click();
     void cmdExtract_Click();
     void cmdAll_Click();
@@ -61,7 +63,7 @@ public:
     void mnuHelp_Click(int nIndex);
     // File menu "Test": tests the selected entries (all when none is selected).
     void mnuTest_Click();
-    // Stop button and Esc: the running engine call stops at the next member.
+    // Stop button and Esc: the running engine call stops, also inside a large member.
     void cmdStop_Click();
     // A column header: sorts the list by that column; again, the other way round.
     void lvwZip_ColumnClick(int iColumn);
@@ -71,9 +73,10 @@ public:
     // application for its type. A link is not opened.
     void OpenMember_Click(int nRow);
     // A drag of the selected members out of the list: they are extracted (with their folders
-    // when Use Folder Names is on) into a private folder first, and handed over as URLs of
-    // whole files. Null when nothing was written.
-    QMimeData* DragData();
+    // when Use Folder Names is on) into a private folder first; once they are written,
+    // fnReady gets (and owns) their URLs, whole files only, for the drag to hand over. Not
+    // called when nothing is selected or nothing was written.
+    void ExtractForDrag(std::function<void(QMimeData*)> fnReady);
     // The private folder of the copies; empty until the first copy.
     QString PrivateCopiesFolder() const;
 
@@ -82,7 +85,8 @@ public:
     // What Extract does once the dialog gave sFolder: the marked entries go there.
     void ExtractTo(const QString& sFolder);
 
-    // cUnzipEvents: answered nested inside the engine call.
+    // cUnzipEvents, raised on the window's thread while the engine's worker waits for the
+    // prompts' answers.
     void Cancel(const QString& sMsg, bool& bCancel) override;
     void OverWritePrompt(const QString& sFIle, int32_t& eResponse) override;
     void PasswordRequest(QString& sPassword, bool& bCancel) override;
@@ -95,10 +99,9 @@ public:
     ZipListModel& ListModel() { return *m_pListModel; }
     QString StatusText() const;
     // True while an engine call runs.
-    bool Busy() const { return m_bBusy; }
-    // The engine's message lines of the last extraction or test that say why a member failed
-    // or was skipped.
-    const QStringList& FailureReasons() const { return m_vReasons; }
+    bool Busy() const;
+    // How the members of the last extraction or test ended.
+    const MemberTally& LastTally() const;
 
     // Controls.
     QPushButton* cmdOpen;
@@ -174,10 +177,15 @@ private:
     void EscapePressed();
     void FilterChanged(const QString& sText);
     void OpenMember(int nRow);
-    QMimeData* MakeDragData();
+    // The list's drag: the members are written first, the drag starts once they are.
+    void DragOut_Start();
     // Extracts the entries (indexes from 1) into a new private folder, with their folders or
-    // without, leaving the marks, the target and the options as they were; the folder.
-    QString ExtractCopies(const std::vector<int32_t>& vEntries, bool bFolders);
+    // without; the marks, the target and the options are as before once the call has ended,
+    // and fnWritten gets the folder when it ended well.
+    void ExtractCopies(const std::vector<int32_t>& vEntries, bool bFolders, const QString& sFirstText,
+                       std::function<void(const QString&)> fnWritten);
+    // After a listing: columns fitted, the saved sort, the encoding found, the closing line.
+    void ListingEnded();
     // The selected rows' entries, in list order.
     std::vector<int32_t> SelectedEntries() const;
     void CopyNames();
@@ -186,53 +194,40 @@ private:
     // The menu's marks and the Auto entry's caption after a listing.
     void ShowNameEncoding();
 
-    // Runs an engine request off the window's thread while the window stays live.
-    void RunEngine(const std::function<void()>& fnRequest);
-    // Commands that must not start while an engine call runs, disabled or enabled again.
+    enum class CallKind { Listing, Extraction, Test };
+    // Starts an engine request off the window's thread, sFirstText in the status bar, while
+    // the window stays live; fnAfter runs on the window's thread once it has ended well.
+    void StartCall(CallKind eKind, const QString& sFirstText, std::function<void()> fnRequest,
+                   std::function<void()> fnAfter);
+    // The job has finished: the window is as before the call, then what follows the call runs.
+    void CallEnded();
+    // What can start a call, disabled while one runs or enabled again.
     void SetCallCommands(bool bEnabled);
-    void UpdateProgress();
-    void FlushStatus();
-    // Sorts a line the engine printed during a call: a failure reason, a member the user
-    // chose to keep, or routine.
-    void NoteEngineLine(const QString& sMsg);
-    // After an extraction or a test: the failure box when members failed or were skipped,
-    // or the engine reported a problem other than a stop. True when it was shown.
-    bool ShowFailures(bool bTest);
-    // After a request of several engine calls: the status bar's closing line for all of them.
-    void ShowRequestTotals(bool bTest);
+    // After an extraction or a test: the closing line, and the failure box or, for a clean
+    // test, the information box.
+    void ShowResults(bool bTest);
 
-    // Runs a command unless an engine call is under way; an error reaching it is shown.
+    // Runs a command; an error reaching it is shown.
     void RunCommand(const std::function<void()>& fnCommand);
     void ShowError(const QString& sDescription, int32_t lNumber, const QString& sSource);
-
-    // Marks an engine call for its lifetime; commands check the mark.
-    class EngineCall;
 
     QLabel* m_pStatusPanel = nullptr;
     std::unique_ptr<cUnzipJob> m_pJob;
     std::unique_ptr<PrivateCopies> m_pCopies;
-    QTimer m_tStatusTimer;      // the status bar shows the latest text at most this often
-    QTimer m_tProgressTimer;    // progress while a call runs
-    QString m_sPendingStatus;
-    bool m_bStatusPending = false;
-    bool m_bCloseWhenDone = false;
-    bool m_bListing = false;
     // The sort saved at the last close, for the first listing of this run.
     int m_iRestoreSortColumn = -1;
     Qt::SortOrder m_eRestoreSortOrder = Qt::AscendingOrder;
     // The window's place and size at the last close; empty at the first start.
     QRect m_rSavedGeometry;
     bool m_bSavedMaximized = false;
+    std::unique_ptr<CallDisplay> m_pCallDisplay;
+    CallKind m_eCall = CallKind::Listing;
+    std::function<void()> m_fnAfterCall;
     int m_iSortColumn = -1;
     Qt::SortOrder m_eSortOrder = Qt::AscendingOrder;
-    QStringList m_vReasons;
-    int64_t m_lReasonsLeftOut = 0;
-    int64_t m_lChosenSkips = 0;
     ZipListModel* m_pListModel = nullptr;
     std::unique_ptr<cUnzip> m_cUnzip;
     cMRU m_cExtractToMRU;
     cMRU m_cFileOpenMRU;
     QString m_sSectionKey;
-    bool m_bBusy = false;
-    bool m_bInCommand = false;
 };

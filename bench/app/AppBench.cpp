@@ -155,6 +155,13 @@ struct OpenRun {
     bool bLastShown = false;
 };
 
+// The window's engine calls run on their own: a command returns once its call has started.
+void WaitForCall(const frmUnzip& w)
+{
+    while (w.Busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 OpenRun OpenInWindow(frmUnzip& w, const QString& sArchive)
 {
     QElapsedTimer clock;
@@ -177,6 +184,7 @@ OpenRun OpenInWindow(frmUnzip& w, const QString& sArchive)
     {
         ErrorBoxCloser closer;
         w.cmdOpen_Click();
+        WaitForCall(w);
     }
     const int lLast = w.ListModel().Count() - 1;
     w.lvwZip->scrollToBottom();
@@ -268,6 +276,7 @@ ExtractRun ExtractInWindow(frmUnzip& w, const QString& sFolder, int lResizeAfter
     {
         ErrorBoxCloser closer;
         w.ExtractTo(sFolder);
+        WaitForCall(w);
     }
     const qint64 lEndNs = clock.nsecsElapsed();
     asker.stop();

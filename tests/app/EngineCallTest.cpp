@@ -3,6 +3,7 @@
 #include "ExtractFixture.h"
 
 #include "app/ZipListModel.h"
+#include "archive/MemberTally.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -65,7 +66,7 @@ TEST_F(EngineCallTest, StopDuringALongExtractionKeepsWhatIsDoneAndLeavesNothingP
 {
     constexpr int kMembers = 20000;
     frmUnzip& w = Window();
-    w.OpenArchive(ManyMembers(kMembers));
+    Open(w, ManyMembers(kMembers));
     ASSERT_EQ(w.ArchiveObject().FileCount(), kMembers);
     const QString sTarget = NewFolder(QStringLiteral("out"));
     auto pSeen = WatchCall(w, 500, [&w] { w.cmdStop->click(); });
@@ -104,7 +105,7 @@ TEST_F(EngineCallTest, EscStopsAndClosingDuringACallStopsItThenClosesAndSaves)
     constexpr int kMembers = 20000;
     frmUnzip& w = Window();
     const QString sArchive = ManyMembers(kMembers);
-    w.OpenArchive(sArchive);
+    Open(w, sArchive);
     const QString sTarget = NewFolder(QStringLiteral("esc"));
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -148,7 +149,7 @@ TEST_P(FailureBox, NamesTheCountAndTheEnginesReasons)
     zip.Add(testzip::File("good.txt", "good"));
     c.fnAdd(zip);
     frmUnzip& w = Window();
-    w.OpenArchive(WriteArchive(QStringLiteral("damaged.zip"), zip));
+    Open(w, WriteArchive(QStringLiteral("damaged.zip"), zip));
     const QString sTarget = NewFolder(QStringLiteral("out"));
     QDir(sTarget).mkdir(QStringLiteral("taken"));
     if (c.bReadOnlyTarget)
@@ -159,13 +160,13 @@ TEST_P(FailureBox, NamesTheCountAndTheEnginesReasons)
     ASSERT_TRUE(box->bRan);
     EXPECT_EQ(box->sWindowTitle, QStringLiteral("Corvex"));
     EXPECT_EQ(box->eIcon, QMessageBox::Warning);
-    const QString sCount = c.lMembers == 1 ? QStringLiteral("1 member failed or was skipped.")
-                                           : QStringLiteral("%1 members failed or were skipped.").arg(c.lMembers);
+    const QString sCount = c.lMembers == 1 ? QStringLiteral("1 member failed.")
+                                           : QStringLiteral("%1 members failed.").arg(c.lMembers);
     EXPECT_EQ(box->sText, sCount);
     EXPECT_TRUE(box->sDetails.contains(QString::fromUtf8(c.sReason))) << box->sDetails.toStdString();
     // Routine lines are not reasons.
     EXPECT_FALSE(box->sDetails.contains(QStringLiteral("extracting: good.txt"))) << box->sDetails.toStdString();
-    EXPECT_EQ(w.FailureReasons().size(), c.lMembers);
+    EXPECT_EQ(w.LastTally().Lines(MemberTally::Failed).size(), c.lMembers);
     EXPECT_EQ(ReadFile(sTarget + QStringLiteral("/good.txt")), c.bReadOnlyTarget ? QByteArray("<missing>") : QByteArray("good"));
 }
 
@@ -184,13 +185,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReadOnlyFolder", [](testzip::Archive&) {}, true, 1, "good.txt"},
         FailureCase{"FolderInTheWay",
                     [](testzip::Archive& z) { z.Add(testzip::File("taken", "x")); }, false, 1,
-                    "cannot write taken: a folder of that name exists"}),
+                    "taken: a folder of that name exists"}),
     [](const auto& info) { return std::string(info.param.sLabel); });
 
 TEST_F(EngineCallTest, ACleanExtractionOrAKeptFileTheUserChoseShowsNoBox)
 {
     frmUnzip& w = Window();
-    w.OpenArchive(SevenFiles());
+    Open(w, SevenFiles());
     const QString sTarget = NewFolder(QStringLiteral("out"));
     {
         auto box = AnswerBox(QStringLiteral("OK"), QString(), 1500);
@@ -214,16 +215,18 @@ TEST_F(EngineCallTest, ADeclinedPasswordHoldsForTheRestOfTheCallAndAWorkingOneIs
         zip.Add(testzip::File(s, std::string("secret ") + s).Encrypt(testzip::Crypto::ZipCrypto, "pw"));
     zip.Add(testzip::File("plain.txt", "plain"));
     frmUnzip& w = Window();
-    w.OpenArchive(WriteArchive(QStringLiteral("locked.zip"), zip));
+    Open(w, WriteArchive(QStringLiteral("locked.zip"), zip));
     const QString sTarget = NewFolder(QStringLiteral("declined"));
     {
-        // Cancel once: no further prompt in this call, the three are left out.
+        // Cancel once: no further prompt in this call, the three are left out, and the box
+        // says so without a warning.
         PromptScript prompts({PromptScript::Password(QString())});
         auto box = AnswerBox();
         Extract(w, PickAndExtract(sTarget));
         EXPECT_EQ(prompts.Count(), 1);
         ASSERT_TRUE(box->bRan);
-        EXPECT_EQ(box->sText, QStringLiteral("3 members failed or were skipped."));
+        EXPECT_EQ(box->sText, QStringLiteral("3 members skipped because you declined."));
+        EXPECT_EQ(box->eIcon, QMessageBox::Information);
         EXPECT_EQ(FilesIn(sTarget), QStringList{QStringLiteral("plain.txt")});
     }
     // The next call asks again; the right password opens all three with one prompt.
@@ -257,9 +260,9 @@ TEST_P(TestCommand, TestsTheSelectionAndWritesNothing)
     if (c.bDamaged)
         zip.Add(testzip::File("bad.txt", "bad data").Claim({.crc = 0x0BADu}));
     frmUnzip& w = Window();
-    w.OpenArchive(WriteArchive(QStringLiteral("test.zip"), zip));
+    Open(w, WriteArchive(QStringLiteral("test.zip"), zip));
     EXPECT_TRUE(w.mnuTest->isEnabled());
-    EXPECT_EQ(w.mnuTest->text(), QStringLiteral("&Test"));
+    EXPECT_EQ(w.mnuTest->text(), QStringLiteral("Te&st"));
     EXPECT_EQ(w.mnuTest->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
     w.lvwZip->clearSelection();
     for (int r : c.vSelectRows)
@@ -270,6 +273,7 @@ TEST_P(TestCommand, TestsTheSelectionAndWritesNothing)
     w.ArchiveObject().SetUnzipFolder(sFolder);
     auto box = AnswerBox(QStringLiteral("OK"), QStringLiteral("frmUnzip-test-") + QString::fromUtf8(c.sLabel));
     w.mnuTest->trigger();
+    ASSERT_TRUE(WaitForCall(w));
     ASSERT_TRUE(box->bRan);
     EXPECT_EQ(box->eIcon, c.eIcon);
     EXPECT_EQ(box->sText, QString::fromUtf8(c.sText));
@@ -283,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, TestCommand,
     ::testing::Values(TestCase{"CleanAll", false, {}, QMessageBox::Information, "4 members tested, no errors"},
                       TestCase{"CleanOne", false, {2}, QMessageBox::Information, "1 member tested, no errors"},
-                      TestCase{"Damaged", true, {}, QMessageBox::Warning, "1 member failed the test or was skipped."},
+                      TestCase{"Damaged", true, {}, QMessageBox::Warning, "1 member failed the test."},
                       TestCase{"DamagedNotSelected", true, {0, 1}, QMessageBox::Information,
                                "2 members tested, no errors"}),
     [](const auto& info) { return std::string(info.param.sLabel); });
@@ -317,7 +321,7 @@ TEST_P(LargeSelection, ExtractsExactlyTheSelectedEntries)
     constexpr int kMembers = 100000;
     const SelectionCase& c = GetParam();
     frmUnzip& w = Window();
-    w.OpenArchive(ManyMembers(kMembers));
+    Open(w, ManyMembers(kMembers));
     ASSERT_EQ(w.ListModel().Count(), kMembers);
     QItemSelection selection;
     std::set<QString> vWanted;
@@ -338,7 +342,8 @@ TEST_P(LargeSelection, ExtractsExactlyTheSelectedEntries)
     EXPECT_EQ(w.ArchiveObject().LastCounts().MembersDone, vWanted.size());
     QString sFolder = sTarget;
     sFolder.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    EXPECT_EQ(w.StatusText(), QStringLiteral("%1 files extracted to %2").arg(vWanted.size()).arg(sFolder));
+    EXPECT_EQ(w.StatusText(), QStringLiteral("%1 files extracted to %2")
+                                  .arg(QLocale().toString(static_cast<qlonglong>(vWanted.size())), sFolder));
     EXPECT_EQ(w.ArchiveObject().LastCallCount(), c.lCalls);
 }
 

@@ -63,7 +63,8 @@ TEST_F(ListToolsTest, HostileNamesShowAsTheyAreInTheListAndTheFileExistsQuestion
         zip.Add(testzip::File(std::string("types/") + c.sSameType, "same type"));
     const QString sArchive = WriteArchive(QStringLiteral("hostile.zip"), zip);
     frmUnzip& w = Window();
-    ASSERT_TRUE(w.OpenArchive(sArchive));
+    Open(w, sArchive);
+    ASSERT_GT(w.ListModel().Count(), 0);
     const int nNames = static_cast<int>(std::size(kHostileNames));
     for (int r = 0; r < nNames; ++r) {
         const HostileName& c = kHostileNames[r];
@@ -124,7 +125,8 @@ TEST_F(ListToolsTest, ElidedCellsShowTheirWholeTextAsTooltip)
     zip.Add(testzip::File("short.txt", std::string(12345, 's')));
     zip.Add(testzip::File("a-name-far-too-long-for-the-first-column-of-the-list <b>x<b>.txt", "x"));
     frmUnzip& w = Window();
-    ASSERT_TRUE(w.OpenArchive(WriteArchive(QStringLiteral("tips.zip"), zip)));
+    Open(w, WriteArchive(QStringLiteral("tips.zip"), zip));
+    ASSERT_GT(w.ListModel().Count(), 0);
     QTest::qWait(20);
     auto* pDelegate = qobject_cast<ElidedTipDelegate*>(w.lvwZip->itemDelegate());
     ASSERT_NE(pDelegate, nullptr);
@@ -155,7 +157,8 @@ TEST_F(ListToolsTest, FilterNarrowsToNamesHoldingTheTextIgnoringCase)
                           "hidden\xe2\x80\xaename.txt"})
         zip.Add(testzip::File(s, s));
     frmUnzip& w = Window();
-    ASSERT_TRUE(w.OpenArchive(WriteArchive(QStringLiteral("filter.zip"), zip)));
+    Open(w, WriteArchive(QStringLiteral("filter.zip"), zip));
+    ASSERT_GT(w.ListModel().Count(), 0);
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
@@ -220,7 +223,8 @@ TEST_F(ListToolsTest, ColumnsWidthsSortAndPlaceAreKeptForTheNextStart)
     ASSERT_NE(pCrc, nullptr);
     pCrc->trigger();
     EXPECT_FALSE(h->isSectionHidden(ZipListModel::ColumnCRC));
-    ASSERT_TRUE(w.OpenArchive(sArchive));
+    Open(w, sArchive);
+    ASSERT_GT(w.ListModel().Count(), 0);
     EXPECT_EQ(Cell(w, 0, ZipListModel::ColumnCRC).size(), 8);
     h->resizeSection(ZipListModel::ColumnFolder, 222);   // as a drag of its edge does
     w.lvwZip_ColumnClick(ZipListModel::ColumnSize);
@@ -236,12 +240,14 @@ TEST_F(ListToolsTest, ColumnsWidthsSortAndPlaceAreKeptForTheNextStart)
     EXPECT_EQ(h2->sectionSize(ZipListModel::ColumnFolder), 222);
     EXPECT_EQ(h2->sectionSize(ZipListModel::ColumnName), frmUnzip::kColumnPixels[0]);
     EXPECT_EQ(w2.normalGeometry().size(), rBefore.size());
-    ASSERT_TRUE(w2.OpenArchive(sArchive));
+    Open(w2, sArchive);
+    ASSERT_GT(w2.ListModel().Count(), 0);
     EXPECT_EQ(Names(w2), (QStringList{QStringLiteral("b.txt"), QStringLiteral("c.txt"), QStringLiteral("a.txt")}));
     EXPECT_EQ(h2->sortIndicatorSection(), ZipListModel::ColumnSize);
     EXPECT_EQ(h2->sortIndicatorOrder(), Qt::DescendingOrder);
     // The next archive is in its own order again, as every listing starts.
-    ASSERT_TRUE(w2.OpenArchive(sArchive));
+    Open(w2, sArchive);
+    ASSERT_GT(w2.ListModel().Count(), 0);
     EXPECT_EQ(Names(w2), (QStringList{QStringLiteral("b.txt"), QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
 }
 
@@ -269,7 +275,8 @@ TEST_F(ListToolsTest, OptionalColumnsShowTheListingsFurtherFacts)
         {"link", nullptr, "", "lrwxrwxrwx", "run.sh\xe2\x80\xb9U+202E\xe2\x80\xba"},
     };
     frmUnzip& w = Window();
-    ASSERT_TRUE(w.OpenArchive(WriteArchive(QStringLiteral("facts.zip"), zip)));
+    Open(w, WriteArchive(QStringLiteral("facts.zip"), zip));
+    ASSERT_GT(w.ListModel().Count(), 0);
     ASSERT_EQ(w.ListModel().Count(), static_cast<int>(std::size(vCases)));
     for (int r = 0; r < w.ListModel().Count(); ++r) {
         const ColumnsCase& c = vCases[r];
@@ -306,7 +313,8 @@ TEST_F(ListToolsTest, PropertiesShowTheArchivesFactsAndItsCommentAsText)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     frmUnzip& w = Window();
     EXPECT_FALSE(w.mnuProperties->isEnabled());
-    ASSERT_TRUE(w.OpenArchive(sArchive));
+    Open(w, sArchive);
+    ASSERT_GT(w.ListModel().Count(), 0);
     EXPECT_TRUE(w.StatusText().endsWith(QStringLiteral(" (has a comment)"))) << w.StatusText().toStdString();
     EXPECT_TRUE(w.mnuProperties->isEnabled());
 
@@ -339,7 +347,8 @@ TEST_F(ListToolsTest, PropertiesShowTheArchivesFactsAndItsCommentAsText)
     // No comment, no hint.
     testzip::Archive plain;
     plain.Add(testzip::File("a.txt", "a"));
-    ASSERT_TRUE(w.OpenArchive(WriteArchive(QStringLiteral("plain.zip"), plain)));
+    Open(w, WriteArchive(QStringLiteral("plain.zip"), plain));
+    ASSERT_GT(w.ListModel().Count(), 0);
     EXPECT_FALSE(w.StatusText().contains(QStringLiteral("comment")));
 }
 
@@ -355,7 +364,8 @@ TEST_F(ListToolsTest, NameEncodingMenuListsAgainAndExtractsWithTheChoice)
     zip.Add(testzip::File("\x8f\xe0\xa8\xa2\xa5\xe2.txt", "hi").Utf8(false));
     const QString sArchive = WriteArchive(QStringLiteral("cp866.zip"), zip);
     frmUnzip& w = Window();
-    ASSERT_TRUE(w.OpenArchive(sArchive));
+    Open(w, sArchive);
+    ASSERT_GT(w.ListModel().Count(), 0);
     ASSERT_FALSE(w.mnuEncoding.empty());
     EXPECT_TRUE(w.mnuEncoding.front()->isChecked());
     EXPECT_TRUE(w.mnuEncoding.front()->text().startsWith(QStringLiteral("&Auto (")));
@@ -371,6 +381,7 @@ TEST_F(ListToolsTest, NameEncodingMenuListsAgainAndExtractsWithTheChoice)
                 pEntry = a;
         ASSERT_NE(pEntry, nullptr) << c.sEncoding;
         pEntry->trigger();
+        ASSERT_TRUE(WaitForCall(w));
         EXPECT_TRUE(pEntry->isChecked()) << c.sEncoding;
         EXPECT_EQ(w.ArchiveObject().NameEncoding(), QString::fromLatin1(c.sEncoding));
         ASSERT_EQ(w.ListModel().Count(), 1);
@@ -383,7 +394,8 @@ TEST_F(ListToolsTest, NameEncodingMenuListsAgainAndExtractsWithTheChoice)
     // Another archive starts with Auto again.
     testzip::Archive other;
     other.Add(testzip::File("a.txt", "a"));
-    ASSERT_TRUE(w.OpenArchive(WriteArchive(QStringLiteral("other.zip"), other)));
+    Open(w, WriteArchive(QStringLiteral("other.zip"), other));
+    ASSERT_GT(w.ListModel().Count(), 0);
     EXPECT_TRUE(w.ArchiveObject().NameEncoding().isEmpty());
     EXPECT_TRUE(w.mnuEncoding.front()->isChecked());
 }

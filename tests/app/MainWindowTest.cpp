@@ -147,7 +147,8 @@ TEST_F(MainWindowTest, ListsEveryEntryWithKeyTextIconAndDetails)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     frmUnzip& w = Window();
-    EXPECT_TRUE(w.OpenArchive(TwelveEntryArchive()));
+    Open(w, TwelveEntryArchive());
+    EXPECT_EQ(w.ArchiveObject().FileCount(), 12);
     ASSERT_EQ(w.ArchiveObject().FileCount(), 12);
     ASSERT_EQ(w.ListModel().Count(), 12);
     for (int r = 0; r < 12; ++r)
@@ -235,6 +236,7 @@ TEST_F(MainWindowTest, OpenCommandListsTheChosenArchiveAndCancelChangesNothing)
     auto answer = AnswerOpenDialog(sArchive, seen);
     w.cmdOpen_Click();
     ASSERT_TRUE(answer->bRan);
+    ASSERT_TRUE(WaitForCall(w));
     EXPECT_EQ(seen.sTitle, QStringLiteral("Choose Zip FIle to Open"));
     ASSERT_EQ(seen.vFilters.size(), 2);
     EXPECT_TRUE(seen.vFilters[0].startsWith(QStringLiteral("Zip Files (*.ZIP)"))) << seen.vFilters[0].toStdString();
@@ -266,17 +268,17 @@ TEST_F(MainWindowTest, ThreeStatesOfTheEntryCommands)
 {
     frmUnzip& w = Window();
     ExpectEntryCommands(w, false);
-    w.OpenArchive(TwelveEntryArchive());
+    Open(w, TwelveEntryArchive());
     EXPECT_EQ(w.ListModel().Count(), 12);
     ExpectEntryCommands(w, true);
 
-    w.OpenArchive(WriteArchive(QStringLiteral("empty.zip"), testzip::Archive{}));
+    Open(w, WriteArchive(QStringLiteral("empty.zip"), testzip::Archive{}));
     EXPECT_EQ(w.ListModel().Count(), 0);
     ExpectEntryCommands(w, false);
 
-    w.OpenArchive(OneFileArchive(QStringLiteral("one.zip")));
+    Open(w, OneFileArchive(QStringLiteral("one.zip")));
     ExpectEntryCommands(w, true);
-    w.OpenArchive(WorkPath(QStringLiteral("no such archive.zip")));
+    Open(w, WorkPath(QStringLiteral("no such archive.zip")));
     EXPECT_EQ(w.ListModel().Count(), 0);
     ExpectEntryCommands(w, false);
     EXPECT_FALSE(w.StatusText().isEmpty()); // the engine said why
@@ -288,7 +290,7 @@ TEST_F(MainWindowTest, RecentArchiveMenu)
     QStringList vPaths;
     for (int i = 1; i <= 5; ++i) {
         vPaths << OneFileArchive(QStringLiteral("a%1.zip").arg(i));
-        w.OpenArchive(vPaths.last());
+        Open(w, vPaths.last());
     }
     const auto expectMenu = [&](const QStringList& vNewestFirst) {
         EXPECT_TRUE(w.mnuFile[2]->isVisible());
@@ -306,11 +308,12 @@ TEST_F(MainWindowTest, RecentArchiveMenu)
     EXPECT_TRUE(w.mnuFile[3]->isCheckable());
 
     w.mnuFile_Click(5); // 3) reopens the third newest
+    ASSERT_TRUE(WaitForCall(w));
     EXPECT_EQ(w.ArchiveObject().ZipFile(), vPaths[2]);
     expectMenu({vPaths[2], vPaths[4], vPaths[3], vPaths[1]});
 
     // An archive without entries changes neither the list nor the menu nor the check mark.
-    w.OpenArchive(WriteArchive(QStringLiteral("empty.zip"), testzip::Archive{}));
+    Open(w, WriteArchive(QStringLiteral("empty.zip"), testzip::Archive{}));
     expectMenu({vPaths[2], vPaths[4], vPaths[3], vPaths[1]});
     EXPECT_EQ(w.FileOpenMRU().Count(), 5);
     EXPECT_TRUE(w.mnuFile[3]->isChecked());
@@ -375,13 +378,14 @@ TEST_F(MainWindowTest, MissingEngineIsReportedAndTheProgramStaysUsable)
 {
     frmUnzip& w = Window();
     const QString sArchive = OneFileArchive(QStringLiteral("one.zip"));
-    w.OpenArchive(sArchive);
+    Open(w, sArchive);
     ASSERT_EQ(w.ListModel().Count(), 1);
 
     mUnzip::SetEngineLibraryPath(WorkPath(QStringLiteral("missing/libcrvxzip10.so")));
     QMessageBox::Icon eIcon = QMessageBox::NoIcon;
     auto answer = AnswerMessageBox(eIcon, QStringLiteral("frmUnzip-error"));
     w.mnuFile_Click(3); // reopen through the recent entry
+    ASSERT_TRUE(WaitForCall(w));
     mUnzip::SetEngineLibraryPath(QString());
     ASSERT_TRUE(answer->bRan);
     EXPECT_EQ(answer->sWindowTitle, QStringLiteral("Corvex")); // set on the window itself, for every window manager
@@ -394,6 +398,7 @@ TEST_F(MainWindowTest, MissingEngineIsReportedAndTheProgramStaysUsable)
 
     // Usable again at once.
     w.mnuFile_Click(3);
+    ASSERT_TRUE(WaitForCall(w));
     EXPECT_EQ(w.ListModel().Count(), 1);
     ExpectEntryCommands(w, true);
 }

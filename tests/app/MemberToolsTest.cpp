@@ -70,7 +70,8 @@ struct OpenCase {
 TEST_F(MemberToolsTest, OpenHandsAReadOnlyPrivateCopyToTheDesktop)
 {
     frmUnzip& w = Window();
-    ASSERT_TRUE(w.OpenArchive(Members()));
+    Open(w, Members());
+    ASSERT_GT(w.ListModel().Count(), 0);
     const QString sRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const OpenCase vCases[] = {
         {"readme.txt", nullptr, "hello"},
@@ -86,6 +87,7 @@ TEST_F(MemberToolsTest, OpenHandsAReadOnlyPrivateCopyToTheDesktop)
         const int nRow = Row(w, QString::fromUtf8(c.sName));
         ASSERT_GE(nRow, 0) << c.sName;
         w.OpenMember_Click(nRow);
+        ASSERT_TRUE(WaitForCall(w));
         EXPECT_EQ(prompts.Count(), c.sPassword ? 1 : 0) << c.sName;
         if (!c.sContent) {
             EXPECT_TRUE(m_recorder.vUrls.isEmpty()) << c.sName;
@@ -111,6 +113,7 @@ TEST_F(MemberToolsTest, OpenHandsAReadOnlyPrivateCopyToTheDesktop)
     QApplication::setActiveWindow(&w);
     w.lvwZip->setFocus();
     QTest::keyClick(w.lvwZip, Qt::Key_Return);
+    ASSERT_TRUE(WaitForCall(w));
     ASSERT_EQ(m_recorder.vUrls.size(), 1);
     EXPECT_EQ(ReadFile(m_recorder.vUrls[0].toLocalFile()), QByteArray("top"));
 
@@ -138,7 +141,8 @@ TEST_F(MemberToolsTest, DragOutHandsOverTheSelectedMembersAsWholeFiles)
          {QStringLiteral("b.txt"), QStringLiteral("readme.txt"), QStringLiteral("top.txt")}},
     };
     frmUnzip& w = Window();
-    ASSERT_TRUE(w.OpenArchive(Members()));
+    Open(w, Members());
+    ASSERT_GT(w.ListModel().Count(), 0);
     // The view starts a drag only from rows the model lets go.
     EXPECT_TRUE(w.lvwZip->dragEnabled());
     EXPECT_TRUE(w.ListModel().flags(w.ListModel().index(0, ZipListModel::ColumnName)) & Qt::ItemIsDragEnabled);
@@ -146,7 +150,9 @@ TEST_F(MemberToolsTest, DragOutHandsOverTheSelectedMembersAsWholeFiles)
         w.ArchiveObject().SetUseFolderNames(c.bUseFolderNames);
         SelectRows(w, {Row(w, QStringLiteral("top.txt")), Row(w, QStringLiteral("readme.txt")),
                        Row(w, QStringLiteral("b.txt"))});
-        std::unique_ptr<QMimeData> pData(w.DragData());
+        std::unique_ptr<QMimeData> pData;
+        w.ExtractForDrag([&pData](QMimeData* p) { pData.reset(p); });
+        ASSERT_TRUE(WaitForCall(w));
         ASSERT_NE(pData, nullptr);
         EXPECT_TRUE(pData->hasFormat(QStringLiteral("text/uri-list")));
         QStringList vNames;
@@ -164,13 +170,20 @@ TEST_F(MemberToolsTest, DragOutHandsOverTheSelectedMembersAsWholeFiles)
     }
     // Nothing selected, nothing to drag.
     w.lvwZip->clearSelection();
-    EXPECT_EQ(w.DragData(), nullptr);
+    bool bReady = false;
+    w.ExtractForDrag([&bReady](QMimeData* p) {
+        bReady = true;
+        delete p;
+    });
+    EXPECT_FALSE(w.Busy());
+    EXPECT_FALSE(bReady);
 }
 
 TEST_F(MemberToolsTest, ContextMenuCopiesTheStoredNames)
 {
     frmUnzip& w = Window();
-    ASSERT_TRUE(w.OpenArchive(Members()));
+    Open(w, Members());
+    ASSERT_GT(w.ListModel().Count(), 0);
     QStringList vCaptions;
     for (QAction* a : w.mnuMember)
         vCaptions << a->text();

@@ -143,7 +143,7 @@ TEST_F(SettingsTest, ClosingSavesBothRootsAsDoubleWordsOneOrZero)
     testzip::Archive zip;
     zip.Add(testzip::File("a.txt", "a"));
     const QString sArchive = WriteArchive(QStringLiteral("a.zip"), zip);
-    w.OpenArchive(sArchive);
+    Open(w, sArchive);
     w.close();
     for (HKEY hRoot : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
         EXPECT_EQ(StoredDword(hRoot, QStringLiteral("UseFolderNames")), std::make_pair(1, 4));

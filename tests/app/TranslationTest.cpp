@@ -234,7 +234,7 @@ TEST_F(GermanWindowsTest, PromptsAndExtractDialog)
 TEST_F(GermanWindowsTest, MainWindowAcceleratorsAreUniqueInEachMenu)
 {
     frmUnzip& w = Window();
-    w.OpenArchive(WriteArchive(QStringLiteral("one.zip"), [] {
+    Open(w, WriteArchive(QStringLiteral("one.zip"), [] {
         testzip::Archive zip;
         zip.Add(testzip::File("one.txt", "1"));
         return zip;
@@ -262,7 +262,7 @@ TEST_F(GermanWindowsTest, MainWindowAcceleratorsAreUniqueInEachMenu)
 TEST_F(GermanWindowsTest, StatusBarHeadersAndButtonsSpeakGermanInFull)
 {
     frmUnzip& w = Window();
-    w.OpenArchive(WriteArchive(QStringLiteral("two.zip"), [] {
+    Open(w, WriteArchive(QStringLiteral("two.zip"), [] {
         testzip::Archive zip;
         zip.Add(testzip::File("a.txt", std::string(10, 'a')).With(testzip::Method::Stored));
         zip.Add(testzip::File("b.txt", std::string(20000, 'b')).With(testzip::Method::Stored));
