@@ -270,7 +270,7 @@ void frmUnzip::CreateMenus()
     }
 
     mnuMemberTOP = new QMenu(this);
-    const std::array<QString, 4> sMemberCaptions = {tr("&Open"), tr("&Extract..."), tr("&Test"), tr("Copy &Name")};
+    const std::array<QString, 4> sMemberCaptions = {tr("&Open"), tr("&Extract..."), tr("Te&st"), tr("Copy &Name")};
     for (size_t i = 0; i < mnuMember.size(); ++i)
         mnuMember[i] = mnuMemberTOP->addAction(sMemberCaptions[i]);
     mnuMemberTOP->setDefaultAction(mnuMember[0]);

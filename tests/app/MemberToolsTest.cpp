@@ -187,7 +187,7 @@ TEST_F(MemberToolsTest, ContextMenuCopiesTheStoredNames)
     QStringList vCaptions;
     for (QAction* a : w.mnuMember)
         vCaptions << a->text();
-    EXPECT_EQ(vCaptions, (QStringList{QStringLiteral("&Open"), QStringLiteral("&Extract..."), QStringLiteral("&Test"),
+    EXPECT_EQ(vCaptions, (QStringList{QStringLiteral("&Open"), QStringLiteral("&Extract..."), QStringLiteral("Te&st"),
                                       QStringLiteral("Copy &Name")}));
     SelectRows(w, {Row(w, QStringLiteral("readme.txt")), Row(w, QStringLiteral("top.txt"))});
     w.mnuMember[3]->trigger();

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStyle>
@@ -283,6 +284,15 @@ TEST_F(GermanWindowsTest, StatusBarHeadersAndButtonsSpeakGermanInFull)
         const QString sText = QString(b->text()).remove(QLatin1Char('&'));
         EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(sText) + 6) << sText.toStdString();
     }
+    // The members' context menu and the new menu entries as well.
+    QStringList vMember;
+    for (const QAction* a : w.mnuMember)
+        vMember << a->text();
+    EXPECT_EQ(vMember, (QStringList{QStringLiteral("Ö&ffnen"), QStringLiteral("&Entpacken..."), QStringLiteral("&Testen"),
+                                    QStringLiteral("&Namen kopieren")}));
+    EXPECT_EQ(w.mnuFind->text(), QStringLiteral("&Suchen"));
+    EXPECT_EQ(w.mnuProperties->text(), QStringLiteral("&Eigenschaften..."));
+    EXPECT_EQ(w.mnuEncodingTOP->title(), QStringLiteral("&Namenskodierung"));
     guitest::SaveScreenshot(&w, QStringLiteral("frmUnzip-de-listed"));
 }
 
