@@ -8,11 +8,14 @@
 #include "app/ZipListModel.h"
 #include "app/frmOverwrite.h"
 #include "app/frmProperties.h"
+#include "archive/cUnzip.h"
+#include "archive/cUnzipEvents.h"
 #include "settings/cRegistry.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <functional>
 #include <map>
 #include <QHeaderView>
 #include <QLabel>
@@ -398,6 +401,49 @@ TEST_F(ListToolsTest, NameEncodingMenuListsAgainAndExtractsWithTheChoice)
     ASSERT_GT(w.ListModel().Count(), 0);
     EXPECT_TRUE(w.ArchiveObject().NameEncoding().isEmpty());
     EXPECT_TRUE(w.mnuEncoding.front()->isChecked());
+}
+
+// Keeps the engine's last line of a call.
+class LastLine : public cUnzipEvents
+{
+public:
+    QString sLast;
+    void Cancel(const QString&, bool&) override {}
+    void OverWritePrompt(const QString&, int32_t&) override {}
+    void PasswordRequest(QString&, bool& bCancel) override { bCancel = true; }
+    void Progress(int32_t, const QString& sMsg) override { sLast = sMsg; }
+};
+
+TEST_F(ListToolsTest, ListingsClosingLineReadsInEnglishAsTheEnginesOwn)
+{
+    struct Case {
+        const char* sLabel;
+        std::function<void(testzip::Archive&)> fnFill;
+    } const vCases[] = {
+        {"OneMember", [](testzip::Archive& z) { z.Add(testzip::File("a.txt", "a")); }},
+        {"FolderAndPacked",
+         [](testzip::Archive& z) {
+             z.Add(testzip::Folder("dir/"));
+             z.Add(testzip::File("dir/a.txt", std::string(5000, 'a')));
+             z.Add(testzip::File("b.bin", "0123456789").With(testzip::Method::Stored));
+         }},
+        {"Empty", [](testzip::Archive& z) { z.Add(testzip::File("empty.txt", "")); }},
+    };
+    frmUnzip& w = Window();
+    for (const Case& c : vCases) {
+        testzip::Archive zip;
+        c.fnFill(zip);
+        const QString sArchive = WriteArchive(QString::fromLatin1(c.sLabel) + QStringLiteral(".zip"), zip);
+        // The engine's own line, through the archive object alone.
+        LastLine events;
+        cUnzip archive;
+        archive.SetEvents(&events);
+        archive.SetZipFile(sArchive);
+        archive.Directory();
+        ASSERT_FALSE(events.sLast.isEmpty()) << c.sLabel;
+        Open(w, sArchive);
+        EXPECT_EQ(w.StatusText(), events.sLast) << c.sLabel;
+    }
 }
 
 TEST_F(ListToolsTest, SavedLayoutValuesThatCannotBeReadLeaveTheStart)
