@@ -140,6 +140,14 @@ void frmUnzip::CreateControls()
     txtFind->setClearButtonEnabled(true);
     txtFind->setGeometry(TwipsRect(4875, 60, 2760, 315).translated(iShift, 0));
     connect(txtFind, &QLineEdit::textChanged, this, &frmUnzip::FilterChanged);
+    // Enter in the box goes on to the rows it left.
+    connect(txtFind, &QLineEdit::returnPressed, this, [this] {
+        if (m_pListModel->Count() == 0)
+            return;
+        if (!lvwZip->currentIndex().isValid())
+            lvwZip->setCurrentIndex(m_pListModel->index(0, 0));
+        lvwZip->setFocus(Qt::OtherFocusReason);
+    });
 
     lvwZip = new ZipListView(pClient);
     lvwZip->setGeometry(TwipsRect(kListLeft, kListTop, 7575, 5235));

@@ -85,6 +85,11 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     w.OpenArchive(sArchive);
+    // The listing runs as a call of its own: its end is when the list is whole.
+    if (!QTest::qWaitFor([&w] { return !w.Busy(); }, 600000)) {
+        std::fprintf(stderr, "filter_bench: the listing did not end\n");
+        return 1;
+    }
     std::printf("archive                     %s (%d members, listed in %.2f s)\n", qPrintable(sArchive),
                 w.ListModel().Count(), static_cast<double>(clock.nsecsElapsed()) / 1e9);
     w.txtFind->setFocus();

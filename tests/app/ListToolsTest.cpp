@@ -200,6 +200,11 @@ TEST_F(ListToolsTest, FilterNarrowsToNamesHoldingTheTextIgnoringCase)
     w.txtFind->setText(QStringLiteral("jpg"));
     Extract(w, PickAndExtract(sAll));
     EXPECT_EQ(FilesIn(sAll), QStringList{QStringLiteral("photo.jpg")});
+    // Enter goes on to the rows shown.
+    w.txtFind->setFocus();
+    QTest::keyClick(w.txtFind, Qt::Key_Return);
+    EXPECT_TRUE(w.lvwZip->hasFocus());
+    EXPECT_EQ(w.lvwZip->currentIndex().row(), 0);
     // Esc clears the filter.
     w.txtFind->setFocus();
     QTest::keyClick(w.txtFind, Qt::Key_Escape);
