@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "CentralDirectory.h"
-#include "Extraction.h"
-#include "Listing.h"
-#include "Reporter.h"
+#include "directory/CentralDirectory.h"
+#include "extract/Extraction.h"
+#include "list/Listing.h"
+#include "system/Reporter.h"
 #include "crvxzip10.h"
 
 namespace {

@@ -2,9 +2,8 @@
  * crvxzip10 — the unzip engine library.
  *
  * One call, Wiz_SingleEntryUnzip (or Wiz_SingleEntryUnzipEx, below), lists or extracts a
- * whole archive. The engine runs
- * synchronously on the caller's thread, calls the callbacks on that thread, in archive
- * order, and returns only when the request is done.
+ * whole archive and returns only when the request is done. It may use worker threads
+ * inside, but calls the callbacks only on the caller's thread, in archive order.
  *
  * Calls from several threads at once are allowed: every call keeps its state to itself
  * (the library has no shared mutable state), and each calls its callbacks on its own thread.
@@ -376,7 +375,9 @@ typedef struct UnzipExtras {
     /* Names (and the comment) without the UTF-8 flag or a Unicode path extra: null or ""
      * detects the likeliest encoding over all such names of the archive (CP437 when nothing
      * is likelier); otherwise an encoding name such as "CP932", "GBK", "CP866", "UTF-8",
-     * "ISO-8859-2" (EngineBadParameter for one the engine does not know). */
+     * "ISO-8859-2" (EngineBadParameter for one the engine does not know, or one that does
+     * not keep ASCII as it is). Include and exclude names are matched against the names as
+     * decoded: a caller that listed with a chosen encoding extracts with the same one. */
     const char* NameEncoding;
 } UnzipExtras;
 

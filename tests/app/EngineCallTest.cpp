@@ -12,8 +12,6 @@
 #include <QStatusBar>
 
 #include <algorithm>
-#include <numeric>
-#include <random>
 #include <set>
 #include <unistd.h>
 
@@ -294,52 +292,45 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct SelectionCase {
     const char* sLabel;
-    std::function<bool(int)> fnSelected; // row, 0-based
-    int32_t lCalls;                      // engine calls the request takes
+    int lMembers;                             // m1.txt …, and with bTwins Twin.txt and twin.txt
+    bool bTwins;
+    std::function<bool(int, const QString&)> fnSelected; // row (0-based), name
+    int32_t lCalls;                           // engine calls the request takes
 };
 void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.sLabel; }
 
-// 50,000 of the 100,000 rows, chosen at random (fixed seed).
-bool HalfScattered(int r)
-{
-    static const std::vector<bool> vPicked = [] {
-        std::vector<int> vRows(100000);
-        std::iota(vRows.begin(), vRows.end(), 0);
-        std::shuffle(vRows.begin(), vRows.end(), std::mt19937(20261222));
-        std::vector<bool> v(vRows.size(), false);
-        for (size_t i = 0; i < 50000; ++i)
-            v[static_cast<size_t>(vRows[i])] = true;
-        return v;
-    }();
-    return vPicked[static_cast<size_t>(r)];
-}
+class Selections : public EngineCallTest, public ::testing::WithParamInterface<SelectionCase> {};
 
-class LargeSelection : public EngineCallTest, public ::testing::WithParamInterface<SelectionCase> {};
-
-TEST_P(LargeSelection, ExtractsExactlyTheSelectedEntries)
+TEST_P(Selections, ExtractExactlyTheSelectedEntries)
 {
-    constexpr int kMembers = 100000;
     const SelectionCase& c = GetParam();
+    testzip::Archive zip;
+    for (int i = 1; i <= c.lMembers - (c.bTwins ? 2 : 0); ++i)
+        zip.Add(testzip::File("m" + std::to_string(i) + ".txt", "x").With(testzip::Method::Stored));
+    if (c.bTwins) {
+        zip.Add(testzip::File("Twin.txt", "upper"));
+        zip.Add(testzip::File("twin.txt", "lower"));
+    }
     frmUnzip& w = Window();
-    Open(w, ManyMembers(kMembers));
-    ASSERT_EQ(w.ListModel().Count(), kMembers);
+    Open(w, WriteArchive(QStringLiteral("selection.zip"), zip));
+    ASSERT_EQ(w.ListModel().Count(), c.lMembers);
     QItemSelection selection;
     std::set<QString> vWanted;
-    for (int r = 0; r < kMembers; ++r) {
-        if (!c.fnSelected(r))
+    for (int r = 0; r < c.lMembers; ++r) {
+        const QString sName = w.ListModel().data(w.ListModel().index(r, 0)).toString();
+        if (!c.fnSelected(r, sName))
             continue;
         selection.select(w.ListModel().index(r, 0), w.ListModel().index(r, ZipListModel::kColumnCount - 1));
-        vWanted.insert(QStringLiteral("m%1.txt").arg(r + 1));
+        vWanted.insert(sName);
     }
     w.lvwZip->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     const QString sTarget = NewFolder(QStringLiteral("out"));
     Extract(w, PickAndExtract(sTarget));
     EXPECT_EQ(w.ArchiveObject().LastResult(), EngineOk);
     const QStringList vFiles = FilesIn(sTarget);
-    EXPECT_EQ(vFiles.size(), static_cast<qsizetype>(vWanted.size()));
     EXPECT_EQ(std::set<QString>(vFiles.begin(), vFiles.end()), vWanted);
     // However many engine calls it took, the counts and the closing line are the request's.
-    EXPECT_EQ(w.ArchiveObject().LastCounts().MembersDone, vWanted.size());
+    EXPECT_EQ(w.LastTally().Count(MemberTally::Done), static_cast<int64_t>(vWanted.size()));
     QString sFolder = sTarget;
     sFolder.replace(QLatin1Char('/'), QLatin1Char('\\'));
     EXPECT_EQ(w.StatusText(), QStringLiteral("%1 files extracted to %2")
@@ -347,9 +338,16 @@ TEST_P(LargeSelection, ExtractsExactlyTheSelectedEntries)
     EXPECT_EQ(w.ArchiveObject().LastCallCount(), c.lCalls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LargeSelection,
-                         ::testing::Values(SelectionCase{"AllButOne", [](int r) { return r != 4242; }, 1},
-                                           SelectionCase{"HalfScattered", &HalfScattered, 49}),
-                         [](const auto& info) { return std::string(info.param.sLabel); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, Selections,
+    ::testing::Values(
+        // 2,133 of 3,200, scattered, and 1,067 left: three include lists.
+        SelectionCase{"ThreeCalls", 3200, false, [](int r, const QString&) { return r % 3 != 0; }, 3},
+        // All but one of 1,100 fits an exclude list, which the engine matches regardless of
+        // case: with a case twin among them the window sends include lists instead.
+        SelectionCase{"AllButOne", 1100, false, [](int r, const QString&) { return r != 500; }, 1},
+        SelectionCase{"CaseTwins", 1100, true, [](int, const QString& s) { return s != QLatin1String("Twin.txt"); },
+                      2}),
+    [](const auto& info) { return std::string(info.param.sLabel); });
 
 } // namespace

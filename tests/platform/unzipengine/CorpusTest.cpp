@@ -5,7 +5,7 @@
 // table of deviations below records that our engine decides otherwise, and why.
 // Each member of go/FuzzReader-raw.zip (and, decoded, of go/FuzzReader-enc.zip) is also fed
 // to the engine as an archive of its own.
-#include "EngineHarness.h"
+#include "tests/platform/unzipengine/EngineHarness.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ScratchDir.h"
 

@@ -140,6 +140,41 @@ TEST(EngineNameEncoding, AChosenEncodingOverridesTheDetection)
     }
 }
 
+// Names that break the usual path: one holding a line break (read name by name), one with
+// a byte Shift-JIS does not define (the detection was a guess: CP437 for all of them).
+TEST(EngineNameEncoding, OddNamesAmongDetectedOnes)
+{
+    const EncodingCase c = Cases()[0];
+    const struct {
+        const char* label;
+        std::string odd;       // the raw bytes of one more unflagged name
+        const char* encoding;  // what the engine then reads them all in
+    } cases[] = {
+        {"a line break inside a name", Convert("UTF-8", "CP932", "改行\nあり.txt"), "CP932"},
+        {"a byte Shift-JIS lacks", Convert("UTF-8", "CP932", "資料") + "\xFF.txt", "CP437"},
+    };
+    for (const auto& oddCase : cases) {
+        SCOPED_TRACE(oddCase.label);
+        ScratchDir dir("odd");
+        Archive zip = Build(c);
+        zip.Add(File(oddCase.odd, "z").Utf8(false));
+        zip.WriteTo(dir / "t.zip");
+        std::vector<std::string> expected;
+        for (const std::string& name : c.names)
+            expected.push_back(Convert(oddCase.encoding, "UTF-8", Convert("UTF-8", c.writtenIn, name)));
+        expected.push_back(kFlagged);
+        expected.push_back(std::string(oddCase.encoding) == "CP437" ? Convert("CP437", "UTF-8", oddCase.odd)
+                                                                    : Convert("CP932", "UTF-8", oddCase.odd));
+
+        EngineRun run;
+        run.extended = true;
+        ASSERT_EQ(run.List(dir / "t.zip"), EngineOk) << run.AllPrints();
+        EXPECT_EQ(Paths(run), expected);
+        ASSERT_EQ(run.archives.size(), 1u);
+        EXPECT_EQ(run.archives[0].nameEncoding, oddCase.encoding);
+    }
+}
+
 TEST(EngineNameEncoding, ExtractionWritesTheNamesAsRead)
 {
     const EncodingCase c = Cases()[0];
