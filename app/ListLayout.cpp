@@ -33,13 +33,20 @@ bool ReadNumbers(const QString& sText, std::vector<int>& vNumbers)
     return true;
 }
 
-// Reads one text value; empty when it is missing or cannot be read.
-QString ReadText(cRegistry& cR, const QString& sName)
+// Reads one text value; empty, and bFound false, when it is missing or cannot be read.
+QString ReadText(cRegistry& cR, const QString& sName, bool* pFound = nullptr)
 {
+    if (pFound)
+        *pFound = false;
     try {
         cR.SetValueKey(sName);
         cR.SetDefault(RegistryValue(QString()));
-        return cR.Value().ToText();
+        // A read that finds the value sets its type.
+        cR.SetValueType(0);
+        const QString sText = cR.Value().ToText();
+        if (pFound)
+            *pFound = cR.ValueType() != 0;
+        return sText;
     } catch (...) {
         return QString();
     }
@@ -79,8 +86,10 @@ void ListLayout::Load(cRegistry& cR)
         if (iColumn >= 0 && bOk && iWidth > 0 && iWidth < 10000)
             vWidths[static_cast<size_t>(iColumn)] = iWidth;
     }
-    const QString sColumns = ReadText(cR, kColumns);
-    if (!sColumns.isNull() && cR.ValueType() != 0) {
+    bool bFound = false;
+    const QString sColumns = ReadText(cR, kColumns, &bFound);
+    if (bFound) {
+        bHasColumns = true;
         for (int c = ZipListModel::kDefaultColumns; c < ZipListModel::kColumnCount; ++c)
             vShown[static_cast<size_t>(c)] = false;
         for (const QString& sName : sColumns.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -89,8 +98,10 @@ void ListLayout::Load(cRegistry& cR)
                 vShown[static_cast<size_t>(iColumn)] = true;
         }
     }
-    const QString sSort = ReadText(cR, kSort);
+    const QString sSort = ReadText(cR, kSort, &bFound);
     const int iSort = ColumnByName(sSort.section(QLatin1Char(','), 0, 0).trimmed());
+    // An empty value is a saved "archive order".
+    bHasSort = bFound && (iSort >= 0 || sSort.trimmed().isEmpty());
     if (iSort >= 0) {
         iSortColumn = iSort;
         eSortOrder = sSort.section(QLatin1Char(','), 1).trimmed().compare(QLatin1String("Descending"), Qt::CaseInsensitive) == 0
@@ -184,7 +195,7 @@ void ListColumns::Apply(const ListLayout& tLayout)
             Resize(c, iWidth);
             m_vUserWidth[static_cast<size_t>(c)] = iWidth;
         }
-        if (c >= ZipListModel::kDefaultColumns)
+        if (c >= ZipListModel::kDefaultColumns && tLayout.bHasColumns)
             SetColumnShown(c, tLayout.vShown[static_cast<size_t>(c)]);
     }
 }

@@ -22,6 +22,9 @@ struct ListLayout {
     Qt::SortOrder eSortOrder = Qt::AscendingOrder;
     QRect rWindow;          // the normal geometry; empty when none was saved
     bool bMaximized = false;
+    // Which values Load found: a root that lacks one leaves what another root gave.
+    bool bHasColumns = false;
+    bool bHasSort = false;
 
     ListLayout();
 

@@ -1073,8 +1073,10 @@ bool frmUnzip::LoadSettings(HKEY hRoot)
         ListLayout tLayout;
         tLayout.Load(cR);
         m_pColumns->Apply(tLayout);
-        m_iRestoreSortColumn = tLayout.iSortColumn;
-        m_eRestoreSortOrder = tLayout.eSortOrder;
+        if (tLayout.bHasSort) {
+            m_iRestoreSortColumn = tLayout.iSortColumn;
+            m_eRestoreSortOrder = tLayout.eSortOrder;
+        }
         if (!tLayout.rWindow.isEmpty()) {
             m_rSavedGeometry = tLayout.rWindow;
             m_bSavedMaximized = tLayout.bMaximized;

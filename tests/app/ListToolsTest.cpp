@@ -451,6 +451,32 @@ TEST_F(ListToolsTest, ListingsClosingLineReadsInEnglishAsTheEnginesOwn)
     }
 }
 
+TEST_F(ListToolsTest, TheUsersLayoutValuesWinAndWhatTheUserLacksComesFromTheMachine)
+{
+    const auto write = [](HKEY hRoot, std::initializer_list<std::pair<const char*, const char*>> vValues) {
+        cRegistry cR;
+        cR.SetClassKey(hRoot);
+        cR.SetSectionKey(QStringLiteral("SOFTWARE\\Tarnwell\\Corvex"));
+        cR.SetValueType(REG_SZ);
+        for (const auto& [sName, sValue] : vValues) {
+            cR.SetValueKey(QString::fromLatin1(sName));
+            cR.SetValue(RegistryValue(QString::fromLatin1(sValue)));
+        }
+    };
+    write(HKEY_LOCAL_MACHINE, {{"Columns", "Ratio"}, {"Sort", "Size,Descending"}, {"ColumnWidths", "Folder=210,Date=140"}});
+    write(HKEY_CURRENT_USER, {{"ColumnWidths", "Folder=190"}});
+    testzip::Archive zip;
+    zip.Add(testzip::File("small.txt", "s").With(testzip::Method::Stored));
+    zip.Add(testzip::File("large.txt", std::string(100, 'l')).With(testzip::Method::Stored));
+    frmUnzip& w = Window();
+    QHeaderView* h = w.lvwZip->header();
+    EXPECT_FALSE(h->isSectionHidden(ZipListModel::ColumnRatio));
+    EXPECT_EQ(h->sectionSize(ZipListModel::ColumnFolder), 190);
+    EXPECT_EQ(h->sectionSize(ZipListModel::ColumnDate), 140);
+    Open(w, WriteArchive(QStringLiteral("two.zip"), zip));
+    EXPECT_EQ(Names(w), (QStringList{QStringLiteral("large.txt"), QStringLiteral("small.txt")}));
+}
+
 TEST_F(ListToolsTest, SavedLayoutValuesThatCannotBeReadLeaveTheStart)
 {
     // Values from an older version or edited by hand: each part that cannot be read is left
