@@ -1,5 +1,6 @@
 #include "app/CallDisplay.h"
 
+#include "app/StatusTexts.h"
 #include "common/VisibleText.h"
 
 #include "archive/cUnzip.h"
@@ -61,6 +62,14 @@ void CallDisplay::End()
 
 void CallDisplay::ShowLine(const QString& sLine)
 {
+    // The engine speaks English: in another language the call's own text stays while the
+    // call runs, and only its last line shows at the end, for the window to replace with its
+    // closing line where it makes one.
+    if (m_bActive && !StatusTexts::EngineLinesShown()) {
+        m_sPending = sLine;
+        m_bPending = true;
+        return;
+    }
     // The first line of a call replaces the call's own text at once; after it, many lines a
     // second: the latest shows when the timer runs out.
     if (!m_bActive || m_bFirstLine) {

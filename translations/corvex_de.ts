@@ -693,5 +693,10 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
         <source>%1, %2 bytes, %3 bytes packed (%4% saved)</source>
         <translation>%1, %2 Bytes, %3 Bytes gepackt (%4 % gespart)</translation>
     </message>
+    <message>
+        <source>ENGINE_LINES</source>
+        <comment>&quot;engine&quot;: the status bar shows the engine&apos;s English lines while a call runs; &quot;window&quot;: it keeps the window&apos;s own texts</comment>
+        <translation>window</translation>
+    </message>
 </context>
 </TS>

@@ -3,8 +3,10 @@
 // place kept between runs; columns wide enough for their figures.
 #include "ExtractFixture.h"
 
+#include "app/CallDisplay.h"
 #include "app/ElidedTipDelegate.h"
 #include "app/ListLayout.h"
+#include "app/StatusTexts.h"
 #include "app/ZipListModel.h"
 #include "app/frmOverwrite.h"
 #include "app/frmProperties.h"
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <functional>
 #include <map>
 #include <QHeaderView>
@@ -475,6 +478,19 @@ TEST_F(ListToolsTest, TheUsersLayoutValuesWinAndWhatTheUserLacksComesFromTheMach
     EXPECT_EQ(h->sectionSize(ZipListModel::ColumnDate), 140);
     Open(w, WriteArchive(QStringLiteral("two.zip"), zip));
     EXPECT_EQ(Names(w), (QStringList{QStringLiteral("large.txt"), QStringLiteral("small.txt")}));
+}
+
+TEST_F(ListToolsTest, InEnglishTheStatusBarShowsTheEnginesLinesAsTheyCome)
+{
+    EXPECT_TRUE(StatusTexts::EngineLinesShown());
+    frmUnzip& w = Window();
+    QLabel lblStatus;
+    QProgressBar prgBar;
+    CallDisplay display(w.ArchiveObject(), prgBar, lblStatus);
+    display.Begin(QStringLiteral("Testing..."));
+    display.ShowLine(QStringLiteral("    testing: a\u202E.txt  OK"));
+    EXPECT_EQ(lblStatus.text(), QStringLiteral("    testing: a\u2039U+202E\u203A.txt  OK"));
+    display.End();
 }
 
 TEST_F(ListToolsTest, SavedLayoutValuesThatCannotBeReadLeaveTheStart)

@@ -3,6 +3,8 @@
 // that do not clash within a dialog or menu.
 #include "AppTestFixture.h"
 
+#include "app/CallDisplay.h"
+#include "app/StatusTexts.h"
 #include "app/Translations.h"
 #include "app/ZipListModel.h"
 #include "app/frmOverwrite.h"
@@ -11,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QHeaderView>
 #include <QPushButton>
@@ -271,6 +274,18 @@ TEST_F(GermanWindowsTest, StatusBarHeadersAndButtonsSpeakGermanInFull)
         return zip;
     }()));
     EXPECT_EQ(w.StatusText(), QStringLiteral("3 Einträge, 20010 Bytes, 20010 Bytes gepackt (0 % gespart)"));
+    // While a call runs the engine's English lines stay out of the status bar; its last line
+    // shows at the end, for the window's closing line to replace.
+    EXPECT_FALSE(StatusTexts::EngineLinesShown());
+    QLabel lblStatus;
+    QProgressBar prgBar;
+    CallDisplay display(w.ArchiveObject(), prgBar, lblStatus);
+    display.Begin(QStringLiteral("Prüfen..."));
+    display.ShowLine(QStringLiteral("    testing: a.txt  OK"));
+    display.ShowLine(QStringLiteral("    testing: b.txt  OK"));
+    EXPECT_EQ(lblStatus.text(), QStringLiteral("Prüfen..."));
+    display.End();
+    EXPECT_EQ(lblStatus.text(), QStringLiteral("    testing: b.txt  OK"));
     // Every header and button shows its whole text.
     QHeaderView* h = w.lvwZip->header();
     const int iHeaderMargin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
