@@ -212,7 +212,10 @@ void ListColumns::SetColumnShown(int iColumn, bool bShown)
     // The five columns the list was designed with always stay.
     if (iColumn < ZipListModel::kDefaultColumns || iColumn >= ZipListModel::kColumnCount)
         return;
+    // Showing a section gives it back its size: that is no width of the user's.
+    m_bResizing = true;
     m_header.setSectionHidden(iColumn, !bShown);
+    m_bResizing = false;
     if (bShown && m_header.sectionSize(iColumn) <= 0)
         Resize(iColumn, UserSized(iColumn) ? m_vUserWidth[static_cast<size_t>(iColumn)] : StartWidth(iColumn));
     for (QAction* a : m_pMenu->actions())

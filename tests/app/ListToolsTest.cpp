@@ -234,6 +234,7 @@ TEST_F(ListToolsTest, ColumnsWidthsSortAndPlaceAreKeptForTheNextStart)
     ASSERT_NE(pCrc, nullptr);
     pCrc->trigger();
     EXPECT_FALSE(h->isSectionHidden(ZipListModel::ColumnCRC));
+    EXPECT_FALSE(w.m_pColumns->UserSized(ZipListModel::ColumnCRC));
     Open(w, sArchive);
     ASSERT_GT(w.ListModel().Count(), 0);
     EXPECT_EQ(Cell(w, 0, ZipListModel::ColumnCRC).size(), 8);
