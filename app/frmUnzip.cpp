@@ -7,15 +7,15 @@
 #include "app/ZipListModel.h"
 #include "app/frmOverwrite.h"
 #include "app/frmPassword.h"
+#include "archive/MemberTally.h"
+#include "archive/cUnzipJob.h"
+#include "archive/mUnzip.h"
 #include "common/CorvexError.h"
 #include "common/Twips.h"
 #include "dialogs/DialogFonts.h"
 #include "dialogs/StartFolder.h"
 #include "dialogs/WindowFit.h"
 #include "dialogs/frmExtractTo.h"
-#include "archive/MemberTally.h"
-#include "archive/cUnzipJob.h"
-#include "archive/mUnzip.h"
 #include "platform/folderbrowse/tarnFolderBrowse.h"
 #include "settings/cRegistry.h"
 #include "settings/cRegistryBatch.h"
@@ -27,7 +27,6 @@
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
