@@ -4,6 +4,7 @@
 #include "common/VisibleText.h"
 
 #include "archive/cUnzip.h"
+#include "shell/mDesktopNotice.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -104,6 +105,7 @@ void CallDisplay::Tick()
     // The bar counts in members; a range of int is enough for any archive the list holds.
     m_prgBar.setRange(0, static_cast<int>(std::min<int64_t>(lToDo, INT32_MAX)));
     m_prgBar.setValue(static_cast<int>(std::min<int64_t>(lDone, INT32_MAX)));
+    ShowTaskbarProgress(static_cast<double>(lDone) / static_cast<double>(lToDo));
     const int64_t lBytesToDo = p.lBytesToDo.load(std::memory_order_relaxed);
     QString sFormat = Texts::tr("%1/%2 members").arg(lDone).arg(lToDo);
     if (lBytesToDo > 0) {

@@ -14,6 +14,9 @@
 #include "app/ZipListModel.h"
 #include "app/frmOverwrite.h"
 #include "app/frmPassword.h"
+#include "archive/MemberTally.h"
+#include "archive/cUnzipJob.h"
+#include "archive/mUnzip.h"
 #include "common/CorvexError.h"
 #include "common/Twips.h"
 #include "common/VisibleText.h"
@@ -21,14 +24,13 @@
 #include "dialogs/StartFolder.h"
 #include "dialogs/WindowFit.h"
 #include "dialogs/frmExtractTo.h"
-#include "archive/MemberTally.h"
-#include "archive/cUnzipJob.h"
-#include "archive/mUnzip.h"
 #include "platform/folderbrowse/tarnFolderBrowse.h"
 #include "settings/cRegistry.h"
 #include "settings/cRegistryBatch.h"
 #include "shell/GCommonDialog.h"
+#include "shell/mDesktopNotice.h"
 #include "shell/mFileIcons.h"
+#include "shell/mRecentFiles.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -38,7 +40,6 @@
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -432,7 +433,10 @@ void frmUnzip::OpenCommand()
     QString sFilename;
     QString sFileTitle;
     bool bReadOnly = false;
-    QString sFilter = tr("Zip Files (*.ZIP)|*.ZIP|All Files (*.*)|*.*");
+    // Java archives, Android packages, e-books, comic books and browser extensions are ZIP
+    // archives under other names.
+    QString sFilter = tr("Zip Files (*.ZIP)|*.ZIP|ZIP-based Files (*.JAR;*.APK;*.EPUB;*.CBZ;*.XPI)|"
+                         "*.JAR;*.APK;*.EPUB;*.CBZ;*.XPI|All Files (*.*)|*.*");
     int32_t lFilterIndex = 1;
     int32_t lFlags = 0;
     GCommonDialog cDialog;
@@ -467,6 +471,7 @@ void frmUnzip::OpenArchive(const QString& sPath)
                   ListingEnded();
                   if (m_cUnzip->FileCount() > 0) {
                       m_cFileOpenMRU.Add(sPath);
+                      AddToRecentFiles(sPath);
                       ShowFileMRU();
                   }
               });
@@ -550,6 +555,7 @@ void frmUnzip::StartCall(CallKind eKind, const QString& sFirstText, std::functio
     // The window paints once before the engine starts: leftovers of a dialog that just
     // closed do not stay on the screen while the engine works.
     repaint();
+    m_tCallClock.start();
     m_pJob->Start(std::move(fnRequest));
 }
 
@@ -569,6 +575,12 @@ void frmUnzip::CallEnded()
     const std::function<void()> fnAfter = std::move(m_fnAfterCall);
     m_fnAfterCall = nullptr;
     const std::exception_ptr pError = m_pJob->Error();
+    if (!pError && m_eCall != CallKind::Listing)
+        ShowClosingLine(m_eCall == CallKind::Test);
+    // The desktop hears how a long call ended when the user looks elsewhere, before any box
+    // waits for an answer.
+    HideTaskbarProgress();
+    NoticeCallEnded(m_tCallClock.elapsed(), m_pStatusPanel->text(), isActiveWindow());
     RunCommand([&] {
         if (pError)
             std::rethrow_exception(pError);
@@ -861,33 +873,45 @@ void frmUnzip::ExtractTo(const QString& sFolder)
     QString sShown = sFolder;
     mUnzip::ToBackslashes(sShown);
     StartCall(CallKind::Extraction, tr("Extracting to %1...").arg(sShown), [this] { m_cUnzip->Unzip(); },
-              [this] { ShowResults(false); });
+              [this] { ShowResultBox(false); });
 }
 
 void frmUnzip::TestArchive()
 {
     MarkSelectedEntries();
-    m_cUnzip->SetTestZip(true);
-    StartCall(CallKind::Test, tr("Testing..."), [this] { m_cUnzip->Unzip(); }, [this] { ShowResults(true); });
+    // The option is set by the request itself: a call that does not start leaves it off.
+    StartCall(
+        CallKind::Test, tr("Testing..."),
+        [this] {
+            m_cUnzip->SetTestZip(true);
+            m_cUnzip->Unzip();
+        },
+        [this] { ShowResultBox(true); });
 }
 
-void frmUnzip::ShowResults(bool bTest)
+void frmUnzip::ShowClosingLine(bool bTest)
 {
     const MemberTally& tTally = m_pJob->Tally();
     const int32_t lResult = m_cUnzip->LastResult();
     const bool bStopped = lResult == EngineStopped;
     // Without a member's end the engine's own last line says what happened (an archive
     // that cannot be read, a name that matched nothing).
-    if (tTally.AnyReport() || lResult == EngineOk || bStopped) {
-        CallSummary tCall;
-        tCall.bTest = bTest;
-        tCall.bStopped = bStopped;
-        tCall.lMembersToDo = m_cUnzip->Progress().lMembersToDo.load();
-        tCall.sFolder = m_cUnzip->UnzipFolder();
-        mUnzip::ToBackslashes(tCall.sFolder);
-        m_pStatusPanel->setText(ClosingLine(tTally, tCall));
-    }
-    if (ShowFailureBox(this, tTally, lResult, bTest) || bStopped || !bTest)
+    if (!tTally.AnyReport() && lResult != EngineOk && !bStopped)
+        return;
+    CallSummary tCall;
+    tCall.bTest = bTest;
+    tCall.bStopped = bStopped;
+    tCall.lMembersToDo = m_cUnzip->Progress().lMembersToDo.load();
+    tCall.sFolder = m_cUnzip->UnzipFolder();
+    mUnzip::ToBackslashes(tCall.sFolder);
+    m_pStatusPanel->setText(ClosingLine(tTally, tCall));
+}
+
+void frmUnzip::ShowResultBox(bool bTest)
+{
+    const MemberTally& tTally = m_pJob->Tally();
+    const int32_t lResult = m_cUnzip->LastResult();
+    if (ShowFailureBox(this, tTally, lResult, bTest) || lResult == EngineStopped || !bTest)
         return;
     const int64_t lTested = tTally.Count(MemberTally::Done);
     QMessageBox::information(this, QGuiApplication::applicationDisplayName(),

@@ -9,6 +9,7 @@
 #include "settings/cMRU.h"
 #include "shell/cImageList.h"
 
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QMainWindow>
 #include <QString>
@@ -203,9 +204,10 @@ private:
     void CallEnded();
     // What can start a call, disabled while one runs or enabled again.
     void SetCallCommands(bool bEnabled);
-    // After an extraction or a test: the closing line, and the failure box or, for a clean
+    // After an extraction or a test: the closing line; then the failure box or, for a clean
     // test, the information box.
-    void ShowResults(bool bTest);
+    void ShowClosingLine(bool bTest);
+    void ShowResultBox(bool bTest);
 
     // Runs a command; an error reaching it is shown.
     void RunCommand(const std::function<void()>& fnCommand);
@@ -223,6 +225,7 @@ private:
     std::unique_ptr<CallDisplay> m_pCallDisplay;
     CallKind m_eCall = CallKind::Listing;
     std::function<void()> m_fnAfterCall;
+    QElapsedTimer m_tCallClock;
     int m_iSortColumn = -1;
     Qt::SortOrder m_eSortOrder = Qt::AscendingOrder;
     ZipListModel* m_pListModel = nullptr;

@@ -305,9 +305,9 @@ enum MemberOutcome {
  * first check are made after every file and folder of the call; their outcome comes then,
  * after the other members'.
  *
- * The results record counts files (not folders): MembersDone the MemberDone ones,
- * MembersSkipped the MemberKept and MemberDeclined ones, MembersFailed the MemberFailed
- * ones; a MemberStopped member counts in none. */
+ * The results record counts files and links (a folder only when it could not be made):
+ * MembersDone the MemberDone ones, MembersSkipped the MemberKept and MemberDeclined ones,
+ * MembersFailed the MemberFailed ones; a MemberStopped member counts in none. */
 typedef void (*MemberOutcomeCallbackType)(void* pContext, const char* sName, int32_t eOutcome,
                                           int32_t eResult, const char* sReason);
 
@@ -326,7 +326,8 @@ enum MemberEncryption {
  * returns. */
 typedef struct MemberDetails {
     uint32_t StructureSize;   /* sizeof(MemberDetails) */
-    uint32_t Method;          /* the compression method number of the archive */
+    uint32_t Method;          /* the compression method number as stored (for a WinZip AES
+                                 member the one in its AES extra, not 99) */
     uint32_t UnixMode;        /* st_mode bits (type and permissions) when HasUnixMode */
     int32_t HasUnixMode;      /* 1 when the archive stores Unix attributes */
     int32_t Encryption;       /* a MemberEncryption */

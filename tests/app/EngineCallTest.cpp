@@ -4,6 +4,8 @@
 
 #include "app/ZipListModel.h"
 #include "archive/MemberTally.h"
+#include "archive/mUnzip.h"
+#include "tests/archive/FakeEngine.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -29,8 +31,10 @@ protected:
         int iProgressMaximum = -1;
     };
 
-    // Once the engine has started lAfter members, notes what the window shows and runs fnThen.
-    static std::shared_ptr<DuringCall> WatchCall(frmUnzip& w, int64_t lAfter, std::function<void()> fnThen)
+    // Once the engine has started lAfter members (and, with bBar, the bar has its range),
+    // notes what the window shows and runs fnThen.
+    static std::shared_ptr<DuringCall> WatchCall(frmUnzip& w, int64_t lAfter, std::function<void()> fnThen,
+                                                 bool bBar = true)
     {
         auto pSeen = std::make_shared<DuringCall>();
         auto* pTimer = new QTimer(&w);
@@ -38,7 +42,7 @@ protected:
             // The bar takes its range at the window's next progress tick, which a fast engine
             // may not have reached after lAfter members.
             if (!w.Busy() || w.ArchiveObject().Progress().lMembersStarted.load() < lAfter
-                || w.prgMain->maximum() == 0)
+                || (bBar && w.prgMain->maximum() == 0))
                 return;
             pTimer->stop();
             pTimer->deleteLater();
@@ -60,33 +64,75 @@ protected:
     }
 };
 
-TEST_F(EngineCallTest, StopDuringALongExtractionKeepsWhatIsDoneAndLeavesNothingPartial)
+class StoppedCall : public EngineCallTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoppedCall, KeepsWhatIsDoneLeavesNothingPartialAndSaysSo)
 {
     constexpr int kMembers = 20000;
+    const bool bTest = GetParam();
     frmUnzip& w = Window();
-    Open(w, ManyMembers(kMembers));
+    // A test is too fast to be stopped from a timer: its first member asks for a password,
+    // and Stop is pressed while the prompt waits, as a user could.
+    testzip::Archive zip;
+    if (bTest)
+        zip.Add(testzip::File("m0.txt", "m0.txt").Encrypt(testzip::Crypto::ZipCrypto, "pw"));
+    for (int i = 1; i < kMembers + (bTest ? 0 : 1); ++i) {
+        const std::string sFile = "m" + std::to_string(i) + ".txt";
+        zip.Add(testzip::File(sFile, sFile).With(testzip::Method::Stored));
+    }
+    Open(w, WriteArchive(QStringLiteral("many.zip"), zip));
     ASSERT_EQ(w.ArchiveObject().FileCount(), kMembers);
     const QString sTarget = NewFolder(QStringLiteral("out"));
-    auto pSeen = WatchCall(w, 500, [&w] { w.cmdStop->click(); });
+    std::shared_ptr<DuringCall> pSeen;
+    PromptScript prompts({[&](QWidget* pPrompt) {
+        pSeen = std::make_shared<DuringCall>();
+        pSeen->bSeen = true;
+        pSeen->bBusy = w.Busy();
+        pSeen->bProgressShown = w.prgMain->isVisible();
+        pSeen->bStopShown = w.cmdStop->isVisible() && w.cmdStop->isEnabled();
+        pSeen->bAnyCallCommandEnabled = w.cmdOpen->isEnabled() || w.mnuTest->isEnabled();
+        w.cmdStop->click();
+        PromptScript::Password(QStringLiteral("pw"))(pPrompt);
+    }});
+    if (!bTest)
+        pSeen = WatchCall(w, 500, [&w] { w.cmdStop->click(); });
     auto box = AnswerBox(QStringLiteral("OK"), QString(), 2000);
-    Extract(w, PickAndExtract(sTarget));
+    if (bTest) {
+        w.ArchiveObject().SetUnzipFolder(sTarget);
+        w.mnuTest->trigger();
+        ASSERT_TRUE(WaitForCall(w));
+    } else {
+        Extract(w, PickAndExtract(sTarget));
+    }
 
-    ASSERT_TRUE(pSeen->bSeen);
+    ASSERT_TRUE(pSeen && pSeen->bSeen);
     EXPECT_TRUE(pSeen->bBusy);
     EXPECT_TRUE(pSeen->bProgressShown);
     EXPECT_TRUE(pSeen->bStopShown);
-    EXPECT_EQ(pSeen->iProgressMaximum, kMembers);
+    if (!bTest) {
+        EXPECT_EQ(pSeen->iProgressMaximum, kMembers);
+    }
     EXPECT_FALSE(pSeen->bAnyCallCommandEnabled);
     EXPECT_EQ(w.ArchiveObject().LastResult(), EngineStopped);
-    EXPECT_FALSE(box->bRan) << box->sText.toStdString(); // a stop is no failure
+    EXPECT_FALSE(box->bRan) << box->sText.toStdString(); // a stop is no failure, and no clean test
 
     const QStringList vFiles = FilesIn(sTarget);
-    EXPECT_GE(vFiles.size(), 500);
-    EXPECT_LT(vFiles.size(), kMembers);
+    const int64_t lDone = w.LastTally().Count(MemberTally::Done);
+    EXPECT_GE(lDone, bTest ? 0 : 500);
+    EXPECT_LT(lDone, kMembers);
+    EXPECT_EQ(vFiles.size(), bTest ? 0 : lDone);
     for (const QString& sFile : vFiles) {
         ASSERT_TRUE(QRegularExpression(QStringLiteral("^m\\d+\\.txt$")).match(sFile).hasMatch()) << sFile.toStdString();
         ASSERT_EQ(ReadFile(sTarget + QLatin1Char('/') + sFile), sFile.toUtf8());
     }
+    // The closing line says the call was stopped, and what was done.
+    const QLocale locale;
+    QString sFolder = sTarget;
+    sFolder.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QString sDone = locale.toString(static_cast<qlonglong>(lDone));
+    EXPECT_EQ(w.StatusText(), QStringLiteral("Stopped after %1 of %2 members: ").arg(sDone, locale.toString(kMembers))
+                                  + (bTest ? QStringLiteral("%1 tested, no errors").arg(sDone)
+                                           : QStringLiteral("%1 extracted to %2").arg(sDone, sFolder)));
     // Afterwards the window is as before the call.
     EXPECT_FALSE(w.Busy());
     EXPECT_FALSE(w.prgMain->isVisible());
@@ -94,8 +140,66 @@ TEST_F(EngineCallTest, StopDuringALongExtractionKeepsWhatIsDoneAndLeavesNothingP
     EXPECT_TRUE(w.cmdOpen->isEnabled());
     EXPECT_TRUE(w.mnuFile[8]->isEnabled());
     EXPECT_TRUE(w.mnuTest->isEnabled());
-    EXPECT_TRUE(w.StatusText().startsWith(QStringLiteral("stopped")) || w.StatusText().contains(QStringLiteral("extracted")))
-        << w.StatusText().toStdString();
+    EXPECT_FALSE(w.ArchiveObject().TestZip());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, StoppedCall, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("Test") : std::string("Extraction"); });
+
+TEST_F(EngineCallTest, StopInsideALargeMemberEndsTheCallAndTheBarFollowsTheBytesDecoded)
+{
+    // The fake engine decodes half of one 1 GiB member and then waits for the stop flag, as
+    // the engine does inside a member.
+    struct FakeEngineInUse {
+        FakeEngineInUse() { mUnzip::SetEngineLibraryPath(QStringLiteral(CRVX_FAKE_ENGINE_FILE)); }
+        ~FakeEngineInUse() { mUnzip::SetEngineLibraryPath(QString()); }
+    } tFake;
+    constexpr uint64_t kSize = uint64_t(1) << 30;
+    FakeEngine() = FakeEngineState();
+    FakeStep entry{FakeStep::Entry};
+    entry.tReport.sPath = "big.bin";
+    entry.tReport.lUncompressed = kSize;
+    FakeEngine().vScript = {entry};
+    frmUnzip& w = Window();
+    Open(w, WorkPath(QStringLiteral("big.zip")));
+    ASSERT_EQ(w.ArchiveObject().FileCount(), 1);
+
+    FakeStep service{FakeStep::Service};
+    service.sText = "big.bin";
+    FakeStep half{FakeStep::AddBytes};
+    half.lBytes = kSize / 2;
+    FakeStep stopped{FakeStep::Outcome};
+    stopped.sText = "big.bin";
+    stopped.eOutcome = MemberStopped;
+    stopped.eResult = EngineStopped;
+    FakeEngine().vScript = {service, half, FakeStep{FakeStep::WaitForStop}, stopped};
+    // Stop once the bar shows the bytes decoded, not those of the members started.
+    const QString sHalf = QLocale().formattedDataSize(static_cast<qint64>(kSize / 2), 1);
+    QString sBar, sStatus;
+    auto* pTimer = new QTimer(&w);
+    QObject::connect(pTimer, &QTimer::timeout, [&w, pTimer, sHalf, &sBar, &sStatus] {
+        if (!w.prgMain->format().contains(sHalf + QLatin1Char('/')))
+            return;
+        pTimer->stop();
+        sBar = w.prgMain->format();
+        sStatus = w.StatusText();
+        w.cmdStop->click();
+    });
+    pTimer->start(5);
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    Extract(w, PickAndExtract(sTarget));
+    delete pTimer;
+
+    EXPECT_EQ(sBar, QStringLiteral("1/1 members, ") + sHalf + QLatin1Char('/')
+                        + QLocale().formattedDataSize(static_cast<qint64>(kSize), 1));
+    ASSERT_EQ(FakeEngine().vCalls.size(), 2u);  // the listing, the extraction
+    EXPECT_TRUE(FakeEngine().vCalls[1].bSawStop);
+    EXPECT_EQ(w.ArchiveObject().LastResult(), EngineStopped);
+    QString sFolder = sTarget;
+    sFolder.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    // While it ran, the status bar showed this call's own text, not the listing's last line.
+    EXPECT_EQ(sStatus, QStringLiteral("Extracting to %1...").arg(sFolder));
+    EXPECT_EQ(w.StatusText(), QStringLiteral("Stopped after 0 of 1 members: 0 extracted to ") + sFolder);
 }
 
 TEST_F(EngineCallTest, EscStopsAndClosingDuringACallStopsItThenClosesAndSaves)
@@ -237,6 +341,84 @@ TEST_F(EngineCallTest, ADeclinedPasswordHoldsForTheRestOfTheCallAndAWorkingOneIs
     EXPECT_EQ(FilesIn(sSecond).size(), 4);
     EXPECT_EQ(ReadFile(sSecond + QStringLiteral("/s3.txt")), QByteArray("secret s3.txt"));
 }
+
+// How a mixed run ends: the closing line's counts add up to the members handled, and the box
+// tells failed, declined and kept apart.
+struct MixedCase {
+    const char* sLabel;
+    bool bTest;
+    std::vector<const char*> vKinds;  // per member: "good", "bad" (CRC), "secret" (its prompt is
+                                      // cancelled), "kept" (exists in the target; Overwrite Prompt off)
+    const char* sClosing;             // %1: the target folder, "\" separators
+    QMessageBox::Icon eIcon;
+    const char* sBox;
+};
+void PrintTo(const MixedCase& c, std::ostream* os) { *os << c.sLabel; }
+
+class MixedRun : public EngineCallTest, public ::testing::WithParamInterface<MixedCase> {};
+
+TEST_P(MixedRun, CountsAddUpAndTheBoxTellsTheKindsApart)
+{
+    const MixedCase& c = GetParam();
+    testzip::Archive zip;
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    for (size_t i = 0; i < c.vKinds.size(); ++i) {
+        const std::string sKind = c.vKinds[i];
+        const std::string sName = sKind + std::to_string(i) + ".txt";
+        testzip::Member f = testzip::File(sName, "data of " + sName);
+        if (sKind == "bad")
+            f.Claim({.crc = 0x0BADu});
+        if (sKind == "secret")
+            f.Encrypt(testzip::Crypto::ZipCrypto, "pw");
+        if (sKind == "kept")
+            testzip::WriteBytes(std::filesystem::path(QFile::encodeName(sTarget).toStdString()) / sName, "old");
+        zip.Add(std::move(f));
+    }
+    frmUnzip& w = Window();
+    Open(w, WriteArchive(QStringLiteral("mixed.zip"), zip));
+    PromptScript prompts({PromptScript::Password(QString())});
+    auto box = AnswerBox(QStringLiteral("OK"), QStringLiteral("frmUnzip-mixed-") + QString::fromUtf8(c.sLabel));
+    if (c.bTest) {
+        w.mnuTest->trigger();
+        ASSERT_TRUE(WaitForCall(w));
+    } else {
+        ExtractAnswer answer = PickAndExtract(sTarget);
+        answer.bOverwritePrompt = false;
+        Extract(w, answer);
+    }
+    QString sFolder = sTarget;
+    sFolder.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    EXPECT_EQ(w.StatusText(), QString::fromUtf8(c.sClosing).arg(sFolder));
+    ASSERT_TRUE(box->bRan);
+    EXPECT_EQ(box->eIcon, c.eIcon);
+    EXPECT_EQ(box->sText, QString::fromUtf8(c.sBox));
+    for (size_t i = 0; i < c.vKinds.size(); ++i) {
+        const QString sName = QStringLiteral("%1%2.txt").arg(c.vKinds[i]).arg(i);
+        EXPECT_EQ(box->sDetails.contains(sName), std::string_view(c.vKinds[i]) != "good") << box->sDetails.toStdString();
+    }
+    for (size_t i = 0; !c.bTest && i < c.vKinds.size(); ++i) {
+        const QString sFile = sTarget + QStringLiteral("/%1%2.txt").arg(c.vKinds[i]).arg(i);
+        const std::string_view sKind = c.vKinds[i];
+        EXPECT_EQ(ReadFile(sFile), sKind == "good"   ? QStringLiteral("data of %1%2.txt").arg(c.vKinds[i]).arg(i).toUtf8()
+                                   : sKind == "kept" ? QByteArray("old")
+                                                     : QByteArray("<missing>"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MixedRun,
+    ::testing::Values(
+        MixedCase{"TestOneDamaged", true, {"good", "good", "bad"}, "3 members tested, 1 with errors",
+                  QMessageBox::Warning, "1 member failed the test."},
+        MixedCase{"TestDeclined", true, {"good", "secret", "secret"}, "1 member tested, no errors, 2 skipped",
+                  QMessageBox::Information, "2 members skipped because you declined."},
+        MixedCase{"ExtractEveryKind", false, {"good", "bad", "secret", "kept"},
+                  "1 file extracted to %1, 2 skipped, 1 failed", QMessageBox::Warning,
+                  "1 member failed.\n1 member skipped because you declined.\n"
+                  "1 existing file kept because Overwrite Prompt is off."},
+        MixedCase{"ExtractKeptOnly", false, {"good", "kept", "kept"}, "1 file extracted to %1, 2 skipped",
+                  QMessageBox::Information, "2 existing files kept because Overwrite Prompt is off."}),
+    [](const auto& info) { return std::string(info.param.sLabel); });
 
 struct TestCase {
     const char* sLabel;

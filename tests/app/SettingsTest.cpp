@@ -246,8 +246,8 @@ TEST_F(SettingsTest, ReadOnlyMachineHiveSavesUnderTheUserOnlyAndSilently)
     frmUnzip& w = Window();
     w.ArchiveObject().SetUseFolderNames(true);
     auto unexpected = guitest::AnswerNextModal([](QWidget* m) { m->close(); }, 500);
+    // A box of the close would show inside it.
     w.close();
-    QTest::qWait(600);
     EXPECT_FALSE(unexpected->bRan) << unexpected->sText.toStdString();
     EXPECT_FALSE(w.isVisible()); // the close went through
     EXPECT_EQ(StoredDword(HKEY_CURRENT_USER, QStringLiteral("UseFolderNames")), std::make_pair(1, 4));

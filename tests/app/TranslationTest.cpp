@@ -180,6 +180,24 @@ TEST(LocaleProgramTest, TheProgramSpeaksTheLanguageOfItsEnvironment)
 
 // ---- the windows in German ---------------------------------------------------------------
 
+// Within each menu of the main window, every entry shown has a letter of its own (after an
+// archive is listed, with the recent entry shown).
+void ExpectUniqueMenuAccelerators(frmUnzip& w, const QString& sArchive)
+{
+    w.OpenArchive(sArchive);
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return !w.Busy(); }, 5000));
+    EXPECT_GT(w.ArchiveObject().FileCount(), 0);
+    for (QMenu* pMenu : {w.mnuFileTOP, w.mnuEditTOP, w.mnuHelpTOP}) {
+        QStringList vTexts;
+        for (const QAction* a : pMenu->actions())
+            if (!a->isSeparator() && a->isVisible())
+                vTexts << a->text();
+        EXPECT_FALSE(vTexts.isEmpty());
+        EXPECT_TRUE(Clashes(vTexts).isEmpty()) << pMenu->title().toStdString() << ": "
+                                               << Clashes(vTexts).join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 class GermanWindowsTest : public AppTest
 {
 protected:
@@ -204,6 +222,13 @@ protected:
             if (l->buddy())
                 v << l->text();
         return v;
+    }
+
+    QString OneMemberArchive()
+    {
+        testzip::Archive zip;
+        zip.Add(testzip::File("one.txt", "1"));
+        return WriteArchive(QStringLiteral("one.zip"), zip);
     }
 
     static void ExpectGerman(QWidget& w, const QString& sTitle, const QStringList& vMustShow, const QString& sShot)
@@ -238,20 +263,7 @@ TEST_F(GermanWindowsTest, PromptsAndExtractDialog)
 TEST_F(GermanWindowsTest, MainWindowAcceleratorsAreUniqueInEachMenu)
 {
     frmUnzip& w = Window();
-    Open(w, WriteArchive(QStringLiteral("one.zip"), [] {
-        testzip::Archive zip;
-        zip.Add(testzip::File("one.txt", "1"));
-        return zip;
-    }()));
-    for (QMenu* pMenu : {w.mnuFileTOP, w.mnuEditTOP, w.mnuHelpTOP}) {
-        QStringList vTexts;
-        for (const QAction* a : pMenu->actions())
-            if (!a->isSeparator() && a->isVisible())
-                vTexts << a->text();
-        EXPECT_FALSE(vTexts.isEmpty());
-        EXPECT_TRUE(Clashes(vTexts).isEmpty()) << pMenu->title().toStdString() << ": "
-                                               << Clashes(vTexts).join(QLatin1Char('\n')).toStdString();
-    }
+    ExpectUniqueMenuAccelerators(w, OneMemberArchive());
     guitest::SaveScreenshot(&w, QStringLiteral("frmUnzip-de"));
 
     // Alt and a letter reach the menu bar and the buttons of the window alike.
@@ -309,6 +321,24 @@ TEST_F(GermanWindowsTest, StatusBarHeadersAndButtonsSpeakGermanInFull)
     EXPECT_EQ(w.mnuProperties->text(), QStringLiteral("&Eigenschaften..."));
     EXPECT_EQ(w.mnuEncodingTOP->title(), QStringLiteral("&Namenskodierung"));
     guitest::SaveScreenshot(&w, QStringLiteral("frmUnzip-de-listed"));
+}
+
+class EnglishWindowsTest : public AppTest
+{
+protected:
+    QString OneMemberArchive()
+    {
+        testzip::Archive zip;
+        zip.Add(testzip::File("one.txt", "1"));
+        return WriteArchive(QStringLiteral("one.zip"), zip);
+    }
+};
+
+TEST_F(EnglishWindowsTest, MainWindowAcceleratorsAreUniqueInEachMenu)
+{
+    frmUnzip& w = Window();
+    ExpectUniqueMenuAccelerators(w, OneMemberArchive());
+    EXPECT_EQ(w.mnuTest->text(), QStringLiteral("Te&st"));
 }
 
 } // namespace

@@ -69,6 +69,14 @@ std::string Content(int t, int i)
     return std::string(1000 + 37 * i, static_cast<char>('a' + (t + i) % 26));
 }
 
+fs::path ArchiveOf(const fs::path& dir, int t)
+{
+    std::string name = "t";
+    name += std::to_string(t);
+    name += ".zip";
+    return dir / name;
+}
+
 int32_t Call(const fs::path& archive, const fs::path& folder, bool list, uint64_t* pBytesDone = nullptr)
 {
     std::string zipName = archive.string(), folderName = folder.string();
@@ -96,7 +104,7 @@ TEST(EngineThreads, SixteenCallsAtOnceEachGetTheirOwnResults)
         Archive zip;
         for (int i = 0; i < kMembers; ++i)
             zip.Add(File(StoredName(t, i), Content(t, i)).Utf8(false));
-        zip.WriteTo(dir / ("t" + std::to_string(t) + ".zip"));
+        zip.WriteTo(ArchiveOf(dir.Path(), t));
     }
     std::atomic<int> ready{0};
     std::vector<std::vector<std::string>> failures(kThreads);
@@ -113,7 +121,7 @@ TEST(EngineThreads, SixteenCallsAtOnceEachGetTheirOwnResults)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             auto& failed = failures[t];
-            const fs::path archive = dir / ("t" + std::to_string(t) + ".zip");
+            const fs::path archive = ArchiveOf(dir.Path(), t);
             ++ready;
             while (ready < kThreads)
                 std::this_thread::yield();  // start together
