@@ -543,6 +543,10 @@ void frmUnzip::SetCallCommands(bool bEnabled)
 void frmUnzip::StartCall(CallKind eKind, const QString& sFirstText, std::function<void()> fnRequest,
                          std::function<void()> fnAfter)
 {
+    // The job refuses a second call while one runs: then nothing here has changed yet. The
+    // window's set-up after it still comes first, since the job's events wait for the loop.
+    m_pJob->Start(std::move(fnRequest));
+    m_tCallClock.start();
     m_eCall = eKind;
     m_fnAfterCall = std::move(fnAfter);
     SetCallCommands(false);
@@ -552,11 +556,9 @@ void frmUnzip::StartCall(CallKind eKind, const QString& sFirstText, std::functio
     if (eKind == CallKind::Listing)
         fnTick = [this] { m_pListModel->Grow(); };
     m_pCallDisplay->Begin(sFirstText, std::move(fnTick));
-    // The window paints once before the engine starts: leftovers of a dialog that just
-    // closed do not stay on the screen while the engine works.
+    // The window paints at once: leftovers of a dialog that just closed do not stay on the
+    // screen while the engine works.
     repaint();
-    m_tCallClock.start();
-    m_pJob->Start(std::move(fnRequest));
 }
 
 void frmUnzip::CallEnded()
