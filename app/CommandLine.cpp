@@ -3,7 +3,7 @@
 #include "cli/ExitStatus.h"
 #include "common/CorvexError.h"
 #include "common/OleDate.h"
-#include "engine/cUnzip.h"
+#include "archive/cUnzip.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

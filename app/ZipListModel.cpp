@@ -1,6 +1,6 @@
 #include "app/ZipListModel.h"
 
-#include "engine/cUnzip.h"
+#include "archive/cUnzip.h"
 #include "shell/cImageList.h"
 #include "shell/mFileIcons.h"
 

@@ -2,8 +2,8 @@
 // The main window: opens an archive, lists its entries, drives selection and extraction,
 // answers the archive object's events with the two prompts, and keeps the settings and the
 // recent lists between runs.
-#include "engine/cUnzip.h"
-#include "engine/cUnzipEvents.h"
+#include "archive/cUnzip.h"
+#include "archive/cUnzipEvents.h"
 #include "platform/registry/winreg.h"
 #include "settings/cMRU.h"
 #include "shell/cImageList.h"

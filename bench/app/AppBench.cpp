@@ -30,7 +30,7 @@
 #include "app/frmUnzip.h"
 #include "bench/engine/BenchData.h"
 #include "bench/engine/EngineRun.h"
-#include "engine/cUnzip.h"
+#include "archive/cUnzip.h"
 #include "platform/unzipengine/crvxzip10.h"
 #include "tests/support/ArchiveBuilder.h"
 

@@ -5,7 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/ZipListModel.h"
 #include "common/OleDate.h"
-#include "engine/mUnzip.h"
+#include "archive/mUnzip.h"
 
 #include <QAction>
 #include <QFileDialog>

@@ -3,7 +3,7 @@
 #include "ExtractFixture.h"
 
 #include "app/ZipListModel.h"
-#include "engine/mUnzip.h"
+#include "archive/mUnzip.h"
 
 #include <QDirIterator>
 #include <QItemSelectionModel>

@@ -4,7 +4,7 @@
 
 #include "app/ListDates.h"
 #include "app/ZipListModel.h"
-#include "engine/mUnzip.h"
+#include "archive/mUnzip.h"
 
 #include <QAction>
 #include <QFileDialog>

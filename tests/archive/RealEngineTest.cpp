@@ -1,7 +1,7 @@
 // The archive object on the real engine library, found by the normal lookup beside this
 // executable, with archives built by the test.
-#include "engine/cUnzip.h"
-#include "tests/engine/MockEvents.h"
+#include "archive/cUnzip.h"
+#include "tests/archive/MockEvents.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ScratchDir.h"
 

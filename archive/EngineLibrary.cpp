@@ -1,4 +1,4 @@
-#include "engine/EngineLibrary.h"
+#include "archive/EngineLibrary.h"
 
 #include "common/AnsiText.h"
 #include "common/CorvexError.h"

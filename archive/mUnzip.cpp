@@ -1,9 +1,9 @@
-#include "engine/mUnzip.h"
+#include "archive/mUnzip.h"
 
 #include "common/AnsiText.h"
 #include "common/CorvexError.h"
 #include "common/OleDate.h"
-#include "engine/EngineLibrary.h"
+#include "archive/EngineLibrary.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The engine binding against the fake engine: the callbacks' answers, the name lists, the
 // error path, and the path and date rules of the member reports.
-#include "tests/engine/FakeEngineFixture.h"
+#include "tests/archive/FakeEngineFixture.h"
 
 #include "common/CorvexError.h"
 

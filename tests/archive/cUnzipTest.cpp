@@ -1,6 +1,6 @@
 // The archive object against the fake engine: options, entry list, Directory, Unzip,
 // GetVersion.
-#include "tests/engine/FakeEngineFixture.h"
+#include "tests/archive/FakeEngineFixture.h"
 
 #include "common/CorvexError.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 // Tests against the fake engine: the binding is pointed at the fake library, whose recorder
 // the test reads directly (both are the same loaded object).
-#include "engine/cUnzip.h"
-#include "engine/mUnzip.h"
-#include "tests/engine/FakeEngine.h"
-#include "tests/engine/MockEvents.h"
+#include "archive/cUnzip.h"
+#include "archive/mUnzip.h"
+#include "tests/archive/FakeEngine.h"
+#include "tests/archive/MockEvents.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

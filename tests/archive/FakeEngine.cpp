@@ -1,5 +1,5 @@
 #define CRVXZIP10_BUILDING
-#include "tests/engine/FakeEngine.h"
+#include "tests/archive/FakeEngine.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/SharedTexts.h"
+#include "archive/SharedTexts.h"
 
 #include "common/AnsiText.h"
 

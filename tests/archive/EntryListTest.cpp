@@ -1,6 +1,6 @@
 // The entry list read by one thread while another appends, as the window shows a listing
 // that the engine call still fills.
-#include "engine/EntryList.h"
+#include "archive/EntryList.h"
 
 #include <gtest/gtest.h>
 

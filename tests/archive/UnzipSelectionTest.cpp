@@ -1,6 +1,6 @@
 // Unzip of selections of any size against the fake engine: which name lists each engine call
 // gets, what carries over between the calls of one request, and the results kept after it.
-#include "tests/engine/FakeEngineFixture.h"
+#include "tests/archive/FakeEngineFixture.h"
 
 #include <algorithm>
 #include <set>

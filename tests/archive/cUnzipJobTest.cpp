@@ -1,10 +1,10 @@
 // The archive object's requests on a worker thread (cUnzipJob) against the fake engine: the
 // events reach the owner's thread in the order raised, with their by-reference answers; Stop;
 // errors; nothing of the call is left behind.
-#include "tests/engine/FakeEngineFixture.h"
+#include "tests/archive/FakeEngineFixture.h"
 
 #include "common/CorvexError.h"
-#include "engine/cUnzipJob.h"
+#include "archive/cUnzipJob.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "engine/EntryList.h"
+#include "archive/EntryList.h"
 
 #include "common/AnsiText.h"
 

@@ -6,8 +6,8 @@
 // "Subscript out of range" and changes nothing. Errors of the engine call itself reach the
 // caller of Directory/Unzip with the source "<executable>.Corvex".
 #include "common/OleDate.h"
-#include "engine/EntryList.h"
-#include "engine/cUnzipEvents.h"
+#include "archive/EntryList.h"
+#include "archive/cUnzipEvents.h"
 #include "platform/unzipengine/crvxzip10.h"
 
 #include <QString>

@@ -14,7 +14,7 @@
 // a nested event loop of the owner's thread. One request at a time. Events that need no answer
 // are collected and raised every few milliseconds, not one wake-up each: a request of 100,000
 // members raises 200,000 of them.
-#include "engine/cUnzipEvents.h"
+#include "archive/cUnzipEvents.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 // The archive object's events as a mock, to script answers and check what was raised.
-#include "engine/cUnzipEvents.h"
+#include "archive/cUnzipEvents.h"
 
 #include <gmock/gmock.h>
 

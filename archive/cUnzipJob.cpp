@@ -1,6 +1,6 @@
-#include "engine/cUnzipJob.h"
+#include "archive/cUnzipJob.h"
 
-#include "engine/cUnzip.h"
+#include "archive/cUnzip.h"
 
 #include <QCoreApplication>
 #include <QEvent>

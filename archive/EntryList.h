@@ -7,7 +7,7 @@
 // entries published so far, and every entry below it, with its path, is complete and never
 // changes place. Method names are read only when no listing runs.
 #include "common/OleDate.h"
-#include "engine/SharedTexts.h"
+#include "archive/SharedTexts.h"
 
 #include <QString>
 #include <atomic>

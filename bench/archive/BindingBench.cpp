@@ -1,7 +1,7 @@
 // Listing a 100,000-member archive: through cUnzip (binding, entry list) against the engine's
 // own listing through its C interface with callbacks that do nothing, in the same run; and
 // the peak memory of each, measured in a fresh process of this program.
-#include "engine/cUnzip.h"
+#include "archive/cUnzip.h"
 #include "platform/unzipengine/crvxzip10.h"
 
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "engine/cUnzip.h"
+#include "archive/cUnzip.h"
 
 #include "common/AnsiText.h"
 #include "common/CorvexError.h"
-#include "engine/mUnzip.h"
+#include "archive/mUnzip.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 // is kept for the life of the process; a failed one is tried again at the next call. When the
 // library or an entry point is missing, the call raises CorvexError 53 (library) or 453
 // (entry point) with the loader's own message.
-#include "engine/cUnzip.h"
+#include "archive/cUnzip.h"
 #include "platform/unzipengine/crvxzip10.h"
 
 #include <QString>
