@@ -68,13 +68,18 @@ LibraryHandle Lookup()
 
 namespace EngineLibrary {
 
-void* EntryPoint(const char* sName)
+void* OptionalEntryPoint(const char* sName)
 {
     State& s = TheState();
     if (!s.hLibrary)
         s.hLibrary = Lookup();
     dlerror();
-    void* p = dlsym(s.hLibrary.get(), sName);
+    return dlsym(s.hLibrary.get(), sName);
+}
+
+void* EntryPoint(const char* sName)
+{
+    void* p = OptionalEntryPoint(sName);
     if (!p)
         throw CorvexError(kErrNoEntryPoint, ExecutableBaseName(), LoaderMessage());
     return p;

@@ -10,6 +10,17 @@ QString EntryList::Path(const Entry& e) const
     return FromAnsi(e.pPath, static_cast<qsizetype>(e.lPathLength));
 }
 
+QString EntryList::LinkTarget(size_t lIndex) const
+{
+    const auto it = m_hLinkTargets.find(lIndex);
+    return it == m_hLinkTargets.end() ? QString() : QString::fromStdString(it->second);
+}
+
+void EntryList::SetLinkTarget(size_t lIndex, std::string_view sTarget)
+{
+    m_hLinkTargets[lIndex] = std::string(sTarget);
+}
+
 void EntryList::MakeRoom(size_t lPathLength)
 {
     if (m_lCount >= kMaxCount || lPathLength > UINT32_MAX)
@@ -52,4 +63,5 @@ void EntryList::Clear()
     m_pPathFree = nullptr;
     m_lPathRoom = 0;
     m_tMethods.Clear();
+    m_hLinkTargets.clear();
 }

@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class EntryList
@@ -31,7 +33,16 @@ public:
         int16_t iRatio;
         bool bEncrypted;
         bool bSelected;
+        // Facts of the listing's member details; all 0 when the engine gave none.
+        uint32_t lUnixMode;
+        uint16_t lMethodNumber;
+        uint8_t eEncryption;  // a MemberEncryption
+        uint8_t fFacts;       // kHas... bits
     };
+    static constexpr uint8_t kHasDetails = 1;
+    static constexpr uint8_t kHasUnixMode = 2;
+    static constexpr uint8_t kZip64 = 4;
+    static constexpr uint8_t kLink = 8;
 
     size_t Count() const { return m_lPublished.load(std::memory_order_acquire); }
     // lIndex from 0 to Count() - 1.
@@ -40,6 +51,13 @@ public:
 
     QString Path(const Entry& e) const;
     const QString& Method(const Entry& e) const { return m_tMethods.Text(e.lMethod); }
+    // The stored target of the link entry lIndex; empty for any other. Read only when no
+    // listing runs, like the method names.
+    QString LinkTarget(size_t lIndex) const;
+    void SetLinkTarget(size_t lIndex, std::string_view sTarget);
+    // The last entry appended, published or not; null when there is none.
+    Entry* Last() { return m_lCount ? &Slot(m_lCount - 1) : nullptr; }
+    size_t Appended() const { return m_lCount; }
 
     // Appends an entry with its path and method name and hands it back for its other
     // fields, which are written in place; Publish() then makes it count. Inline: it runs
@@ -52,6 +70,10 @@ public:
         if (lMethod > UINT16_MAX)
             ThrowTooMany();
         Entry& e = Slot(m_lCount);
+        e.lUnixMode = 0;
+        e.lMethodNumber = 0;
+        e.eEncryption = 0;
+        e.fFacts = 0;
         // Records are written once, in order, into cold memory: ask for a later one early
         // so the listing does not wait on each store.
         if (((m_lCount + kPrefetchAhead) & kBlockMask) >= kPrefetchAhead)
@@ -99,4 +121,6 @@ private:
     char* m_pPathFree = nullptr;
     size_t m_lPathRoom = 0;
     SharedTexts m_tMethods;
+    // Links are few: their targets are kept apart, by entry index, as UTF-8.
+    std::unordered_map<size_t, std::string> m_hLinkTargets;
 };

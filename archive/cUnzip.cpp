@@ -22,7 +22,97 @@ const QString& NulText()
     return s;
 }
 
+bool StopSet(int32_t* pStop)
+{
+    return pStop && std::atomic_ref<int32_t>(*pStop).load(std::memory_order_relaxed) != 0;
+}
+
 } // namespace
+
+// The binding's reports of one call, turned into entries, facts and events of the object.
+class cUnzip::Reports final : public mUnzip::CallReports
+{
+public:
+    explicit Reports(cUnzip& cArchive) : m_c(cArchive) {}
+    ~Reports() override { m_c.m_tEntries.Publish(); }
+    Reports(const Reports&) = delete;
+    Reports& operator=(const Reports&) = delete;
+
+    void Entry(const mUnzip::EntryReport& r) override
+    {
+        // An entry counts once its details are in: the one before is complete now.
+        EntryList& tEntries = m_c.m_tEntries;
+        tEntries.Publish();
+        m_bLastAdded = false;
+        // The name part is what follows the last "/": empty for "" and for a path ending in "/".
+        if (r.sPath.empty() || r.sPath.back() == '/')
+            return;
+        EntryList::Entry& e = tEntries.Append(r.sPath, r.sMethod);
+        e.lSize = r.lSize;
+        e.lPackedSize = r.lPackedSize;
+        e.dDate = r.dDate;
+        e.lCRC = static_cast<uint32_t>(r.lCRC);
+        e.iRatio = static_cast<int16_t>(r.iRatio);
+        e.bEncrypted = r.bEncrypted;
+        e.bSelected = true;
+        m_bLastAdded = true;
+    }
+    void Details(const MemberDetails& d) override
+    {
+        EntryList& tEntries = m_c.m_tEntries;
+        EntryList::Entry* e = m_bLastAdded ? tEntries.Last() : nullptr;
+        if (!e || !d.Path || std::string_view(d.Path) != std::string_view(e->pPath, e->lPathLength))
+            return;
+        e->lMethodNumber = static_cast<uint16_t>(std::min<uint32_t>(d.Method, UINT16_MAX));
+        e->eEncryption = static_cast<uint8_t>(std::clamp<int32_t>(d.Encryption, 0, EncryptionOther));
+        e->lUnixMode = d.HasUnixMode ? d.UnixMode : 0;
+        e->fFacts = EntryList::kHasDetails | (d.HasUnixMode ? EntryList::kHasUnixMode : 0)
+                    | (d.Zip64 ? EntryList::kZip64 : 0) | (d.LinkTarget ? EntryList::kLink : 0);
+        if (d.LinkTarget)
+            tEntries.SetLinkTarget(tEntries.Appended() - 1, d.LinkTarget);
+    }
+    void Archive(const ArchiveDetails& d) override
+    {
+        ArchiveFacts& a = m_c.m_tArchive;
+        a.bKnown = true;
+        a.bZip64 = d.Zip64 != 0;
+        a.lSize = d.ArchiveSize;
+        a.lBytesAhead = d.BytesAhead;
+        a.lMembers = d.MemberCount;
+        a.sComment = d.Comment ? QString::fromUtf8(d.Comment) : QString();
+        a.sNameEncoding = d.NameEncoding ? QString::fromUtf8(d.NameEncoding) : QString();
+    }
+    void Progress(const QString& sMsg) override { m_c.RaiseProgress(sMsg); }
+    void OverWritePrompt(const QString& sFIle, int32_t& eResponse) override
+    {
+        m_c.RaiseOverwritePrompt(sFIle, eResponse);
+    }
+    void PasswordRequest(const QString& sPrompt, const QString& sName, QString& sPassword, bool& bCancel) override
+    {
+        m_c.m_sPasswordPrompt = sPrompt;
+        m_c.m_sPasswordMember = sName;
+        m_c.RaisePasswordRequest(sPassword, bCancel);
+    }
+    bool MemberStarting(const QString& sName, uint64_t lSize) override
+    {
+        CallProgress& p = m_c.m_tProgress;
+        p.lMembersStarted.fetch_add(1, std::memory_order_relaxed);
+        p.lBytesStarted.fetch_add(static_cast<int64_t>(lSize), std::memory_order_relaxed);
+        bool bCancel = StopSet(m_c.m_pStop);
+        m_c.RaiseCancel(sName, bCancel);
+        return bCancel;
+    }
+    void Outcome(const MemberOutcomeReport& tOutcome) override
+    {
+        if (m_c.m_pOutcomes)
+            m_c.m_pOutcomes->MemberOutcome(tOutcome);
+    }
+    void Ended(int32_t lResult, const EngineResults& tCounts) override { m_c.NoteCallEnded(lResult, tCounts); }
+
+private:
+    cUnzip& m_c;
+    bool m_bLastAdded = false;
+};
 
 cUnzip::cUnzip()
 {
@@ -90,6 +180,17 @@ int32_t cUnzip::FileCRC(int32_t lIndex) const { return static_cast<int32_t>(Entr
 QString cUnzip::FileCompressionMethod(int32_t lIndex) const { return m_tEntries.Method(EntryAt(lIndex)); }
 bool cUnzip::FileEncrypted(int32_t lIndex) const { return EntryAt(lIndex).bEncrypted; }
 bool cUnzip::FileSelected(int32_t lIndex) const { return EntryAt(lIndex).bSelected; }
+uint32_t cUnzip::FileMethodNumber(int32_t lIndex) const { return EntryAt(lIndex).lMethodNumber; }
+bool cUnzip::FileHasUnixMode(int32_t lIndex) const { return EntryAt(lIndex).fFacts & EntryList::kHasUnixMode; }
+uint32_t cUnzip::FileUnixMode(int32_t lIndex) const { return EntryAt(lIndex).lUnixMode; }
+int32_t cUnzip::FileEncryption(int32_t lIndex) const { return EntryAt(lIndex).eEncryption; }
+bool cUnzip::FileZip64(int32_t lIndex) const { return EntryAt(lIndex).fFacts & EntryList::kZip64; }
+bool cUnzip::FileIsLink(int32_t lIndex) const { return EntryAt(lIndex).fFacts & EntryList::kLink; }
+QString cUnzip::FileLinkTarget(int32_t lIndex) const
+{
+    EntryAt(lIndex);
+    return m_tEntries.LinkTarget(static_cast<size_t>(lIndex - 1));
+}
 void cUnzip::SetFileSelected(int32_t lIndex, bool bState) { EntryAt(lIndex).bSelected = bState; }
 
 void cUnzip::Directory()
@@ -101,7 +202,7 @@ void cUnzip::Directory()
     m_tLastCounts = EngineResults{};
     m_lLastCalls = 0;
     StartProgress(0, 0);
-    mUnzip::CallUnzipEngine(*this, m_tOptions, 0, QStringList(), 0, QStringList());
+    CallEngine(0, QStringList(), 0, QStringList(), nullptr);
 }
 
 bool cUnzip::Unzip()
@@ -151,7 +252,8 @@ bool cUnzip::Unzip()
         vInclude.reserve(static_cast<qsizetype>(lEnd - lFirst));
         for (size_t k = lFirst; k < lEnd; ++k)
             vInclude.append(ArchivePathOf(vSelected[k]));
-        if (UnzipCall(vInclude, QStringList(), lSelected > kMaxNames ? &tCarry : nullptr) == EngineStopped)
+        if (UnzipCall(vInclude, QStringList(), lSelected > kMaxNames ? &tCarry : nullptr) == EngineStopped
+            || StopSet(m_pStop))
             break;
     }
     return m_lLastResult != 0;
@@ -159,8 +261,20 @@ bool cUnzip::Unzip()
 
 int32_t cUnzip::UnzipCall(const QStringList& vInclude, const QStringList& vExclude, CarryOver* pCarry)
 {
-    return mUnzip::CallUnzipEngine(*this, m_tOptions, static_cast<int32_t>(vInclude.size()), vInclude,
-                                   static_cast<int32_t>(vExclude.size()), vExclude, pCarry);
+    return CallEngine(static_cast<int32_t>(vInclude.size()), vInclude, static_cast<int32_t>(vExclude.size()),
+                      vExclude, pCarry);
+}
+
+int32_t cUnzip::CallEngine(int32_t lIncludeCount, const QStringList& vInclude, int32_t lExcludeCount,
+                           const QStringList& vExclude, CarryOver* pCarry)
+{
+    Reports tReports(*this);
+    mUnzip::CallExtras tExtras;
+    tExtras.pStop = m_pStop;
+    tExtras.pBytesDone = &m_tProgress.lBytesDone;
+    tExtras.sNameEncoding = m_sNameEncoding;
+    return mUnzip::CallUnzipEngine(tReports, m_tOptions, lIncludeCount, vInclude, lExcludeCount, vExclude,
+                                   tExtras, pCarry);
 }
 
 void cUnzip::NoteCallEnded(int32_t lResult, const EngineResults& tCounts)
@@ -179,6 +293,7 @@ void cUnzip::StartProgress(int64_t lMembersToDo, int64_t lBytesToDo)
     m_tProgress.lBytesStarted.store(0, std::memory_order_relaxed);
     m_tProgress.lMembersToDo.store(lMembersToDo, std::memory_order_relaxed);
     m_tProgress.lBytesToDo.store(lBytesToDo, std::memory_order_relaxed);
+    std::atomic_ref<uint64_t>(m_tProgress.lBytesDone).store(0, std::memory_order_relaxed);
 }
 
 void cUnzip::SetUnzipFolder(const QString& sFolder) { m_sUnzipFolder = sFolder; }
@@ -212,6 +327,7 @@ void cUnzip::SetZipFile(const QString& sFIle)
 void cUnzip::DropEntries()
 {
     m_tEntries.Clear();
+    m_tArchive = ArchiveFacts();
 }
 
 void cUnzip::RaiseOverwritePrompt(const QString& sFIle, int32_t& eResponse)

@@ -7,6 +7,7 @@
 // caller of Directory/Unzip with the source "<executable>.Corvex".
 #include "common/OleDate.h"
 #include "archive/EntryList.h"
+#include "archive/MemberOutcome.h"
 #include "archive/cUnzipEvents.h"
 #include "platform/unzipengine/crvxzip10.h"
 
@@ -29,6 +30,14 @@ public:
     // Who receives the events; none by default (events are then dropped).
     void SetEvents(cUnzipEvents* pEvents) { m_pEvents = pEvents; }
     cUnzipEvents* Events() const { return m_pEvents; }
+    // Who receives how each member of an extraction or test ended; none by default.
+    void SetOutcomes(cUnzipOutcomes* pOutcomes) { m_pOutcomes = pOutcomes; }
+    cUnzipOutcomes* Outcomes() const { return m_pOutcomes; }
+    // The flag the engine watches during this object's requests: any thread may set it
+    // (std::atomic_ref store of 1) to stop the running request, also inside a large member;
+    // the member in progress leaves nothing behind. The caller clears it. Null: none.
+    void SetStopFlag(int32_t* pStop) { m_pStop = pStop; }
+    int32_t* StopFlag() const { return m_pStop; }
 
     // Options: each reads and writes one word of the option block, sent at the next
     // Directory or Unzip. Booleans are stored as 1 or 0.
@@ -50,6 +59,11 @@ public:
     void SetConvertCRToCRLF(bool bState);
     bool CaseSensitiveFileNames() const;
     void SetCaseSensitiveFileNames(bool bState);
+    // The encoding of names stored without the UTF-8 flag, sent with every request: empty
+    // lets the engine detect it; else a name such as "CP932" or "ISO-8859-2" (one the engine
+    // does not know fails the call with EngineBadParameter).
+    QString NameEncoding() const { return m_sNameEncoding; }
+    void SetNameEncoding(const QString& sEncoding) { m_sNameEncoding = sEncoding; }
 
     // The entry list, numbered from 1.
     int32_t FileCount() const;
@@ -64,6 +78,25 @@ public:
     bool FileEncrypted(int32_t lIndex) const;
     bool FileSelected(int32_t lIndex) const;
     void SetFileSelected(int32_t lIndex, bool bState);
+    // The listing's further facts of an entry; 0, false or empty when the engine gave none.
+    // Read them once the listing has ended.
+    uint32_t FileMethodNumber(int32_t lIndex) const;  // the archive's method number
+    bool FileHasUnixMode(int32_t lIndex) const;
+    uint32_t FileUnixMode(int32_t lIndex) const;      // st_mode bits, when FileHasUnixMode
+    int32_t FileEncryption(int32_t lIndex) const;     // a MemberEncryption
+    bool FileZip64(int32_t lIndex) const;
+    bool FileIsLink(int32_t lIndex) const;
+    QString FileLinkTarget(int32_t lIndex) const;     // as stored; empty for other entries
+
+    // The last Directory's facts about the whole archive; ArchiveKnown() is false until the
+    // engine gave them (and after ZipFile is written). Read them once the listing has ended.
+    bool ArchiveKnown() const { return m_tArchive.bKnown; }
+    QString ArchiveComment() const { return m_tArchive.sComment; }
+    uint64_t ArchiveBytesAhead() const { return m_tArchive.lBytesAhead; }  // e.g. a self-extracting stub
+    bool ArchiveZip64() const { return m_tArchive.bZip64; }
+    uint64_t ArchiveSize() const { return m_tArchive.lSize; }             // bytes of the file
+    uint64_t ArchiveMemberCount() const { return m_tArchive.lMembers; }   // folders included
+    QString ArchiveNameEncoding() const { return m_tArchive.sNameEncoding; }  // the one used
 
     // Appends every member of ZipFile() to the entry list (the list is not emptied first).
     void Directory();
@@ -88,13 +121,20 @@ public:
     int32_t LastCallCount() const { return m_lLastCalls; }
 
     // Progress of the running request, readable from any thread while it runs: members
-    // started (each member the engine is about to handle) and their sizes, of the members
-    // and bytes to do (0 to do for a listing).
+    // started (each member the engine is about to handle) and their sizes, the bytes the
+    // engine decoded (tested or written) so far, of the members and bytes to do (0 to do for
+    // a listing).
     struct CallProgress {
         std::atomic<int64_t> lMembersStarted{0};
         std::atomic<int64_t> lBytesStarted{0};
         std::atomic<int64_t> lMembersToDo{0};
         std::atomic<int64_t> lBytesToDo{0};
+        // The engine adds to it with atomic adds of its own (the extended call's pBytesDone).
+        alignas(std::atomic_ref<uint64_t>::required_alignment) uint64_t lBytesDone = 0;
+        uint64_t BytesDone() const
+        {
+            return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(lBytesDone)).load(std::memory_order_relaxed);
+        }
     };
     const CallProgress& Progress() const { return m_tProgress; }
 
@@ -107,41 +147,10 @@ public:
     // Stores the path and drops every entry.
     void SetZipFile(const QString& sFIle);
 
-    // Called only by the engine binding (mUnzip) from inside an engine call, once per member
-    // report. sPath is the member's whole path and sMethod the method name, as the engine's
-    // 8-bit texts without their terminators. They are kept as they are; the name and folder
-    // properties convert the path and split it (SplitFolderAndFile) when they are read, so a
-    // listing converts nothing it does not show. A path whose name part is empty (a folder
-    // member, "dir/") adds no entry.
-    // Inline: it runs once per listed member.
-    void AddDirectoryEntry(std::string_view sPath, OleDate dDate, int64_t lSize, int64_t lPackedSize,
-                           int32_t lCRC, bool bEncrypted, int32_t iRatio, std::string_view sMethod)
-    {
-        // The name part is what follows the last "/": empty for "" and for a path ending in "/".
-        if (sPath.empty() || sPath.back() == '/')
-            return;
-        Entry& e = m_tEntries.Append(sPath, sMethod);
-        e.lSize = lSize;
-        e.lPackedSize = lPackedSize;
-        e.dDate = dDate;
-        e.lCRC = static_cast<uint32_t>(lCRC);
-        e.iRatio = static_cast<int16_t>(iRatio);
-        e.bEncrypted = bEncrypted;
-        e.bSelected = true;
-        m_tEntries.Publish();
-    }
-    // The binding, for each member the engine is about to handle.
-    void NoteMemberStarted(uint64_t lSize)
-    {
-        m_tProgress.lMembersStarted.fetch_add(1, std::memory_order_relaxed);
-        m_tProgress.lBytesStarted.fetch_add(static_cast<int64_t>(lSize), std::memory_order_relaxed);
-    }
-    // The binding, after each engine call.
-    void NoteCallEnded(int32_t lResult, const EngineResults& tCounts);
-    void RaiseOverwritePrompt(const QString& sFIle, int32_t& eResponse);
-    void RaiseProgress(const QString& sMsg);
-    void RaiseCancel(const QString& sMsg, bool& bCancel);
-    void RaisePasswordRequest(QString& sPassword, bool& bCancel);
+    // During a PasswordRequest event: the engine's prompt (it says so when the last password
+    // was wrong) and the member that needs the password, "\" separators.
+    QString PasswordPrompt() const { return m_sPasswordPrompt; }
+    QString PasswordMember() const { return m_sPasswordMember; }
 
     // What one engine call of an extraction hands to the next one of the same request.
     struct CarryOver {
@@ -159,6 +168,10 @@ public:
     };
 
 private:
+    // What the binding reports to during this object's calls.
+    class Reports;
+    friend class Reports;
+
     const Entry& EntryAt(int32_t lIndex) const;
     Entry& EntryAt(int32_t lIndex);
     // The entry's name and folder, "\" separators in the folder.
@@ -167,6 +180,14 @@ private:
     QString ArchivePathOf(const QString& sFolder, const QString& sName) const;
     QString ArchivePathOf(int32_t lIndex) const;
     void StartProgress(int64_t lMembersToDo, int64_t lBytesToDo);
+    void NoteCallEnded(int32_t lResult, const EngineResults& tCounts);
+    // One engine call with this object's reports and extras.
+    int32_t CallEngine(int32_t lIncludeCount, const QStringList& vInclude, int32_t lExcludeCount,
+                       const QStringList& vExclude, CarryOver* pCarry);
+    void RaiseOverwritePrompt(const QString& sFIle, int32_t& eResponse);
+    void RaiseProgress(const QString& sMsg);
+    void RaiseCancel(const QString& sMsg, bool& bCancel);
+    void RaisePasswordRequest(QString& sPassword, bool& bCancel);
     // One engine call of an extraction; vExclude set: the include list is empty.
     int32_t UnzipCall(const QStringList& vInclude, const QStringList& vExclude, CarryOver* pCarry);
 
@@ -174,6 +195,21 @@ private:
     QString m_sUnzipFolder;
     OptionBlock m_tOptions;
     cUnzipEvents* m_pEvents = nullptr;
+    cUnzipOutcomes* m_pOutcomes = nullptr;
+    int32_t* m_pStop = nullptr;
+    QString m_sNameEncoding;
+    QString m_sPasswordPrompt;
+    QString m_sPasswordMember;
+    struct ArchiveFacts {
+        bool bKnown = false;
+        bool bZip64 = false;
+        uint64_t lSize = 0;
+        uint64_t lBytesAhead = 0;
+        uint64_t lMembers = 0;
+        QString sComment;
+        QString sNameEncoding;
+    };
+    ArchiveFacts m_tArchive;
 
     EntryList m_tEntries;
     int32_t m_lLastResult = 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,10 +51,6 @@ constexpr int32_t kMaxPasswordBytes = 254;
 constexpr uint32_t kMaxPrintLength = 32000;
 constexpr qsizetype kMaxReplacePath = 32801;
 
-// Per call, on the call's thread: several calls may run at once on different threads.
-thread_local cUnzip* m_cCurrentUnzip = nullptr;
-thread_local bool m_bPasswordCancelled = false;
-
 // Continuing an earlier call of the same request (see CallUnzipEngine).
 struct CarryState {
     cUnzip::CarryOver* pCarry = nullptr;
@@ -61,10 +58,20 @@ struct CarryState {
     std::string sAskedFor;       // the member of the last password the user gave
     QString sGiven;              // that password, until it proves itself
 };
-thread_local CarryState* m_pCarry = nullptr;
+
+// One running call. The engine's first five callbacks carry no context: they find it through
+// the calling thread (several calls may run at once on different threads).
+struct CallState {
+    mUnzip::CallReports& tReports;
+    CarryState* pCarry = nullptr;
+};
+thread_local CallState* t_pCall = nullptr;
+thread_local bool t_bPasswordCancelled = false;
 
 using WizSingleEntryUnzipType = int32_t (*)(int32_t, NameList*, int32_t, NameList*, UnzipOptions*,
                                             EngineCallbacks*);
+using WizSingleEntryUnzipExType = int32_t (*)(int32_t, NameList*, int32_t, NameList*, UnzipOptions*,
+                                              EngineCallbacks*, UnzipExtras*);
 using UzpVersion2Type = int32_t (*)(EngineVersion*);
 
 // A name list in the engine's form, with the 8-bit texts its slots point to.
@@ -95,13 +102,15 @@ private:
 
 // ---- Callbacks: called by the engine only, never let an error out ----------------------
 
+CarryState* Carry() { return t_pCall ? t_pCall->pCarry : nullptr; }
+
 int32_t PrintCallback(const char* sText, uint32_t lLength) noexcept
 {
     try {
-        if (lLength > 1 && lLength < kMaxPrintLength && m_cCurrentUnzip) {
+        if (lLength > 1 && lLength < kMaxPrintLength && t_pCall) {
             QString sMsg = FromAnsi(sText, static_cast<qsizetype>(lLength));
             mUnzip::ToBackslashes(sMsg);
-            m_cCurrentUnzip->RaiseProgress(sMsg);
+            t_pCall->tReports.Progress(sMsg);
         }
     } catch (...) {
     }
@@ -112,17 +121,18 @@ int32_t ReplaceCallback(const char* sPath) noexcept
 {
     int32_t eResponse = kOverwriteNo;
     try {
-        if (m_pCarry && m_pCarry->pCarry->eOverwriteToAll != 0)
-            return m_pCarry->pCarry->eOverwriteToAll;
+        CarryState* pCarry = Carry();
+        if (pCarry && pCarry->pCarry->eOverwriteToAll != 0)
+            return pCarry->pCarry->eOverwriteToAll;
         QString sFile = FromAnsiZ(sPath, kMaxReplacePath);
         mUnzip::ToBackslashes(sFile);
-        if (m_cCurrentUnzip) {
+        if (t_pCall) {
             int32_t eAnswer = kOverwriteNo;
-            m_cCurrentUnzip->RaiseOverwritePrompt(sFile, eAnswer);
+            t_pCall->tReports.OverWritePrompt(sFile, eAnswer);
             eResponse = eAnswer;
         }
-        if (m_pCarry && (eResponse == OverwriteAll || eResponse == OverwriteNone))
-            m_pCarry->pCarry->eOverwriteToAll = eResponse;
+        if (pCarry && (eResponse == OverwriteAll || eResponse == OverwriteNone))
+            pCarry->pCarry->eOverwriteToAll = eResponse;
     } catch (...) {
     }
     return eResponse;
@@ -143,44 +153,49 @@ QString TrimSpaces(const QString& s)
 // not again at all: it is then offered once to the next call of the same request.
 void NotePasswordRequest(const char* sName)
 {
-    if (!m_pCarry)
+    CarryState* pCarry = Carry();
+    if (!pCarry)
         return;
     const std::string_view sMember = sName ? std::string_view(sName) : std::string_view();
-    if (!m_pCarry->sGiven.isEmpty() && sMember != m_pCarry->sAskedFor)
-        m_pCarry->pCarry->sPassword = m_pCarry->sGiven;
-    m_pCarry->sGiven.clear();
+    if (!pCarry->sGiven.isEmpty() && sMember != pCarry->sAskedFor)
+        pCarry->pCarry->sPassword = pCarry->sGiven;
+    pCarry->sGiven.clear();
 }
 
-int32_t PasswordCallback(char* sBuffer, int32_t lBufferSize, const char* /*sPrompt*/,
-                         const char* sName) noexcept
+int32_t PasswordCallback(char* sBuffer, int32_t lBufferSize, const char* sPrompt, const char* sName) noexcept
 {
-    if (m_bPasswordCancelled)
+    if (t_bPasswordCancelled)
         return 1;
     try {
         NotePasswordRequest(sName);
+        CarryState* pCarry = Carry();
         QString sPassword;
         bool bCancel = false;
-        if (m_pCarry && !m_pCarry->bOffered && !m_pCarry->pCarry->sPassword.isEmpty()) {
-            m_pCarry->bOffered = true;
-            sPassword = m_pCarry->pCarry->sPassword;
+        if (pCarry && !pCarry->bOffered && !pCarry->pCarry->sPassword.isEmpty()) {
+            pCarry->bOffered = true;
+            sPassword = pCarry->pCarry->sPassword;
         } else {
             try {
-                if (!m_cCurrentUnzip)
+                if (!t_pCall)
                     throw std::logic_error("no engine call");
-                m_cCurrentUnzip->RaisePasswordRequest(sPassword, bCancel);
+                QString sMember = FromAnsiZ(sName);
+                mUnzip::ToBackslashes(sMember);
+                QString sWords = FromAnsiZ(sPrompt);
+                mUnzip::ToBackslashes(sWords);
+                t_pCall->tReports.PasswordRequest(sWords, sMember, sPassword, bCancel);
             } catch (...) {
                 sPassword.clear();
             }
             sPassword = TrimSpaces(sPassword);
-            if (m_pCarry && !bCancel && !sPassword.isEmpty()) {
-                m_pCarry->sGiven = sPassword;
-                m_pCarry->sAskedFor = sName ? sName : "";
+            if (pCarry && !bCancel && !sPassword.isEmpty()) {
+                pCarry->sGiven = sPassword;
+                pCarry->sAskedFor = sName ? sName : "";
             }
         }
         if (bCancel || sPassword.isEmpty()) {
-            m_bPasswordCancelled = true;
-            if (m_pCarry)
-                m_pCarry->pCarry->bPasswordDeclined = true;
+            t_bPasswordCancelled = true;
+            if (pCarry)
+                pCarry->pCarry->bPasswordDeclined = true;
             return 1;
         }
         // No room even for the terminator: nothing can be handed over.
@@ -192,7 +207,7 @@ int32_t PasswordCallback(char* sBuffer, int32_t lBufferSize, const char* /*sProm
         sBuffer[n] = '\0';
         return 0;
     } catch (...) {
-        m_bPasswordCancelled = true;
+        t_bPasswordCancelled = true;
         return 1;
     }
 }
@@ -200,14 +215,11 @@ int32_t PasswordCallback(char* sBuffer, int32_t lBufferSize, const char* /*sProm
 int32_t ServiceCallback(const char* sName, uint64_t lSize) noexcept
 {
     try {
-        if (m_cCurrentUnzip)
-            m_cCurrentUnzip->NoteMemberStarted(lSize);
+        if (!t_pCall)
+            return 0;
         QString sMsg = FromAnsiZ(sName);
         mUnzip::ToBackslashes(sMsg);
-        bool bCancel = false;
-        if (m_cCurrentUnzip)
-            m_cCurrentUnzip->RaiseCancel(sMsg, bCancel);
-        return bCancel ? 1 : 0;
+        return t_pCall->tReports.MemberStarting(sMsg, lSize) ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -246,19 +258,58 @@ void DirectoryEntryCallback(uint64_t lUncompressed, uint64_t lCompressed, int32_
                             const char* sMethod, uint32_t lCRC, int32_t cEncrypted) noexcept
 {
     try {
+        if (!t_pCall)
+            return;
         // Path and method are read whole: a cut name would list a member that cannot be
-        // extracted by that name. The entry keeps the path and splits it when it is read.
-        const std::string_view sWhole = EngineText(sPath);
-
-        const OleDate dDate = EntryDate(Low16(iYear), Low16(iMonth), Low16(iDay), Low16(iHour), Low16(iMinute));
-
-        const bool bEncrypted = (cEncrypted & 0xFF & 64) == 64;
-        if (m_cCurrentUnzip)
-            m_cCurrentUnzip->AddDirectoryEntry(sWhole, dDate, static_cast<int64_t>(lUncompressed),
-                                               static_cast<int64_t>(lCompressed), static_cast<int32_t>(lCRC),
-                                               bEncrypted, Low16(iRatio), EngineText(sMethod));
+        // extracted by that name.
+        mUnzip::EntryReport tEntry;
+        tEntry.sPath = EngineText(sPath);
+        tEntry.sMethod = EngineText(sMethod);
+        tEntry.dDate = EntryDate(Low16(iYear), Low16(iMonth), Low16(iDay), Low16(iHour), Low16(iMinute));
+        tEntry.lSize = static_cast<int64_t>(lUncompressed);
+        tEntry.lPackedSize = static_cast<int64_t>(lCompressed);
+        tEntry.lCRC = static_cast<int32_t>(lCRC);
+        tEntry.iRatio = Low16(iRatio);
+        tEntry.bEncrypted = (cEncrypted & 0xFF & 64) == 64;
+        t_pCall->tReports.Entry(tEntry);
     } catch (...) {
         // The member is not listed.
+    }
+}
+
+// ---- The extended call's callbacks: their context is the call -------------------------
+
+void MemberOutcomeCallback(void* pContext, const char* sName, int32_t eOutcome, int32_t eResult,
+                           const char* sReason) noexcept
+{
+    try {
+        if (!pContext)
+            return;
+        MemberOutcomeReport tOutcome;
+        tOutcome.sName = EngineText(sName);
+        tOutcome.eOutcome = eOutcome;
+        tOutcome.eResult = eResult;
+        tOutcome.sReason = EngineText(sReason);
+        static_cast<CallState*>(pContext)->tReports.Outcome(tOutcome);
+    } catch (...) {
+    }
+}
+
+void MemberDetailsCallback(void* pContext, const MemberDetails* pDetails) noexcept
+{
+    try {
+        if (pContext && pDetails)
+            static_cast<CallState*>(pContext)->tReports.Details(*pDetails);
+    } catch (...) {
+    }
+}
+
+void ArchiveDetailsCallback(void* pContext, const ArchiveDetails* pDetails) noexcept
+{
+    try {
+        if (pContext && pDetails)
+            static_cast<CallState*>(pContext)->tReports.Archive(*pDetails);
+    } catch (...) {
     }
 }
 
@@ -266,34 +317,38 @@ void DirectoryEntryCallback(uint64_t lUncompressed, uint64_t lCompressed, int32_
 class CallScope
 {
 public:
-    CallScope(cUnzip& cArchive, cUnzip::CarryOver* pCarry)
+    CallScope(mUnzip::CallReports& tReports, cUnzip::CarryOver* pCarry) : m_tCall{tReports, nullptr}
     {
-        m_cCurrentUnzip = &cArchive;
         if (pCarry) {
             m_tCarry.pCarry = pCarry;
-            m_pCarry = &m_tCarry;
+            m_tCall.pCarry = &m_tCarry;
         }
+        m_pOuter = t_pCall;
+        t_pCall = &m_tCall;
     }
     ~CallScope()
     {
         // The last password given was not asked for again: it worked.
-        if (m_pCarry && !m_tCarry.sGiven.isEmpty())
+        if (m_tCall.pCarry && !m_tCarry.sGiven.isEmpty())
             m_tCarry.pCarry->sPassword = m_tCarry.sGiven;
-        m_pCarry = nullptr;
-        m_cCurrentUnzip = nullptr;
+        t_pCall = m_pOuter;
     }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
 
+    CallState& State() { return m_tCall; }
+
 private:
     CarryState m_tCarry;
+    CallState m_tCall;
+    CallState* m_pOuter = nullptr;
 };
 
-int32_t CallEngine(cUnzip& cArchive, cUnzip::OptionBlock& tOptions, int32_t lIncludeCount,
+int32_t CallEngine(mUnzip::CallReports& tReports, cUnzip::OptionBlock& tOptions, int32_t lIncludeCount,
                    const QStringList& vInclude, int32_t lExcludeCount, const QStringList& vExclude,
-                   cUnzip::CarryOver* pCarry)
+                   const mUnzip::CallExtras& tExtras, cUnzip::CarryOver* pCarry)
 {
-    const CallScope scope(cArchive, pCarry);
+    CallScope scope(tReports, pCarry);
 
     EngineCallbacks tCallbacks;
     std::memset(&tCallbacks, 0, sizeof tCallbacks);
@@ -306,7 +361,7 @@ int32_t CallEngine(cUnzip& cArchive, cUnzip::OptionBlock& tOptions, int32_t lInc
     EngineNameList tInclude(lIncludeCount, vInclude);
     EngineNameList tExclude(lExcludeCount, vExclude);
 
-    m_bPasswordCancelled = pCarry && pCarry->bPasswordDeclined;
+    t_bPasswordCancelled = pCarry && pCarry->bPasswordDeclined;
 
     QByteArray sZipFileName = ToAnsi(tOptions.sZipFileName);
     QByteArray sExtractFolder = ToAnsi(tOptions.sExtractFolder);
@@ -315,16 +370,33 @@ int32_t CallEngine(cUnzip& cArchive, cUnzip::OptionBlock& tOptions, int32_t lInc
     tBlock.ZipFileName = sZipFileName.data();
     tBlock.ExtractFolder = sExtractFolder.data();
 
-    const auto pUnzip = reinterpret_cast<WizSingleEntryUnzipType>(EngineLibrary::EntryPoint("Wiz_SingleEntryUnzip"));
-    const int32_t lResult = pUnzip(lIncludeCount, tInclude.List(), lExcludeCount, tExclude.List(), &tBlock,
-                                   &tCallbacks);
+    const QByteArray sNameEncoding = tExtras.sNameEncoding.toUtf8();
+    UnzipExtras tMore;
+    std::memset(&tMore, 0, sizeof tMore);
+    tMore.StructureSize = sizeof tMore;
+    tMore.pContext = &scope.State();
+    tMore.MemberOutcomeCallback = &MemberOutcomeCallback;
+    tMore.MemberDetailsCallback = &MemberDetailsCallback;
+    tMore.ArchiveDetailsCallback = &ArchiveDetailsCallback;
+    tMore.pStop = tExtras.pStop;
+    tMore.pBytesDone = tExtras.pBytesDone;
+    tMore.NameEncoding = sNameEncoding.isEmpty() ? nullptr : sNameEncoding.constData();
+
+    int32_t lResult = 0;
+    if (void* pEx = EngineLibrary::OptionalEntryPoint("Wiz_SingleEntryUnzipEx")) {
+        lResult = reinterpret_cast<WizSingleEntryUnzipExType>(pEx)(lIncludeCount, tInclude.List(), lExcludeCount,
+                                                                  tExclude.List(), &tBlock, &tCallbacks, &tMore);
+    } else {
+        const auto pUnzip = reinterpret_cast<WizSingleEntryUnzipType>(EngineLibrary::EntryPoint("Wiz_SingleEntryUnzip"));
+        lResult = pUnzip(lIncludeCount, tInclude.List(), lExcludeCount, tExclude.List(), &tBlock, &tCallbacks);
+    }
 
     tOptions.sZipFileName = FromAnsiZ(tBlock.ZipFileName);
     tOptions.sExtractFolder = FromAnsiZ(tBlock.ExtractFolder);
     std::memcpy(&tOptions.Words, &tBlock, sizeof tBlock);
     tOptions.Words.ZipFileName = nullptr;
     tOptions.Words.ExtractFolder = nullptr;
-    cArchive.NoteCallEnded(lResult, tCallbacks.Results);
+    tReports.Ended(lResult, tCallbacks.Results);
     return lResult;
 }
 
@@ -332,14 +404,14 @@ int32_t CallEngine(cUnzip& cArchive, cUnzip::OptionBlock& tOptions, int32_t lInc
 
 namespace mUnzip {
 
-int32_t CallUnzipEngine(cUnzip& cArchive, cUnzip::OptionBlock& tOptions, int32_t lIncludeCount,
-                        const QStringList& vInclude, int32_t lExcludeCount,
-                        const QStringList& vExclude, cUnzip::CarryOver* pCarry)
+int32_t CallUnzipEngine(CallReports& tReports, cUnzip::OptionBlock& tOptions, int32_t lIncludeCount,
+                        const QStringList& vInclude, int32_t lExcludeCount, const QStringList& vExclude,
+                        const CallExtras& tExtras, cUnzip::CarryOver* pCarry)
 {
     int32_t lNumber = kErrInternal;
     QString sDescription;
     try {
-        return CallEngine(cArchive, tOptions, lIncludeCount, vInclude, lExcludeCount, vExclude, pCarry);
+        return CallEngine(tReports, tOptions, lIncludeCount, vInclude, lExcludeCount, vExclude, tExtras, pCarry);
     } catch (const CorvexError& e) {
         lNumber = e.Number();
         sDescription = e.Description();
@@ -385,8 +457,8 @@ void SplitFolderAndFile(QString& sPath, QString& sFolder)
     }
 }
 
-cUnzip* CurrentUnzip() { return m_cCurrentUnzip; }
-bool PasswordCancelled() { return m_bPasswordCancelled; }
+bool InCall() { return t_pCall != nullptr; }
+bool PasswordCancelled() { return t_bPasswordCancelled; }
 
 void SetEngineLibraryPath(const QString& sPath) { EngineLibrary::SetLibraryPath(sPath); }
 

@@ -21,7 +21,7 @@ int32_t PercentSaved(uint64_t uncompressed, uint64_t compressed)
     return static_cast<int32_t>(percent);
 }
 
-void RunListing(const CentralDirectory& cd, EngineCallbacks& callbacks, Reporter& reporter)
+void RunListing(const CentralDirectory& cd, EngineCallbacks& callbacks, const UnzipExtras*, Reporter& reporter)
 {
     uint64_t totalUncompressed = 0, totalCompressed = 0;
     const auto& members = cd.Members();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CallSignals.h"
 #include "CentralDirectory.h"
 #include "Decoder.h"
 #include "MemoryBudget.h"
@@ -51,9 +52,9 @@ public:
 
     // Large plain stored members are copied straight into the file fd, which must be
     // empty (see StoredCopy.h). A write failure gives SinkStopped with its errno in
-    // writeError; stop ends the copy the same way.
+    // writeError; a stop in signals ends the copy the same way.
     static bool FitsIntoFile(const Member& m);
-    ReadOutcome ReadIntoFile(size_t index, int fd, const std::atomic<bool>& stop, int& writeError);
+    ReadOutcome ReadIntoFile(size_t index, int fd, const CallSignals& signals, int& writeError);
 
     // What can be told from the directory alone: unsupported methods, impossible sizes,
     // zip bombs. Read does it too.

@@ -76,7 +76,9 @@
  * Messages (PrintCallback) are lines in the engine's own words, e.g. " extracting: a/b.txt",
  * "    testing: a/b.txt  OK", "skipped x: <why>", "kept the existing file <path>", and one
  * closing line: "N files extracted to <folder>[, M skipped][, K failed]", "N files tested,
- * no errors" or, for a listing, "N members, X bytes, Y bytes packed (Z% saved)". No
+ * no errors" ("N files tested, K with errors": N counts the damaged ones too) or, for a
+ * listing, "N members, X bytes, Y bytes packed (Z% saved)"; a call that was stopped puts
+ * "stopped after H of S members: " before it (H members handled of S selected). No
  * message ever holds a password. Each call is exactly one line: control characters of a name
  * (line breaks, escape sequences, C1 controls) appear in messages written out as \n, \r,
  * \t or \xHH; the listing's DirectoryEntryCallback and the files written keep the name
@@ -169,7 +171,8 @@ typedef int32_t (*ReplaceCallbackType)(const char* sPath);
 
 /* Fill sBuffer (lBufferSize bytes) with a zero-terminated password for the member sName.
  * Returns 0 when a password was given, 1 to give none (the member is skipped, result
- * EnginePassword). A password that opened a member earlier in the call is tried first,
+ * EnginePassword). sPrompt is "Password for <name>" at the first ask and "wrong password
+ * for <name>; enter it again" after a wrong one. A password that opened a member earlier in the call is tried first,
  * without asking; a wrong one is asked for again, at most three times per member, then
  * the member is skipped (EnginePassword). An empty answer is a wrong password. A WinZip AES
  * password is right only when the member's authentication code matches too (its 2-byte
@@ -292,7 +295,13 @@ enum MemberOutcome {
  * EnginePassword, EngineWriteFailed, EngineWarning for an unsupported method or unsafe
  * name); sReason is the engine's own words for why (empty for MemberDone), in the
  * messages' form (control characters written out). Members left alone because the call
- * was stopped before them get no outcome. */
+ * was stopped before them get no outcome. Folder members get one too. Links that pass the
+ * first check are made after every file and folder of the call; their outcome comes then,
+ * after the other members'.
+ *
+ * The results record counts files (not folders): MembersDone the MemberDone ones,
+ * MembersSkipped the MemberKept and MemberDeclined ones, MembersFailed the MemberFailed
+ * ones; a MemberStopped member counts in none. */
 typedef void (*MemberOutcomeCallbackType)(void* pContext, const char* sName, int32_t eOutcome,
                                           int32_t eResult, const char* sReason);
 
@@ -343,10 +352,13 @@ typedef struct UnzipExtras {
     ArchiveDetailsCallbackType ArchiveDetailsCallback;
     /* Any thread may set *pStop to non-zero (an atomic store) to stop the call: the member
      * in progress ends within a fraction of a second, also inside a large member, leaves
-     * nothing behind and reports MemberStopped; the call returns EngineStopped. */
+     * nothing behind and reports MemberStopped; the call returns EngineStopped (or a more
+     * serious result seen before), like a ServiceCallback answering 1. Read between members
+     * and for every buffer of a member's data. */
     int32_t* pStop;
     /* The engine adds the uncompressed bytes it has decoded (tested or written) as it goes,
-     * with atomic adds; any thread may read it for progress. */
+     * with atomic adds, one per buffer; any thread may read it for progress. Bytes of a try
+     * with a wrong password are taken back. */
     uint64_t* pBytesDone;
     /* Names (and the comment) without the UTF-8 flag or a Unicode path extra: null or ""
      * detects the likeliest encoding over all such names of the archive (CP437 when nothing

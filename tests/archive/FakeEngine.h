@@ -1,6 +1,6 @@
 #pragma once
 // A stand-in engine library for tests: it records exactly what the binding hands over and
-// replays a scripted list of callbacks during every Wiz_SingleEntryUnzip call.
+// replays a scripted list of callbacks during every Wiz_SingleEntryUnzip(Ex) call.
 #include "platform/unzipengine/crvxzip10.h"
 
 #include <array>
@@ -24,8 +24,23 @@ struct FakeReport {
     int32_t cEncrypted = ' ';
 };
 
+// The extended call's listing facts of one member and of the archive.
+struct FakeDetails {
+    uint32_t lMethod = 0, lUnixMode = 0;
+    int32_t bHasUnixMode = 0, eEncryption = EncryptionNone, bZip64 = 0;
+    std::string sPath;                       // empty: the path of the Entry step before
+    std::optional<std::string> sLinkTarget;  // null for a member that is not a link
+};
+struct FakeArchive {
+    int32_t bZip64 = 0;
+    uint64_t lSize = 0, lBytesAhead = 0, lMembers = 0;
+    std::string sComment, sNameEncoding;
+};
+
 struct FakeStep {
-    enum Kind { Print, Replace, Password, Service, Entry };
+    // Outcome, Details, Archive and AddBytes act only in the extended call; WaitForStop
+    // waits (at most a few seconds) until the caller sets the stop flag, as a long member would.
+    enum Kind { Print, Replace, Password, Service, Entry, Outcome, Details, Archive, AddBytes, WaitForStop };
     explicit FakeStep(Kind e) : eKind(e) {}
 
     Kind eKind;
@@ -33,6 +48,12 @@ struct FakeStep {
     uint32_t lLength = 0;       // Print
     int32_t lBufferSize = 256;  // Password (sText: the member's name, "member" when empty)
     FakeReport tReport;         // Entry
+    int32_t eOutcome = MemberDone, eResult = EngineOk;  // Outcome (sText: the name)
+    std::string sReason;        // Outcome
+    FakeDetails tDetails;       // Details
+    FakeArchive tArchive;       // Archive
+    uint64_t lBytes = 0;        // AddBytes
+    std::string sPrompt = "Password:";  // Password
 };
 
 // What one Wiz_SingleEntryUnzip call saw and answered.
@@ -49,6 +70,12 @@ struct FakeCall {
     std::vector<uint8_t> vResultsArea;                // the 20 bytes after the callback addresses
     std::vector<int32_t> vAnswers;                    // one per returning step (Print, Replace, Password, Service)
     std::vector<std::string> vPasswords;              // buffer contents up to and including the first zero byte
+    // The extended call: whether it was made, and what its record held.
+    bool bExtended = false;
+    uint32_t lExtrasSize = 0;
+    bool bContext = false, bStopGiven = false, bBytesGiven = false;
+    std::optional<std::string> sNameEncoding;
+    bool bSawStop = false;                            // WaitForStop ended by the stop flag
 };
 
 struct FakeEngineState {

@@ -9,6 +9,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+// Reports of a call made straight through the binding, dropped.
+class IgnoredReports : public mUnzip::CallReports
+{
+public:
+    void Entry(const mUnzip::EntryReport&) override {}
+    void Details(const MemberDetails&) override {}
+    void Archive(const ArchiveDetails&) override {}
+    void Progress(const QString&) override {}
+    void OverWritePrompt(const QString&, int32_t&) override {}
+    void PasswordRequest(const QString&, const QString&, QString&, bool& bCancel) override { bCancel = true; }
+    bool MemberStarting(const QString&, uint64_t) override { return false; }
+    void Outcome(const MemberOutcomeReport&) override {}
+    void Ended(int32_t, const EngineResults&) override {}
+};
+
 class FakeEngineTest : public ::testing::Test
 {
 protected:
@@ -68,5 +83,6 @@ protected:
     }
 
     ::testing::NiceMock<MockEvents> m_tEvents;
+    IgnoredReports m_tIgnored;
     cUnzip m_cUnzip;
 };

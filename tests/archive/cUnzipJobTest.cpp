@@ -133,7 +133,7 @@ TEST_F(cUnzipJobTest, ErrorsOfTheRequestReachTheCallerAndNothingIsLeftBehind)
     }
     EXPECT_FALSE(m_tJob.Running());
     EXPECT_EQ(m_cUnzip.Events(), &m_tRecorder);
-    EXPECT_EQ(mUnzip::CurrentUnzip(), nullptr);
+    EXPECT_FALSE(mUnzip::InCall());
 
     // The next request runs normally.
     mUnzip::SetEngineLibraryPath(QStringLiteral(CRVX_FAKE_ENGINE_FILE));

@@ -191,17 +191,17 @@ TEST_P(IncludeSlots, HoldTheNamesThenOneEmptyTextThenNulls)
     cUnzip::OptionBlock tBlock{};
     if (!c.bCallMade) {
         try {
-            mUnzip::CallUnzipEngine(m_cUnzip, tBlock, c.lNames, vNames, 0, {});
+            mUnzip::CallUnzipEngine(m_tIgnored, tBlock, c.lNames, vNames, 0, {});
             FAIL() << "no error";
         } catch (const CorvexError& e) {
             EXPECT_EQ(e.Number(), 9);
             EXPECT_EQ(e.Source(), ErrorSource(QStringLiteral(".Corvex")));
         }
         EXPECT_TRUE(FakeEngine().vCalls.empty());
-        EXPECT_EQ(mUnzip::CurrentUnzip(), nullptr);
+        EXPECT_FALSE(mUnzip::InCall());
         return;
     }
-    mUnzip::CallUnzipEngine(m_cUnzip, tBlock, c.lNames, vNames, 0, {});
+    mUnzip::CallUnzipEngine(m_tIgnored, tBlock, c.lNames, vNames, 0, {});
     const FakeCall& call = LastCall();
     EXPECT_EQ(call.lIncludeCount, c.lNames);
     for (int i = 0; i < NAMELIST_SLOTS; ++i) {
@@ -215,8 +215,8 @@ TEST_P(IncludeSlots, HoldTheNamesThenOneEmptyTextThenNulls)
     }
     EXPECT_EQ(call.vExclude[0], "");
     EXPECT_EQ(call.vExclude[1], std::nullopt);
-    // Nothing points at the archive object once its call is over.
-    EXPECT_EQ(mUnzip::CurrentUnzip(), nullptr);
+    // Nothing of the call is left once it is over.
+    EXPECT_FALSE(mUnzip::InCall());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IncludeSlots,
@@ -252,7 +252,7 @@ TEST_P(MissingEngine, DirectoryRaisesTheLoadersMessageAndTheProgramGoesOn)
             EXPECT_TRUE(e.Description().contains(QString::fromUtf8(c.sMessagePart))) << e.what();
             EXPECT_TRUE(e.Description().contains(QString::fromUtf8(c.sFile))) << e.what();
         }
-        EXPECT_EQ(mUnzip::CurrentUnzip(), nullptr);
+        EXPECT_FALSE(mUnzip::InCall());
     }
     EXPECT_THROW(m_cUnzip.Unzip(), CorvexError);
     EXPECT_TRUE(m_cUnzip.UseFolderNames());

@@ -78,7 +78,7 @@ ReadOutcome Extract(const CentralDirectory& cd, const fs::path& out, int openFla
 {
     MemoryBudget budget(1ull << 30);
     MemberReader reader(cd, budget);
-    std::atomic<bool> stop{false};
+    CallSignals stop;
     Fd fd(open(out.c_str(), openFlags | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     EXPECT_GE(fd.Get(), 0) << std::strerror(errno);
     if (MemberReader::FitsIntoFile(cd.Members()[0])) {
@@ -196,7 +196,7 @@ TEST(FileSinkHoles, ZeroRunsBecomeHolesAndTheFileKeepsItsSize)
     // A leading and a trailing hole, a zero run within a block, data between.
     const Piece pieces[] = {{256 * 1024, 0}, {5000, 'a'}, {1000, 0}, {300 * 1024, 'b'}, {512 * 1024, 0}};
     std::string expected;
-    std::atomic<bool> stop{false};
+    CallSignals stop;
     {
         Fd fd(open((dir / "f").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600));
         FileSink sink(fd.Get(), false, stop);
@@ -263,7 +263,7 @@ TEST(HugeMember, ZerosOf2200MBAreWrittenWholeWithTheirCrc)
     Range in(cd.Fd(), dataOffset, m.compressedSize);
 
     // Decoder, background writer and file sink as the reader joins them for a large member.
-    std::atomic<bool> stop{false};
+    CallSignals stop;
     Fd fd(open((dir / "zeros").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600));
     FileSink sink(fd.Get(), false, stop);
     DecodeBuffers buffers;
