@@ -4,6 +4,7 @@
 #include "app/frmUnzip.h"
 #include "cli/ExitStatus.h"
 #include "cli/ScriptOutput.h"
+#include "cli/ScriptRun.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -86,10 +87,8 @@ int main(int argc, char** argv)
         QCoreApplication core(argc, argv);
         SetUpApplication(core);
         const CommandLine cLine = ParseCommandLine(QCoreApplication::arguments());
-        if (cLine.tScript.eMode != ScriptRequest::Mode::None) {
-            WriteText(stderr, QStringLiteral("corvex: the modes without the window are not built yet\n"));
-            return ExitStatus::kUsage;
-        }
+        if (cLine.tScript.eMode != ScriptRequest::Mode::None)
+            return RunScript(cLine.tScript);
         if (!cLine.bStartWindow)
             return Leave(cLine);
         sArchive = cLine.sArchive;

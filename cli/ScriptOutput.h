@@ -7,3 +7,4 @@
 
 // Writes the text (in the locale's encoding) and flushes; false when not all of it went out.
 bool WriteText(std::FILE* pFile, const QString& sText);
+bool WriteBytes(std::FILE* pFile, const QByteArray& bytes);
