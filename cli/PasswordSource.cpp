@@ -117,10 +117,11 @@ std::optional<QString> PasswordSource::Ask(const QString& sArchive, const QStrin
     const QString sAsk = sPrompt.trimmed().isEmpty() ? Tr("Password for %1").arg(sMember) : sPrompt.trimmed();
     const QString sText = TerminalText(sArchive) + QStringLiteral(": ") + TerminalText(sAsk) + QStringLiteral(": ");
     const QByteArray prompt = sText.toLocal8Bit();
-    [[maybe_unused]] const ssize_t n = write(iOut, prompt.constData(), static_cast<size_t>(prompt.size()));
     std::optional<std::string> line;
     {
+        // Echo goes off (and what was typed ahead is dropped) before the prompt shows.
         NoEcho quiet;
+        [[maybe_unused]] const ssize_t n = write(iOut, prompt.constData(), static_cast<size_t>(prompt.size()));
         line = ReadLine();
     }
     if (!line) {

@@ -3,6 +3,7 @@
 #include "cli/ScriptText.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <chrono>
@@ -52,7 +53,8 @@ void ProgressLine::Follow(const cUnzip::CallProgress& tProgress, const QString& 
 {
     std::lock_guard lock(m_mutex);
     m_pProgress = &tProgress;
-    m_sArchive = TerminalText(sArchive);
+    // The name alone: the line has one terminal row, and the member's name needs room too.
+    m_sArchive = TerminalText(QFileInfo(sArchive).fileName());
     m_sMember.clear();
 }
 
@@ -106,7 +108,8 @@ void ProgressLine::Draw()
         const int iPercent = static_cast<int>(std::min<uint64_t>(100, lBytesDone * 100 / static_cast<uint64_t>(lBytesToDo)));
         sLine += QStringLiteral("%1% ").arg(iPercent, 3);
     }
-    sLine += QCoreApplication::translate("Script", "%1 of %2 members, %3 of %4")
+    // Members started: the last of them is the one in progress.
+    sLine += QCoreApplication::translate("Script", "member %1 of %2, %3 of %4")
                  .arg(locale.toString(lMembersDone), locale.toString(lMembersToDo),
                       locale.formattedDataSize(static_cast<qint64>(lBytesDone)), locale.formattedDataSize(lBytesToDo));
     if (!m_sMember.isEmpty())
