@@ -12,6 +12,7 @@
 #include "dialogs/frmExtractTo.h"
 #include "archive/cUnzipJob.h"
 #include "archive/mUnzip.h"
+#include "cli/ExtractHere.h"
 #include "platform/folderbrowse/tarnFolderBrowse.h"
 #include "settings/cRegistry.h"
 #include "settings/cRegistryBatch.h"
@@ -21,7 +22,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -33,6 +36,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -207,6 +211,13 @@ void frmUnzip::CreateMenus()
     mnuTest->setEnabled(false);
     mnuFileTOP->insertAction(mnuFile[2], mnuTest);
     connect(mnuTest, &QAction::triggered, this, &frmUnzip::mnuTest_Click);
+    mnuExtractHere = new QAction(tr("Extract &Here"), this);
+    mnuExtractNamed = new QAction(tr("Extract to Folder &Named After the Archive"), this);
+    for (QAction* a : {mnuExtractHere, mnuExtractNamed}) {
+        a->setEnabled(false);
+        mnuFileTOP->insertAction(mnuFile[2], a);
+        connect(a, &QAction::triggered, this, [this, a] { mnuExtractHere_Click(a == mnuExtractNamed); });
+    }
 
     const std::array<QString, 2> sEditCaptions = {tr("&Select All"), tr("&Invert Selection")};
     for (size_t i = 0; i < mnuEdit.size(); ++i) {
@@ -329,6 +340,7 @@ void frmUnzip::lvwZip_ColumnClick(int iColumn)
 }
 
 void frmUnzip::mnuTest_Click() { RunCommand([this] { TestArchive(); }); }
+void frmUnzip::mnuExtractHere_Click(bool bNamedFolder) { RunCommand([this, bNamedFolder] { ExtractBeside(bNamedFolder); }); }
 
 void frmUnzip::cmdStop_Click()
 {
@@ -409,6 +421,8 @@ void frmUnzip::EnableCommands()
     cmdInvert->setEnabled(bEnabled);
     mnuEdit[1]->setEnabled(bEnabled);
     mnuTest->setEnabled(bEnabled);
+    mnuExtractHere->setEnabled(bEnabled);
+    mnuExtractNamed->setEnabled(bEnabled);
 }
 
 void frmUnzip::SetCallCommands(bool bEnabled)
@@ -423,7 +437,7 @@ void frmUnzip::SetCallCommands(bool bEnabled)
         for (QWidget* w : {static_cast<QWidget*>(cmdExtract), static_cast<QWidget*>(cmdAll),
                            static_cast<QWidget*>(cmdInvert)})
             w->setEnabled(false);
-        for (QAction* a : {mnuFile[1], mnuEdit[0], mnuEdit[1], mnuTest})
+        for (QAction* a : {mnuFile[1], mnuEdit[0], mnuEdit[1], mnuTest, mnuExtractHere, mnuExtractNamed})
             a->setEnabled(false);
     }
 }
@@ -526,6 +540,36 @@ void frmUnzip::ExtractTo(const QString& sFolder)
     RunEngine([this] { m_cUnzip->Unzip(); });
     ShowRequestTotals(false);
     ShowFailures(false);
+}
+
+void frmUnzip::ExtractBeside(bool bNamedFolder)
+{
+    MarkSelectedEntries();
+    const QString sArchive = m_cUnzip->ZipFile();
+    QString sError;
+    bool bMadeFolder = bNamedFolder;
+    QString sFolder;
+    if (bNamedFolder) {
+        sFolder = MakeNewFolder(QFileInfo(sArchive).absolutePath(), FolderNameFor(sArchive), sError);
+    } else {
+        QStringList vPaths;
+        for (int32_t i = 1; i <= m_cUnzip->FileCount(); ++i)
+            if (m_cUnzip->FileSelected(i))
+                vPaths << m_cUnzip->FileDirectory(i) + QLatin1Char('\\') + m_cUnzip->Filename(i);
+        sFolder = ExtractHereFolder(sArchive, vPaths, false, bMadeFolder, sError);
+    }
+    if (sFolder.isEmpty())
+        throw CorvexError(75, ErrorSource(QStringLiteral(".Corvex")), sError);
+    // Folders are kept here whatever the option says; the option goes back afterwards.
+    const bool bUseFolderNames = m_cUnzip->UseFolderNames();
+    m_cUnzip->SetUseFolderNames(true);
+    const auto restore = qScopeGuard([&] {
+        m_cUnzip->SetUseFolderNames(bUseFolderNames);
+        // A folder made for the archive and left empty (declined, stopped, failed) goes again.
+        if (bMadeFolder)
+            QDir().rmdir(sFolder);
+    });
+    ExtractTo(sFolder);
 }
 
 void frmUnzip::ShowRequestTotals(bool bTest)

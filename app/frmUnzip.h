@@ -55,6 +55,10 @@ public:
     void mnuHelp_Click(int nIndex);
     // File menu "Test": tests the selected entries (all when none is selected).
     void mnuTest_Click();
+    // File menu "Extract Here" (bNamedFolder false) and "Extract to Folder Named After the
+    // Archive": the marked entries go beside the archive as --extract-here puts them, with
+    // their folders; existing files as the options say.
+    void mnuExtractHere_Click(bool bNamedFolder);
     // Stop button and Esc: the running engine call stops at the next member.
     void cmdStop_Click();
     // A column header: sorts the list by that column; again, the other way round.
@@ -104,6 +108,8 @@ public:
     std::array<QAction*, 1> mnuHelp{};
     // Below Extract; not part of mnuFile, whose indexes stay as they are.
     QAction* mnuTest = nullptr;
+    QAction* mnuExtractHere = nullptr;
+    QAction* mnuExtractNamed = nullptr;
 
     // Column widths in pixels, as the list shows them at any screen resolution.
     static constexpr std::array<int, 5> kColumnPixels = {160, 32, 96, 32, 160};
@@ -129,6 +135,7 @@ private:
     void ApplyToEveryItem(QItemSelectionModel::SelectionFlag eHow);
     void Extract();
     void TestArchive();
+    void ExtractBeside(bool bNamedFolder);
     // Copies the list's selection to the archive object's marks; every entry when none is
     // selected.
     void MarkSelectedEntries();

@@ -367,6 +367,14 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
         <source>?</source>
         <translation> überschrieben werden?</translation>
     </message>
+    <message>
+        <source>Extract &amp;Here</source>
+        <translation>&amp;Hier entpacken</translation>
+    </message>
+    <message>
+        <source>Extract to Folder &amp;Named After the Archive</source>
+        <translation>In Ordner mit dem Namen des &amp;Archivs entpacken</translation>
+    </message>
 </context>
 <context>
     <name>mFileIcons</name>
