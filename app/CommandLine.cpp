@@ -212,7 +212,6 @@ CommandLine ParseCommandLine(const QStringList& vArguments)
     const std::pair<const QCommandLineOption*, bool> aNeedsMode[] = {
         {&json, r.eMode != ScriptRequest::Mode::None},
         {&passwordFile, r.eMode != ScriptRequest::Mode::None},
-        {&nameEncoding, r.eMode != ScriptRequest::Mode::None},
         {&flat, bExtract},
         {&overwrite, bExtract},
     };
@@ -233,7 +232,14 @@ CommandLine ParseCommandLine(const QStringList& vArguments)
         vArchives << sPath;
     }
 
+    QString sNameEncoding = parser.value(nameEncoding).trimmed();
+    if (sNameEncoding.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0)
+        sNameEncoding.clear();
+    else if (parser.isSet(nameEncoding) && sNameEncoding.isEmpty())
+        return usageError(Tr("--name-encoding needs an encoding name."));
+
     if (r.eMode == ScriptRequest::Mode::None) {
+        result.sNameEncoding = sNameEncoding;
         if (vArchives.size() > 1)
             return usageError(Tr("Only one archive can be opened at a time."));
         // Relative to where the program was started, as a file manager or shell means it; the
@@ -261,11 +267,7 @@ CommandLine ParseCommandLine(const QStringList& vArguments)
         if (r.sPasswordFile.isEmpty())
             return usageError(sUrlError);
     }
-    r.sNameEncoding = parser.value(nameEncoding).trimmed();
-    if (r.sNameEncoding.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0)
-        r.sNameEncoding.clear();
-    else if (parser.isSet(nameEncoding) && r.sNameEncoding.isEmpty())
-        return usageError(Tr("--name-encoding needs an encoding name."));
+    r.sNameEncoding = sNameEncoding;
     r.bJson = parser.isSet(json);
     r.bFlat = parser.isSet(flat);
     r.bOverwrite = parser.isSet(overwrite);

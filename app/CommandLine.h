@@ -14,6 +14,7 @@ struct CommandLine {
     QString sOutput;        // for standard output (help, version)
     QString sError;         // for standard error
     QString sArchive;       // absolute path, empty when none was given
+    QString sNameEncoding;  // for the window's archive object; empty: detected
     ScriptRequest tScript;  // a mode set: the run needs no window (bStartWindow is false)
 };
 

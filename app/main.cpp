@@ -83,6 +83,7 @@ int main(int argc, char** argv)
     // is contacted. The toolkit's own options (-platform, -display, ...) are left to
     // QApplication.
     QString sArchive;
+    QString sNameEncoding;
     {
         QCoreApplication core(argc, argv);
         SetUpApplication(core);
@@ -92,6 +93,7 @@ int main(int argc, char** argv)
         if (!cLine.bStartWindow)
             return Leave(cLine);
         sArchive = cLine.sArchive;
+        sNameEncoding = cLine.sNameEncoding;
     }
 
     QApplication app(argc, argv);
@@ -101,6 +103,8 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(AppIcon());
 
     frmUnzip w;
+    if (!sNameEncoding.isEmpty())
+        w.ArchiveObject().SetNameEncoding(sNameEncoding);
     w.show();
     CloseOnTermination(w);
     // From the event loop, once the window is up, so a message box has its owner on screen.

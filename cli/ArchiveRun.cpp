@@ -92,6 +92,12 @@ public:
     void MemberOutcome(const MemberOutcomeReport& tReport) override
     {
         const int32_t eOutcome = tReport.eOutcome;
+        // A folder that is there as it should be is no news: the counts are of files and
+        // links, as the listing's are.
+        if (eOutcome == MemberDone && !tReport.sName.empty() && tReport.sName.back() == '/') {
+            ++m_tReport.lFolders;
+            return;
+        }
         if (eOutcome >= 0 && eOutcome < static_cast<int32_t>(std::size(m_tReport.aOutcomes)))
             ++m_tReport.aOutcomes[eOutcome];
         ++m_tReport.lMembers;
@@ -174,11 +180,13 @@ ArchiveReport RunArchive(const ScriptRequest& tRequest, const QString& sArchive,
     cArchive.SetMessageLevel(1);
     cArchive.SetZipFile(sArchive);
 
+    if (tRequest.eMode == Mode::ExtractTo)
+        tReport.sFolder = tRequest.sFolder;
     bool bMadeFolder = false;
     try {
         // A listing first where it is needed: for the list, the folder of --extract-here, and
         // the figures of the progress line; a plain test needs none.
-        const bool bList = tRequest.eMode != Mode::Test || tProgress.Shown();
+        const bool bList = tRequest.eMode == Mode::List || tRequest.eMode == Mode::ExtractHere || tProgress.Shown();
         if (bList) {
             cArchive.Directory();
             tReport.sNameEncoding = cArchive.ArchiveNameEncoding();

@@ -217,7 +217,8 @@ QByteArray ReportJson(ScriptRequest::Mode eMode, const std::vector<ArchiveReport
                     j[QStringLiteral("reason")] = m.sReason;
                 vMembers.append(j);
             }
-            QJsonObject totals{{QStringLiteral("members"), static_cast<qint64>(r.lMembers)}};
+            QJsonObject totals{{QStringLiteral("members"), static_cast<qint64>(r.lMembers)},
+                               {QStringLiteral("folders"), static_cast<qint64>(r.lFolders)}};
             for (int i = 0; i < 5; ++i) {
                 totals[QString::fromLatin1(OutcomeName(i))] = static_cast<qint64>(r.aOutcomes[i]);
                 aTotals[i] += r.aOutcomes[i];

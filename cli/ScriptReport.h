@@ -39,10 +39,11 @@ struct ArchiveReport {
     QString sReason;        // why the archive as a whole failed; empty otherwise
     QString sNameEncoding;  // the encoding used for names without the UTF-8 flag
     // Counts by MemberOutcome (done, kept, declined, failed, stopped) and of every member
-    // that had an outcome; vMembers holds all of them for JSON, else only those that did not
-    // end well.
+    // that had an outcome, folders that were made or found left out; vMembers holds all of
+    // those for JSON, else only those that did not end well.
     int64_t aOutcomes[5] = {};
     int64_t lMembers = 0;
+    int64_t lFolders = 0;            // folder members made or found, not in the counts above
     int64_t lFailedWarnings = 0;     // failed members whose result is a warning (skipped)
     std::vector<MemberResult> vMembers;
     std::vector<ListedMember> vListed;

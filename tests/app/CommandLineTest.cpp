@@ -89,8 +89,17 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("only local files can be opened, not https addresses")},
         ParseCase{"FileUrlOfAnotherMachine", {QStringLiteral("file://server/share/a.zip")}, false, 2, {}, {},
                   QStringLiteral("another machine (server)")},
-        ParseCase{"NameEncodingWithoutAMode", {QStringLiteral("--name-encoding"), QStringLiteral("CP932")}, false, 2, {},
-                  {}, QStringLiteral("--name-encoding goes with --test")}));
+        ParseCase{"NameEncodingWithoutAName", {QStringLiteral("--name-encoding="), QStringLiteral("/a.zip")}, false, 2, {}, {},
+                  QStringLiteral("--name-encoding needs an encoding name")}));
+
+TEST(ParseWindowTest, NameEncodingGoesToTheWindow)
+{
+    EXPECT_EQ(ParseCommandLine({QStringLiteral("corvex"), QStringLiteral("--name-encoding"), QStringLiteral("CP866"),
+                                QStringLiteral("/a.zip")})
+                  .sNameEncoding,
+              QStringLiteral("CP866"));
+    EXPECT_TRUE(ParseCommandLine({QStringLiteral("corvex"), QStringLiteral("--name-encoding=auto")}).sNameEncoding.isEmpty());
+}
 
 // ---- the modes without the window --------------------------------------------------------
 

@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <array>
 #include <functional>
 #include <string>
 
@@ -205,8 +206,8 @@ TEST_P(TestModeTest, StatusLinesAndJson)
 INSTANTIATE_TEST_SUITE_P(
     Script, TestModeTest,
     ::testing::Values(
-        TestCase{"Good", [](ScriptTest& t) { return QStringList{Q(t.Good())}; }, 0, {QStringLiteral("good.zip: 4 members tested, no errors")},
-                 {}, 4},
+        TestCase{"Good", [](ScriptTest& t) { return QStringList{Q(t.Good())}; }, 0, {QStringLiteral("good.zip: 3 members tested, no errors")},
+                 {}, 3},
         TestCase{"Damaged",
                  [](ScriptTest& t) { return QStringList{Q(t.Damaged())}; },
                  2,
@@ -239,9 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
         TestCase{"SeveralTheWorstCounts",
                  [](ScriptTest& t) { return QStringList{Q(t.Good()), Q(t.Damaged()), QStringLiteral("file://") + Q(t.Good())}; },
                  2,
-                 {QStringLiteral("good.zip: 4 members tested, no errors"), QStringLiteral("damaged.zip: 3 members tested, 1 with errors")},
+                 {QStringLiteral("good.zip: 3 members tested, no errors"), QStringLiteral("damaged.zip: 3 members tested, 1 with errors")},
                  QStringLiteral("bad.txt"),
-                 10}));
+                 8}));
 
 // ---- --extract-to and --extract-here ---------------------------------------------------
 
@@ -255,6 +256,7 @@ struct ExtractCase {
     QStringList vTree;                  // below the scratch folder afterwards, archives excluded
     std::vector<std::pair<std::string, std::string>> vContent; // file below the scratch folder, content
     QString sOutHas;
+    std::array<int, 3> aDoneKeptFailed; // the JSON document's totals
 };
 void PrintTo(const ExtractCase& c, std::ostream* os) { *os << c.sName; }
 
@@ -262,23 +264,47 @@ class ExtractModeTest : public ScriptTest, public ::testing::WithParamInterface<
 {
 };
 
-TEST_P(ExtractModeTest, FilesStatusAndLines)
+TEST_P(ExtractModeTest, FilesStatusLinesAndJson)
 {
     const ExtractCase& c = GetParam();
     const fs::path archive = c.fnArchive(*this);
-    if (c.fnBefore)
-        c.fnBefore(*this);
-    QStringList vArguments = c.bHere ? QStringList{QStringLiteral("--extract-here")}
-                                     : QStringList{QStringLiteral("--extract-to"), Q(m_dir / "out")};
-    // From the scratch folder: relative paths are taken from where the program starts.
-    const Outcome r = RunCorvex(vArguments + c.vOptions + QStringList{Q(archive)}, Q(m_dir.Path()));
-    EXPECT_EQ(r.iExit, c.iExit) << r.sOut.toStdString() << r.sErr.toStdString();
-    EXPECT_TRUE(r.sOut.contains(c.sOutHas)) << c.sOutHas.toStdString() << " in:\n" << r.sOut.toStdString();
-    QStringList vTree = Tree(m_dir.Path());
-    vTree.removeIf([](const QString& s) { return s.endsWith(QLatin1String(".zip")) || s == QLatin1String("pw.txt"); });
-    EXPECT_EQ(vTree, c.vTree) << vTree.join(QLatin1Char(' ')).toStdString();
-    for (const auto& [sFile, sContent] : c.vContent)
-        EXPECT_EQ(ReadAll(m_dir / sFile), sContent) << sFile;
+    const auto isInput = [](const QString& s) { return s.endsWith(QLatin1String(".zip")) || s == QLatin1String("pw.txt"); };
+    // Lines first, then the same again from the same start as one JSON document.
+    for (const bool bJson : {false, true}) {
+        SCOPED_TRACE(bJson ? "--json" : "lines");
+        for (const auto& e : fs::directory_iterator(m_dir.Path()))
+            if (!isInput(Q(e.path().filename())))
+                fs::remove_all(e.path());
+        if (c.fnBefore)
+            c.fnBefore(*this);
+        QStringList vArguments = c.bHere ? QStringList{QStringLiteral("--extract-here")}
+                                         : QStringList{QStringLiteral("--extract-to"), Q(m_dir / "out")};
+        if (bJson)
+            vArguments << QStringLiteral("--json");
+        // From the scratch folder: relative paths are taken from where the program starts.
+        const Outcome r = RunCorvex(vArguments + c.vOptions + QStringList{Q(archive)}, Q(m_dir.Path()));
+        EXPECT_EQ(r.iExit, c.iExit) << r.sOut.toStdString() << r.sErr.toStdString();
+        if (bJson) {
+            EXPECT_EQ(r.json.value(QStringLiteral("status")).toInt(-1), c.iExit);
+            const QJsonObject a = r.json.value(QStringLiteral("archives")).toArray()[0].toObject();
+            const QJsonObject totals = a.value(QStringLiteral("totals")).toObject();
+            EXPECT_EQ(totals.value(QStringLiteral("done")).toInt(-1), c.aDoneKeptFailed[0]);
+            EXPECT_EQ(totals.value(QStringLiteral("kept")).toInt(-1), c.aDoneKeptFailed[1]);
+            EXPECT_EQ(totals.value(QStringLiteral("failed")).toInt(-1), c.aDoneKeptFailed[2]);
+            EXPECT_EQ(a.value(QStringLiteral("members")).toArray().size(),
+                      c.aDoneKeptFailed[0] + c.aDoneKeptFailed[1] + c.aDoneKeptFailed[2]);
+            if (c.iExit == 0) {
+                EXPECT_TRUE(QFileInfo(a.value(QStringLiteral("folder")).toString()).isDir());
+            }
+        } else {
+            EXPECT_TRUE(r.sOut.contains(c.sOutHas)) << c.sOutHas.toStdString() << " in:\n" << r.sOut.toStdString();
+        }
+        QStringList vTree = Tree(m_dir.Path());
+        vTree.removeIf(isInput);
+        EXPECT_EQ(vTree, c.vTree) << vTree.join(QLatin1Char(' ')).toStdString();
+        for (const auto& [sFile, sContent] : c.vContent)
+            EXPECT_EQ(ReadAll(m_dir / sFile), sContent) << sFile;
+    }
 }
 
 const QStringList kGoodTree{QStringLiteral("out/"), QStringLiteral("out/a.txt"), QStringLiteral("out/c.bin"),
@@ -288,27 +314,27 @@ INSTANTIATE_TEST_SUITE_P(
     Script, ExtractModeTest,
     ::testing::Values(
         ExtractCase{"FoldersKept", {}, false, [](ScriptTest& t) { return t.Good(); }, {}, 0, kGoodTree,
-                    {{"out/docs/b.txt", "beta"}, {"out/a.txt", "alpha"}}, QStringLiteral("good.zip: 4 members extracted to ")},
+                    {{"out/docs/b.txt", "beta"}, {"out/a.txt", "alpha"}}, QStringLiteral("good.zip: 3 members extracted to "), {3, 0, 0}},
         ExtractCase{"Flat", {QStringLiteral("--flat")}, false, [](ScriptTest& t) { return t.Good(); }, {}, 0,
                     {QStringLiteral("out/"), QStringLiteral("out/a.txt"), QStringLiteral("out/b.txt"), QStringLiteral("out/c.bin")},
-                    {{"out/b.txt", "beta"}}, QStringLiteral("extracted to")},
+                    {{"out/b.txt", "beta"}}, QStringLiteral("extracted to"), {3, 0, 0}},
         ExtractCase{"ExistingFileKept", {}, false, [](ScriptTest& t) { return t.Good(); },
                     [](ScriptTest& t) {
                         fs::create_directories(t.m_dir / "out");
                         testzip::WriteBytes(t.m_dir / "out/a.txt", "mine");
                     },
                     0, kGoodTree, {{"out/a.txt", "mine"}, {"out/docs/b.txt", "beta"}},
-                    QStringLiteral("good.zip: a.txt: kept the existing file")},
+                    QStringLiteral("good.zip: a.txt: kept the existing file"), {2, 1, 0}},
         ExtractCase{"ExistingFileOverwritten", {QStringLiteral("--overwrite")}, false, [](ScriptTest& t) { return t.Good(); },
                     [](ScriptTest& t) {
                         fs::create_directories(t.m_dir / "out");
                         testzip::WriteBytes(t.m_dir / "out/a.txt", "mine");
                     },
-                    0, kGoodTree, {{"out/a.txt", "alpha"}}, QStringLiteral("4 members extracted")},
+                    0, kGoodTree, {{"out/a.txt", "alpha"}}, QStringLiteral("3 members extracted"), {3, 0, 0}},
         // The damaged member leaves nothing, not even a part of itself.
         ExtractCase{"DamagedMemberLeavesNothing", {}, false, [](ScriptTest& t) { return t.Damaged(); }, {}, 2,
                     {QStringLiteral("out/"), QStringLiteral("out/first.txt"), QStringLiteral("out/last.txt")}, {{"out/last.txt", "last"}},
-                    QStringLiteral("damaged.zip: bad.txt: ")},
+                    QStringLiteral("damaged.zip: bad.txt: "), {2, 0, 1}},
         ExtractCase{"PasswordFromAFile",
                     {QStringLiteral("--password-file"), QStringLiteral("pw.txt")},
                     false,
@@ -320,37 +346,37 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {QStringLiteral("out/"), QStringLiteral("out/plain.txt"), QStringLiteral("out/secret.txt")},
                     {{"out/secret.txt", "hidden words"}},
-                    QStringLiteral("2 members extracted")},
+                    QStringLiteral("2 members extracted"), {2, 0, 0}},
         ExtractCase{"TargetCannotBeMade", {}, false, [](ScriptTest& t) { return t.Good(); },
                     [](ScriptTest& t) { testzip::WriteBytes(t.m_dir / "out", "a file where the folder should be"); }, 8,
-                    {QStringLiteral("out")}, {{"out", "a file where the folder should be"}}, QStringLiteral("good.zip")},
+                    {QStringLiteral("out")}, {{"out", "a file where the folder should be"}}, QStringLiteral("good.zip: failed: "), {0, 0, 0}},
         ExtractCase{"HereIntoAFolderNamedAfterIt", {}, true, [](ScriptTest& t) { return t.Good(); }, {}, 0,
                     {QStringLiteral("good/"), QStringLiteral("good/a.txt"), QStringLiteral("good/c.bin"), QStringLiteral("good/docs/"),
                      QStringLiteral("good/docs/b.txt")},
-                    {{"good/docs/b.txt", "beta"}}, QStringLiteral("extracted to ")},
+                    {{"good/docs/b.txt", "beta"}}, QStringLiteral("extracted to "), {3, 0, 0}},
         ExtractCase{"HereNextToATakenName", {}, true, [](ScriptTest& t) { return t.Good(); },
                     [](ScriptTest& t) { testzip::WriteBytes(t.m_dir / "good", "not a folder"); }, 0,
                     {QStringLiteral("good"), QStringLiteral("good (2)/"), QStringLiteral("good (2)/a.txt"), QStringLiteral("good (2)/c.bin"),
                      QStringLiteral("good (2)/docs/"), QStringLiteral("good (2)/docs/b.txt")},
-                    {{"good", "not a folder"}}, QStringLiteral("good (2)")},
+                    {{"good", "not a folder"}}, QStringLiteral("good (2)"), {3, 0, 0}},
         ExtractCase{"HereOneTopFolderAsItIs", {}, true, [](ScriptTest& t) { return t.SingleTop(); }, {}, 0,
                     {QStringLiteral("project/"), QStringLiteral("project/README"), QStringLiteral("project/src/"),
                      QStringLiteral("project/src/main.c")},
-                    {{"project/src/main.c", "int main;"}}, QStringLiteral("3 members extracted")},
+                    {{"project/src/main.c", "int main;"}}, QStringLiteral("2 members extracted"), {2, 0, 0}},
         // The top folder exists already: a new folder, nothing mixed into the old one.
         ExtractCase{"HereOneTopFolderThatExists", {}, true, [](ScriptTest& t) { return t.SingleTop(); },
                     [](ScriptTest& t) { fs::create_directories(t.m_dir / "project"); }, 0,
                     {QStringLiteral("project-1.0/"), QStringLiteral("project-1.0/project/"), QStringLiteral("project-1.0/project/README"),
                      QStringLiteral("project-1.0/project/src/"), QStringLiteral("project-1.0/project/src/main.c"),
                      QStringLiteral("project/")},
-                    {{"project-1.0/project/README", "read me"}}, QStringLiteral("project-1.0")},
+                    {{"project-1.0/project/README", "read me"}}, QStringLiteral("project-1.0"), {2, 0, 0}},
         ExtractCase{"HereFlatAlwaysInItsOwnFolder", {QStringLiteral("--flat")}, true, [](ScriptTest& t) { return t.SingleTop(); }, {},
                     0,
                     {QStringLiteral("project-1.0/"), QStringLiteral("project-1.0/README"), QStringLiteral("project-1.0/main.c")},
-                    {{"project-1.0/README", "read me"}}, QStringLiteral("extracted to")},
+                    {{"project-1.0/README", "read me"}}, QStringLiteral("extracted to"), {2, 0, 0}},
         // Nothing could be read: the folder made for it goes again.
         ExtractCase{"HereNotAnArchiveLeavesNoFolder", {}, true, [](ScriptTest& t) { return t.NotAnArchive(); }, {}, 3, {}, {},
-                    QStringLiteral("notes.zip: cannot open")}));
+                    QStringLiteral("notes.zip: cannot open"), {0, 0, 0}}));
 
 // ---- --list ------------------------------------------------------------------------------
 
