@@ -63,7 +63,8 @@ public:
 
     void Cancel(const QString& sMsg, bool& bCancel) override
     {
-        m_tProgress.SetMember(WithSlashes(sMsg));
+        if (m_tProgress.Shown())
+            m_tProgress.SetMember(WithSlashes(sMsg));
         bCancel = StopSignal::Stopped();
     }
     void OverWritePrompt(const QString&, int32_t& eResponse) override { eResponse = OverwriteNo; }
