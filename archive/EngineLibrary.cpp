@@ -68,18 +68,13 @@ LibraryHandle Lookup()
 
 namespace EngineLibrary {
 
-void* OptionalEntryPoint(const char* sName)
+void* EntryPoint(const char* sName)
 {
     State& s = TheState();
     if (!s.hLibrary)
         s.hLibrary = Lookup();
     dlerror();
-    return dlsym(s.hLibrary.get(), sName);
-}
-
-void* EntryPoint(const char* sName)
-{
-    void* p = OptionalEntryPoint(sName);
+    void* p = dlsym(s.hLibrary.get(), sName);
     if (!p)
         throw CorvexError(kErrNoEntryPoint, ExecutableBaseName(), LoaderMessage());
     return p;

@@ -9,9 +9,6 @@ namespace EngineLibrary {
 // loaded, 453 when it lacks the entry point. Source: the executable's name.
 void* EntryPoint(const char* sName);
 
-// The same, null when the library lacks the entry point (a missing library still raises 53).
-void* OptionalEntryPoint(const char* sName);
-
 // Load exactly this file from now on (empty: the normal lookup); unloads the current one.
 void SetLibraryPath(const QString& sPath);
 

@@ -68,8 +68,6 @@ struct CallState {
 thread_local CallState* t_pCall = nullptr;
 thread_local bool t_bPasswordCancelled = false;
 
-using WizSingleEntryUnzipType = int32_t (*)(int32_t, NameList*, int32_t, NameList*, UnzipOptions*,
-                                            EngineCallbacks*);
 using WizSingleEntryUnzipExType = int32_t (*)(int32_t, NameList*, int32_t, NameList*, UnzipOptions*,
                                               EngineCallbacks*, UnzipExtras*);
 using UzpVersion2Type = int32_t (*)(EngineVersion*);
@@ -382,14 +380,9 @@ int32_t CallEngine(mUnzip::CallReports& tReports, cUnzip::OptionBlock& tOptions,
     tMore.pBytesDone = tExtras.pBytesDone;
     tMore.NameEncoding = sNameEncoding.isEmpty() ? nullptr : sNameEncoding.constData();
 
-    int32_t lResult = 0;
-    if (void* pEx = EngineLibrary::OptionalEntryPoint("Wiz_SingleEntryUnzipEx")) {
-        lResult = reinterpret_cast<WizSingleEntryUnzipExType>(pEx)(lIncludeCount, tInclude.List(), lExcludeCount,
-                                                                  tExclude.List(), &tBlock, &tCallbacks, &tMore);
-    } else {
-        const auto pUnzip = reinterpret_cast<WizSingleEntryUnzipType>(EngineLibrary::EntryPoint("Wiz_SingleEntryUnzip"));
-        lResult = pUnzip(lIncludeCount, tInclude.List(), lExcludeCount, tExclude.List(), &tBlock, &tCallbacks);
-    }
+    const auto pUnzip = reinterpret_cast<WizSingleEntryUnzipExType>(EngineLibrary::EntryPoint("Wiz_SingleEntryUnzipEx"));
+    const int32_t lResult = pUnzip(lIncludeCount, tInclude.List(), lExcludeCount, tExclude.List(), &tBlock,
+                                   &tCallbacks, &tMore);
 
     tOptions.sZipFileName = FromAnsiZ(tBlock.ZipFileName);
     tOptions.sExtractFolder = FromAnsiZ(tBlock.ExtractFolder);

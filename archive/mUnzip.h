@@ -65,9 +65,7 @@ struct CallExtras {
     QString sNameEncoding;           // empty: the engine detects it
 };
 
-// Lists or extracts through Wiz_SingleEntryUnzipEx (Wiz_SingleEntryUnzip when the library
-// has no extended call; it then reports no details and no outcomes). Names are read from
-// index 0 to count - 1; more than 1023 names of a list do not fit. Every error of the
+// Lists or extracts through Wiz_SingleEntryUnzipEx. Names are read from index 0 to count - 1; more than 1023 names of a list do not fit. Every error of the
 // preparation or the call is raised again with its number and description and the source
 // "<executable>.Corvex". Engine changes to the option block are copied back into it.
 //

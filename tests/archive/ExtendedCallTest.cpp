@@ -53,7 +53,6 @@ TEST_P(NameEncodings, GoWithListingsAndExtractionsWithTheStopFlagAndTheByteCount
     m_cUnzip.Unzip();
     ASSERT_EQ(FakeEngine().vCalls.size(), 2u);
     for (const FakeCall& call : FakeEngine().vCalls) {
-        EXPECT_TRUE(call.bExtended);
         EXPECT_EQ(call.lExtrasSize, sizeof(UnzipExtras));
         EXPECT_TRUE(call.bContext);
         EXPECT_TRUE(call.bStopGiven);

@@ -116,7 +116,7 @@ void Replay(const FakeStep& s, const EngineCallbacks& cb, const UnzipExtras* pEx
 namespace {
 
 int32_t Call(int32_t lIncludeCount, NameList* pInclude, int32_t lExcludeCount, NameList* pExclude,
-             UnzipOptions* pOptions, EngineCallbacks* pCallbacks, UnzipExtras* pExtras, bool bExtended)
+             UnzipOptions* pOptions, EngineCallbacks* pCallbacks, UnzipExtras* pExtras)
 {
     FakeEngineState& st = FakeEngine();
     FakeCall call;
@@ -126,7 +126,6 @@ int32_t Call(int32_t lIncludeCount, NameList* pInclude, int32_t lExcludeCount, N
     call.bExcludeNull = pExclude == nullptr;
     call.vInclude = Slots(pInclude);
     call.vExclude = Slots(pExclude);
-    call.bExtended = bExtended;
     if (pExtras) {
         call.lExtrasSize = pExtras->StructureSize;
         call.bContext = pExtras->pContext != nullptr;
@@ -162,19 +161,12 @@ int32_t Call(int32_t lIncludeCount, NameList* pInclude, int32_t lExcludeCount, N
 
 } // namespace
 
-extern "C" CRVXZIP10_API int32_t Wiz_SingleEntryUnzip(int32_t lIncludeCount, NameList* pInclude,
-                                                      int32_t lExcludeCount, NameList* pExclude,
-                                                      UnzipOptions* pOptions, EngineCallbacks* pCallbacks)
-{
-    return Call(lIncludeCount, pInclude, lExcludeCount, pExclude, pOptions, pCallbacks, nullptr, false);
-}
-
 extern "C" CRVXZIP10_API int32_t Wiz_SingleEntryUnzipEx(int32_t lIncludeCount, NameList* pInclude,
                                                         int32_t lExcludeCount, NameList* pExclude,
                                                         UnzipOptions* pOptions, EngineCallbacks* pCallbacks,
                                                         UnzipExtras* pExtras)
 {
-    return Call(lIncludeCount, pInclude, lExcludeCount, pExclude, pOptions, pCallbacks, pExtras, true);
+    return Call(lIncludeCount, pInclude, lExcludeCount, pExclude, pOptions, pCallbacks, pExtras);
 }
 
 extern "C" CRVXZIP10_API int32_t UzpVersion2(EngineVersion* pVersion)

@@ -1,6 +1,6 @@
 #pragma once
 // A stand-in engine library for tests: it records exactly what the binding hands over and
-// replays a scripted list of callbacks during every Wiz_SingleEntryUnzip(Ex) call.
+// replays a scripted list of callbacks during every Wiz_SingleEntryUnzipEx call.
 #include "platform/unzipengine/crvxzip10.h"
 
 #include <array>
@@ -38,8 +38,8 @@ struct FakeArchive {
 };
 
 struct FakeStep {
-    // Outcome, Details, Archive and AddBytes act only in the extended call; WaitForStop
-    // waits (at most a few seconds) until the caller sets the stop flag, as a long member would.
+    // WaitForStop waits (at most 20 s) until the caller sets the stop flag, as a long member
+    // would, and the call then answers EngineStopped.
     enum Kind { Print, Replace, Password, Service, Entry, Outcome, Details, Archive, AddBytes, WaitForStop };
     explicit FakeStep(Kind e) : eKind(e) {}
 
@@ -56,7 +56,7 @@ struct FakeStep {
     std::string sPrompt = "Password:";  // Password
 };
 
-// What one Wiz_SingleEntryUnzip call saw and answered.
+// What one engine call saw and answered.
 struct FakeCall {
     int32_t lIncludeCount = 0;
     int32_t lExcludeCount = 0;
@@ -70,8 +70,7 @@ struct FakeCall {
     std::vector<uint8_t> vResultsArea;                // the 20 bytes after the callback addresses
     std::vector<int32_t> vAnswers;                    // one per returning step (Print, Replace, Password, Service)
     std::vector<std::string> vPasswords;              // buffer contents up to and including the first zero byte
-    // The extended call: whether it was made, and what its record held.
-    bool bExtended = false;
+    // What the extended call's record held.
     uint32_t lExtrasSize = 0;
     bool bContext = false, bStopGiven = false, bBytesGiven = false;
     std::optional<std::string> sNameEncoding;

@@ -1,4 +1,4 @@
-// An engine library that lacks Wiz_SingleEntryUnzip: loading succeeds, the lookup fails.
+// An engine library that lacks Wiz_SingleEntryUnzipEx: loading succeeds, the lookup fails.
 #define CRVXZIP10_BUILDING
 #include "platform/unzipengine/crvxzip10.h"
 

@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MissingEngine,
     ::testing::Values(LibraryCase{"NoLibrary", CRVX_TEST_WORK_DIR "/no-such/libcrvxzip10.so", 53,
                                   "No such file"},
-                      LibraryCase{"NoEntryPoint", CRVX_NOENTRY_ENGINE_FILE, 453, "Wiz_SingleEntryUnzip"}),
+                      LibraryCase{"NoEntryPoint", CRVX_NOENTRY_ENGINE_FILE, 453, "Wiz_SingleEntryUnzipEx"}),
     [](const auto& info) { return std::string(info.param.sLabel); });
 
 TEST_F(FakeEngineTest, GetVersionPassesTheLoaderErrorUnchanged)
