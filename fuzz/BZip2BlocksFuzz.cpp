@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "Decoder.h"
-#include "FuzzCodecInput.h"
-#include "large/ParallelBZip2.h"
+#include "decode/Decoder.h"
+#include "fuzz/FuzzCodecInput.h"
+#include "decode/ParallelBZip2.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

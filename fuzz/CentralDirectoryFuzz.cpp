@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/unzipengine/CentralDirectory.h"
-#include "platform/unzipengine/Listing.h"
-#include "platform/unzipengine/MemberName.h"
-#include "platform/unzipengine/Reporter.h"
+#include "directory/CentralDirectory.h"
+#include "list/Listing.h"
+#include "directory/MemberName.h"
+#include "system/Reporter.h"
 
 namespace {
 

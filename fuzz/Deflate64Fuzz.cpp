@@ -1,6 +1,6 @@
 // Deflate64 decoder on arbitrary streams. Input: 3 bytes of declared size (little endian,
 // 1 MiB at most, so that runs stay quick), then the compressed stream.
-#include "FuzzCodecInput.h"
+#include "fuzz/FuzzCodecInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

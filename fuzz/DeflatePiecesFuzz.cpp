@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "CentralDirectory.h"
-#include "Decoder.h"
-#include "FuzzCodecInput.h"
-#include "large/ChunkedInflate.h"
+#include "directory/CentralDirectory.h"
+#include "decode/Decoder.h"
+#include "fuzz/FuzzCodecInput.h"
+#include "decode/ChunkedInflate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

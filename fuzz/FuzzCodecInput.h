@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Decoder.h"
+#include "decode/Decoder.h"
 
 namespace fuzzcodec {
 

@@ -1,7 +1,7 @@
 // The old PKZIP decoders (Shrink, Reduce with its four factors, Implode with its window and
 // tree variants) on arbitrary streams. Input: one byte choosing the method and flags, 3 bytes
 // of declared size (little endian, 1 MiB at most), then the compressed stream.
-#include "FuzzCodecInput.h"
+#include "fuzz/FuzzCodecInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/unzipengine/MemberPath.h"
+#include "directory/MemberPath.h"
 
 namespace {
 

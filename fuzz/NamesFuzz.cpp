@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/unzipengine/MemberName.h"
-#include "platform/unzipengine/Reporter.h"
+#include "directory/MemberName.h"
+#include "system/Reporter.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // PPMd (variant I) decoder on arbitrary streams. Input: 3 bytes of declared size (little
 // endian, 1 MiB at most), then the member data (its 2-byte header first). Models are limited
 // to 16 MiB, so that a run stays within the fuzzer's memory.
-#include "FuzzCodecInput.h"
+#include "fuzz/FuzzCodecInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

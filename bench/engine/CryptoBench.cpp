@@ -4,9 +4,9 @@
 // pipeline, which should run at the pace of its slowest stage.
 //
 //   build/bin/crypto_bench
-#include "platform/unzipengine/crypto/DecryptingInput.h"
-#include "platform/unzipengine/crypto/WinZipAes.h"
-#include "platform/unzipengine/crypto/ZipCrypto.h"
+#include "crypto/DecryptingInput.h"
+#include "crypto/WinZipAes.h"
+#include "crypto/ZipCrypto.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "bench/engine/EngineRun.h"
 
-#include "crvxzip10.h"
+#include "platform/unzipengine/crvxzip10.h"
 
 #include <cstdio>
 #include <cstring>

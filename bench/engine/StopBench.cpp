@@ -5,7 +5,7 @@
 //
 // FOLDER (default $CORVEX_BENCH_DATA, else the system's temporary folder) keeps the archive
 // between runs: stop-1gib.zip, made on the first run.
-#include "crvxzip10.h"
+#include "platform/unzipengine/crvxzip10.h"
 #include "tests/support/ArchiveBuilder.h"
 
 #include <algorithm>

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "CentralDirectory.h"
-#include "Extraction.h"
-#include "Listing.h"
-#include "Reporter.h"
+#include "directory/CentralDirectory.h"
+#include "extract/Extraction.h"
+#include "list/Listing.h"
+#include "system/Reporter.h"
 #include "crvxzip10.h"
 
 namespace {
@@ -43,6 +43,12 @@ int32_t Run(int32_t lIncludeCount, NameList* pInclude, int32_t lExcludeCount, Na
         return reporter.Result();
     }
     crvx::CentralDirectory cd;
+    const char* encoding = pExtras && pExtras->NameEncoding ? pExtras->NameEncoding : "";
+    if (!cd.ChooseNameEncoding(encoding)) {
+        reporter.Problem(crvx::EscapeControls(std::string("unknown name encoding \"") + encoding + "\""),
+                         EngineBadParameter);
+        return reporter.Result();
+    }
     if (!cd.Open(path)) {
         reporter.Problem(crvx::ArchiveMessage(path, cd.Problem()), cd.Damaged() ? EngineDamaged : EngineNotFound);
         return reporter.Result();

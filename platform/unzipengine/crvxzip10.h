@@ -1,9 +1,9 @@
 /*
  * crvxzip10 — the unzip engine library.
  *
- * One call, Wiz_SingleEntryUnzip, lists or extracts a whole archive. The engine runs
- * synchronously on the caller's thread, calls the callbacks on that thread, in archive
- * order, and returns only when the request is done.
+ * One call, Wiz_SingleEntryUnzip (or Wiz_SingleEntryUnzipEx, below), lists or extracts a
+ * whole archive and returns only when the request is done. It may use worker threads
+ * inside, but calls the callbacks only on the caller's thread, in archive order.
  *
  * Calls from several threads at once are allowed: every call keeps its state to itself
  * (the library has no shared mutable state), and each calls its callbacks on its own thread.
@@ -16,9 +16,15 @@
  * desktop is UTF-8. Paths inside the archive use "/".
  *
  * Member names are decoded as UTF-8 when the member says so (flag bit 11), else from the
- * Unicode path extra field (0x7075) when it belongs to the stored name, else as CP437.
- * Every name that crosses this interface is well-formed UTF-8: ill-formed parts of a name
- * flagged UTF-8 are replaced by U+FFFD, and the member is extracted under that name.
+ * Unicode path extra field (0x7075) when it belongs to the stored name, else in the
+ * archive's legacy encoding: the one the caller names (UnzipExtras.NameEncoding), or the
+ * one detected over all such names and the archive comment together (uchardet, read with
+ * iconv): UTF-8 when they all read as UTF-8, a distinctive East Asian, Cyrillic, Greek,
+ * Hebrew or Thai code page when the detector names one and it reads every byte, and CP437
+ * otherwise (names in pure ASCII change nothing; Western accents stay CP437). The archive
+ * comment is read the same way. Every name that crosses this interface is well-formed
+ * UTF-8: ill-formed parts are replaced by U+FFFD, and the member is extracted under the
+ * name as decoded.
  *
  * The archive must be a regular file; anything else (a folder, a pipe, a device) is refused
  * at once (EngineNotFound), without waiting. Every record of the central directory is read,
@@ -324,11 +330,15 @@ typedef struct MemberDetails {
     uint32_t UnixMode;        /* st_mode bits (type and permissions) when HasUnixMode */
     int32_t HasUnixMode;      /* 1 when the archive stores Unix attributes */
     int32_t Encryption;       /* a MemberEncryption */
-    int32_t Zip64;            /* 1 when the member needs ZIP64 fields */
-    uint64_t LocalHeaderOffset;
+    int32_t Zip64;            /* 1 when the member needs ZIP64 fields (a size or its offset
+                                 of 4 GiB or more) */
+    uint64_t LocalHeaderOffset; /* where its local header is in the file (a stub in front
+                                   counted) */
     const char* Path;         /* as in DirectoryEntryCallback */
-    const char* LinkTarget;   /* a link's target as stored (written out as in messages),
-                                 or empty; null for a member that is not a link */
+    const char* LinkTarget;   /* a link's target, read from its data (at most 4 KiB,
+                                 decoded), as UTF-8 with control characters written out as
+                                 in messages; empty when it cannot be read (encrypted,
+                                 damaged, longer); null for a member that is not a link */
 } MemberDetails;
 typedef void (*MemberDetailsCallbackType)(void* pContext, const MemberDetails* pDetails);
 
@@ -340,7 +350,9 @@ typedef struct ArchiveDetails {
     uint64_t BytesAhead;      /* bytes before the first member (e.g. a self-extracting stub) */
     uint64_t MemberCount;
     const char* Comment;      /* the archive comment, decoded like names; may be empty */
-    const char* NameEncoding; /* the encoding used for names without the UTF-8 flag */
+    const char* NameEncoding; /* the encoding used for names without the UTF-8 flag:
+                                 "CP437", "UTF-8", "CP932", "GB18030", "CP866", ... or,
+                                 when the caller chose one, its name in capitals */
 } ArchiveDetails;
 typedef void (*ArchiveDetailsCallbackType)(void* pContext, const ArchiveDetails* pDetails);
 

@@ -1,4 +1,4 @@
-#include "DecryptingInput.h"
+#include "crypto/DecryptingInput.h"
 
 #include <algorithm>
 #include <cstring>

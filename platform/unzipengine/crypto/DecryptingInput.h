@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "../Decoder.h"
-#include "WinZipAes.h"
-#include "ZipCrypto.h"
+#include "decode/Stream.h"
+#include "crypto/WinZipAes.h"
+#include "crypto/ZipCrypto.h"
 
 namespace crvx {
 

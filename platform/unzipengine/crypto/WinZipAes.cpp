@@ -1,4 +1,4 @@
-#include "WinZipAes.h"
+#include "crypto/WinZipAes.h"
 
 #include <nettle/hmac.h>
 #include <nettle/pbkdf2.h>

@@ -1,4 +1,4 @@
-#include "ZipCrypto.h"
+#include "crypto/ZipCrypto.h"
 
 #include <zlib.h>
 

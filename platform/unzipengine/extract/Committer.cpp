@@ -7,7 +7,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "extract/StagedFile.h"
+#include "write/StagedFile.h"
 
 namespace crvx {
 

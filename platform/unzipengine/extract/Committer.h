@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "CentralDirectory.h"
-#include "Reporter.h"
-#include "TargetFolder.h"
+#include "directory/CentralDirectory.h"
+#include "system/Reporter.h"
+#include "write/TargetFolder.h"
 #include "extract/Job.h"
 #include "extract/Outcomes.h"
 

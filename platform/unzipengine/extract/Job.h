@@ -32,11 +32,11 @@
 #include <string_view>
 #include <vector>
 
-#include "MemberReader.h"
-#include "TargetFolder.h"
+#include "read/MemberReader.h"
+#include "write/TargetFolder.h"
 #include "extract/PendingPaths.h"
 #include "extract/Plan.h"
-#include "extract/StagedFile.h"
+#include "write/StagedFile.h"
 
 namespace crvx {
 

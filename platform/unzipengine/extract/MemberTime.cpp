@@ -1,6 +1,6 @@
 #include "extract/MemberTime.h"
 
-#include "ZipFields.h"
+#include "directory/ZipFields.h"
 
 #include <fstream>
 #include <string>

@@ -5,7 +5,7 @@
 
 #include <ctime>
 
-#include "CentralDirectory.h"
+#include "directory/CentralDirectory.h"
 
 namespace crvx {
 

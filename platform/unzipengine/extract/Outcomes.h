@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "Reporter.h"
+#include "system/Reporter.h"
 #include "crvxzip10.h"
 #include "extract/Summary.h"
 

@@ -2,9 +2,9 @@
 // (an "all" or "none" answer holds for the rest of the call), folders in the way.
 #pragma once
 
-#include "CentralDirectory.h"
-#include "Reporter.h"
-#include "TargetFolder.h"
+#include "directory/CentralDirectory.h"
+#include "system/Reporter.h"
+#include "write/TargetFolder.h"
 #include "crvxzip10.h"
 #include "extract/Job.h"
 #include "extract/Outcomes.h"

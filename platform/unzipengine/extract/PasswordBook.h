@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Reporter.h"
+#include "system/Reporter.h"
 #include "crvxzip10.h"
 #include "extract/Job.h"
 

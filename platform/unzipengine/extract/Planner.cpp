@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "MemberPath.h"
+#include "directory/MemberPath.h"
 
 namespace crvx {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CentralDirectory.h"
-#include "Reporter.h"
+#include "directory/CentralDirectory.h"
+#include "system/Reporter.h"
 #include "crvxzip10.h"
 #include "extract/Job.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Reporter.h"
+#include "system/Reporter.h"
 #include "crvxzip10.h"
 
 namespace crvx {

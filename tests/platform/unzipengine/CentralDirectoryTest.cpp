@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/unzipengine/CentralDirectory.h"
-#include "platform/unzipengine/MemberName.h"
-#include "platform/unzipengine/NameArena.h"
-#include "platform/unzipengine/Reporter.h"
-#include "platform/unzipengine/ZipFields.h"
+#include "directory/CentralDirectory.h"
+#include "directory/MemberName.h"
+#include "directory/NameArena.h"
+#include "system/Reporter.h"
+#include "directory/ZipFields.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ScratchDir.h"
 

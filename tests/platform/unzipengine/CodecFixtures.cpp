@@ -1,4 +1,4 @@
-#include "CodecFixtures.h"
+#include "tests/platform/unzipengine/CodecFixtures.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 #include <random>
 #include <sstream>
 
-#include "platform/unzipengine/CentralDirectory.h"
+#include "directory/CentralDirectory.h"
 
 namespace codectest {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "CodecFixtures.h"
-#include "EngineHarness.h"
+#include "tests/platform/unzipengine/CodecFixtures.h"
+#include "tests/platform/unzipengine/EngineHarness.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ScratchDir.h"
 

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "CodecFixtures.h"
-#include "platform/unzipengine/Decoder.h"
+#include "tests/platform/unzipengine/CodecFixtures.h"
+#include "decode/Decoder.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ScratchDir.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/unzipengine/ZipFields.h"
-#include "platform/unzipengine/crypto/DecryptingInput.h"
-#include "platform/unzipengine/crypto/WinZipAes.h"
-#include "platform/unzipengine/crypto/ZipCrypto.h"
+#include "directory/ZipFields.h"
+#include "crypto/DecryptingInput.h"
+#include "crypto/WinZipAes.h"
+#include "crypto/ZipCrypto.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ScratchDir.h"
 

@@ -1,4 +1,4 @@
-#include "EngineHarness.h"
+#include "tests/platform/unzipengine/EngineHarness.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

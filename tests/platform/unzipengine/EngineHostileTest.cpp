@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "EngineHarness.h"
+#include "tests/platform/unzipengine/EngineHarness.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ScratchDir.h"
 

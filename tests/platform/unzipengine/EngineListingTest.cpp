@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "EngineHarness.h"
+#include "tests/platform/unzipengine/EngineHarness.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ScratchDir.h"
 

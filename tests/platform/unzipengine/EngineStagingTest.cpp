@@ -16,7 +16,7 @@
 #include <set>
 #include <string>
 
-#include "EngineHarness.h"
+#include "tests/platform/unzipengine/EngineHarness.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ScratchDir.h"
 

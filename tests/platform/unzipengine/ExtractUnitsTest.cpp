@@ -21,15 +21,15 @@
 #include <thread>
 #include <vector>
 
-#include "CentralDirectory.h"
-#include "MemberReader.h"
-#include "MemoryBudget.h"
-#include "TargetFolder.h"
+#include "directory/CentralDirectory.h"
+#include "read/MemberReader.h"
+#include "system/MemoryBudget.h"
+#include "write/TargetFolder.h"
 #include "extract/JobPool.h"
 #include "extract/PendingPaths.h"
-#include "extract/SpaceReservation.h"
-#include "extract/StagedFile.h"
-#include "extract/WorkerCount.h"
+#include "write/SpaceReservation.h"
+#include "write/StagedFile.h"
+#include "system/WorkerCount.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ScratchDir.h"
 

@@ -11,11 +11,11 @@
 #include <random>
 #include <string>
 
-#include "platform/unzipengine/CentralDirectory.h"
-#include "platform/unzipengine/Decoder.h"
-#include "platform/unzipengine/large/BZip2Blocks.h"
-#include "platform/unzipengine/large/ChunkedInflate.h"
-#include "platform/unzipengine/large/ParallelBZip2.h"
+#include "directory/CentralDirectory.h"
+#include "decode/Decoder.h"
+#include "decode/BZip2Blocks.h"
+#include "decode/ChunkedInflate.h"
+#include "decode/ParallelBZip2.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <random>
 #include <thread>
 
-#include "EngineHarness.h"
+#include "tests/platform/unzipengine/EngineHarness.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ScratchDir.h"
 

@@ -13,11 +13,11 @@
 #include <random>
 #include <string>
 
-#include "platform/unzipengine/BackgroundWriter.h"
-#include "platform/unzipengine/CentralDirectory.h"
-#include "platform/unzipengine/MemberReader.h"
-#include "platform/unzipengine/MemberSinks.h"
-#include "platform/unzipengine/WholeInflate.h"
+#include "read/BackgroundWriter.h"
+#include "directory/CentralDirectory.h"
+#include "read/MemberReader.h"
+#include "read/MemberSinks.h"
+#include "system/WholeInflate.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ScratchDir.h"
 

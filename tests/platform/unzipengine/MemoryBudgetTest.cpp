@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/unzipengine/MemoryBudget.h"
+#include "system/MemoryBudget.h"
 
 namespace {
 

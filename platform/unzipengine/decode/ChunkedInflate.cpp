@@ -1,0 +1,414 @@
+#include "decode/ChunkedInflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#ifdef CRVX_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+
+#include "decode/PaddedRead.h"
+
+namespace crvx {
+
+namespace deflateblocks {
+
+namespace {
+
+// Least significant bit first, as deflate packs its bits; count at most 56.
+inline uint64_t Bits(const uint8_t* d, uint64_t bit, unsigned count)
+{
+    uint64_t w;
+    std::memcpy(&w, d + bit / 8, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    return (w >> (bit % 8)) & ((uint64_t{1} << count) - 1);
+}
+
+// Whether code lengths make a prefix code the decoders accept: complete, or (where allowed)
+// a single code of length 1, or (where allowed) no code at all.
+bool ValidCode(const uint8_t* lengths, unsigned count, unsigned maxBits, bool lenient)
+{
+    unsigned perLength[16] = {};
+    unsigned longest = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        ++perLength[lengths[i]];
+        longest = std::max<unsigned>(longest, lengths[i]);
+    }
+    if (longest == 0)
+        return lenient;
+    int64_t left = 1;
+    for (unsigned len = 1; len <= maxBits; ++len) {
+        left = left * 2 - perLength[len];
+        if (left < 0)
+            return false;
+    }
+    return left == 0 || (lenient && longest == 1);
+}
+
+}  // namespace
+
+bool LooksLikeDynamicBlock(const uint8_t* data, uint64_t bit, uint64_t end)
+{
+    if (bit + 17 > end)
+        return false;
+    const uint64_t h = Bits(data, bit, 17);
+    if (((h >> 1) & 3) != 2)
+        return false;
+    const unsigned literals = static_cast<unsigned>((h >> 3) & 31) + 257;
+    const unsigned distances = static_cast<unsigned>((h >> 8) & 31) + 1;
+    const unsigned codeCodes = static_cast<unsigned>((h >> 13) & 15) + 4;
+    if (literals > 286 || distances > 30)
+        return false;
+    static constexpr uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    uint8_t codeLengths[19] = {};
+    uint64_t at = bit + 17;
+    if (at + 3 * codeCodes > end)
+        return false;
+    // The code-length code must be complete: its Kraft sum exactly 2^7. Nearly every
+    // wrong guess ends here.
+    const uint64_t packed = Bits(data, at, 3 * codeCodes > 56 ? 56 : 3 * codeCodes) |
+                            (codeCodes > 18 ? Bits(data, at + 54, 3) << 54 : 0);
+    unsigned kraft = 0;
+    for (unsigned i = 0; i < codeCodes; ++i) {
+        const unsigned len = static_cast<unsigned>((packed >> (3 * i)) & 7);
+        codeLengths[kOrder[i]] = static_cast<uint8_t>(len);
+        kraft += len ? 128u >> len : 0;
+    }
+    if (kraft != 128)
+        return false;
+    at += 3 * codeCodes;
+    // A look-up table over 7 bits of the code-length code: symbol and length.
+    uint8_t tableSymbol[128], tableLength[128];
+    {
+        unsigned perLength[8] = {}, next[8] = {};
+        for (uint8_t l : codeLengths)
+            ++perLength[l];
+        perLength[0] = 0;
+        for (unsigned len = 1, code = 0; len <= 7; ++len) {
+            code = (code + perLength[len - 1]) << 1;
+            next[len] = code;
+        }
+        for (unsigned s = 0; s < 19; ++s) {
+            const unsigned len = codeLengths[s];
+            if (len == 0)
+                continue;
+            unsigned code = next[len]++, reversed = 0;
+            for (unsigned i = 0; i < len; ++i)
+                reversed |= ((code >> i) & 1) << (len - 1 - i);
+            for (unsigned fill = reversed; fill < 128; fill += 1u << len) {
+                tableSymbol[fill] = static_cast<uint8_t>(s);
+                tableLength[fill] = static_cast<uint8_t>(len);
+            }
+        }
+    }
+    uint8_t lengths[286 + 30];
+    const unsigned total = literals + distances;
+    for (unsigned n = 0; n < total;) {
+        if (at + 14 > end)
+            return false;
+        const unsigned v = static_cast<unsigned>(Bits(data, at, 7));
+        at += tableLength[v];
+        const unsigned symbol = tableSymbol[v];
+        unsigned repeat = 1;
+        uint8_t value = static_cast<uint8_t>(symbol);
+        if (symbol == 16) {
+            if (n == 0)
+                return false;
+            value = lengths[n - 1];
+            repeat = 3 + static_cast<unsigned>(Bits(data, at, 2));
+            at += 2;
+        } else if (symbol == 17) {
+            value = 0;
+            repeat = 3 + static_cast<unsigned>(Bits(data, at, 3));
+            at += 3;
+        } else if (symbol == 18) {
+            value = 0;
+            repeat = 11 + static_cast<unsigned>(Bits(data, at, 7));
+            at += 7;
+        }
+        if (n + repeat > total)
+            return false;
+        std::fill(lengths + n, lengths + n + repeat, value);
+        n += repeat;
+    }
+    return lengths[256] != 0 && ValidCode(lengths, literals, 15, true) &&
+           ValidCode(lengths + literals, distances, 15, true);
+}
+
+}  // namespace deflateblocks
+
+#ifdef CRVX_HAVE_LIBDEFLATE
+
+namespace {
+
+constexpr size_t kWindow = 32768;
+constexpr size_t kPadding = 8;
+constexpr size_t kReadSize = 1u << 20;
+// Output of one piece; the piece's input is chosen from the ratio seen so far to fit it.
+constexpr size_t kPieceOutput = 16u << 20;
+constexpr size_t kMinPieceInput = 64u << 10, kMaxPieceInput = 4u << 20;
+// How far past the planned end a block start is looked for before zlib takes over.
+constexpr uint64_t kSearchBits = 512ull << 10 << 3;
+// Output that zlib makes before the pieces start again at its next block end.
+constexpr size_t kZlibStretch = 1u << 20;
+// Pieces are handed on in slices, so a background writer holds little of them at once.
+constexpr size_t kSlice = 256u << 10;
+
+class ChunkedInflater {
+public:
+    ChunkedInflater(RawInput& in, uint64_t expectedSize, const std::function<bool(const uint8_t*, size_t)>& put)
+        : m_in(in), m_put(put), m_decoder(libdeflate_alloc_decompressor(), libdeflate_free_decompressor),
+          // Room for one piece's output (no more than the member declares, and one byte to
+          // see it overrun) after the window; not cleared, the decoder writes it.
+          m_outSize(kWindow + static_cast<size_t>(std::min<uint64_t>(kPieceOutput, expectedSize + 1))),
+          m_out(new uint8_t[m_outSize])
+    {
+        m_data.resize(kPadding);
+    }
+
+    DecodeResult Run()
+    {
+        if (!m_decoder)
+            return Damaged("cannot start inflating");
+        for (;;) {
+            if (!Fill(m_bit / 8 + m_pieceInput + kSearchBits / 8 + 64))
+                return m_error;
+            const uint64_t end = ValidBits();
+            const bool last = m_ended && end - m_bit <= (m_pieceInput + kSearchBits / 8) * 8;
+            uint64_t stop = end;
+            if (!last) {
+                stop = FindBlock(m_bit + m_pieceInput * 8, std::min(end - 64 * 8, m_bit + m_pieceInput * 8 + kSearchBits));
+                if (stop == 0) {
+                    if (DecodeResult r = ZlibStretch(); r.status != DecodeStatus::Ok || m_done)
+                        return r;
+                    continue;
+                }
+            }
+            Piece(m_bit, stop, last);
+            size_t consumed = 0, produced = 0;
+            libdeflate_result r = libdeflate_deflate_decompress_ex(m_decoder.get(), m_piece.data(), m_piece.size(),
+                                                                   m_out.get(), m_window.size() + m_outSize - kWindow,
+                                                                   &consumed, &produced);
+            if (r == LIBDEFLATE_SUCCESS && produced >= m_window.size()) {
+                if (!Deliver(m_out.get() + m_window.size(), produced - m_window.size()))
+                    return {DecodeStatus::SinkStopped, {}};
+                // The member's own final block ended the piece before the one added to it:
+                // what follows is not deflate data and is ignored.
+                if (last || consumed < m_piece.size())
+                    return {};
+                const uint64_t made = produced - m_window.size(), used = (stop - m_bit) / 8 + 1;
+                // Next piece: as much input as fills three quarters of the output.
+                m_pieceInput = static_cast<size_t>(std::clamp<uint64_t>(
+                    (m_outSize - kWindow) / 4 * 3 * used / std::max<uint64_t>(made, 1), kMinPieceInput,
+                    kMaxPieceInput));
+                const size_t keep = std::min(kWindow, produced);
+                m_window.assign(m_out.get() + produced - keep, m_out.get() + produced);
+                m_bit = stop;
+                Drop();
+                continue;
+            }
+            if (r == LIBDEFLATE_INSUFFICIENT_SPACE && m_pieceInput > kMinPieceInput) {
+                m_pieceInput = std::max(kMinPieceInput, m_pieceInput / 4);
+                continue;
+            }
+            // Not a block start after all, or damage, or too much output: zlib goes on from
+            // the last true block start and says what is wrong, if anything.
+            if (DecodeResult z = ZlibStretch(); z.status != DecodeStatus::Ok || m_done)
+                return z;
+        }
+    }
+
+private:
+    uint64_t ValidBits() const { return (m_base + m_data.size() - kPadding) * 8; }
+
+    bool Fill(uint64_t upToByte)
+    {
+        while (!m_ended && m_base + m_data.size() - kPadding < upToByte) {
+            const long got = AppendPaddedRead(m_in, m_data, kReadSize, kPadding);
+            if (got < 0) {
+                m_error = {DecodeStatus::ReadFailed, m_in.Error()};
+                return false;
+            }
+            m_ended = got == 0;
+        }
+        return true;
+    }
+
+    void Drop()
+    {
+        const uint64_t keep = m_bit / 8;
+        if (keep - m_base < (2u << 20))
+            return;
+        m_data.erase(m_data.begin(), m_data.begin() + static_cast<ptrdiff_t>(keep - m_base));
+        m_base = keep;
+    }
+
+    // First bit in [from, to) where a dynamic block seems to start; 0 when none does.
+    uint64_t FindBlock(uint64_t from, uint64_t to) const
+    {
+        const uint64_t base = m_base * 8, end = ValidBits() - base;
+        for (uint64_t bit = from - base; bit < to - base; ++bit) {
+            if (deflateblocks::LooksLikeDynamicBlock(m_data.data(), bit, end))
+                return bit + base;
+        }
+        return 0;
+    }
+
+    // One complete stream: the window as a stored block, the bits [from, to) from a byte
+    // boundary on, and unless the piece runs to the member's end, an empty final block.
+    void Piece(uint64_t from, uint64_t to, bool last)
+    {
+        const size_t w = m_window.size();
+        const uint64_t bits = to - from, whole = bits / 8;
+        m_piece.resize(static_cast<size_t>(5 + w + whole + 4 + kPadding));
+        uint8_t* p = m_piece.data();
+        p[0] = 0;  // not final, stored; then to the byte boundary
+        p[1] = static_cast<uint8_t>(w), p[2] = static_cast<uint8_t>(w >> 8);
+        p[3] = static_cast<uint8_t>(~w), p[4] = static_cast<uint8_t>(~w >> 8);
+        if (w != 0)
+            std::memcpy(p + 5, m_window.data(), w);
+        uint8_t* dst = p + 5 + w;
+        const uint8_t* src = m_data.data() + (from / 8 - m_base);
+        const unsigned shift = static_cast<unsigned>(from % 8);
+        if (shift == 0) {
+            std::memcpy(dst, src, static_cast<size_t>(whole));
+        } else {
+            uint64_t j = 0;
+            for (; j + 8 <= whole; j += 8) {
+                uint64_t lo, hi = src[j + 8];
+                std::memcpy(&lo, src + j, 8);
+                lo = (lo >> shift) | (hi << (64 - shift));
+                std::memcpy(dst + j, &lo, 8);
+            }
+            for (; j < whole; ++j)
+                dst[j] = static_cast<uint8_t>((src[j] >> shift) | (src[j + 1] << (8 - shift)));
+        }
+        uint64_t at = (5 + w + whole) * 8;
+        uint64_t tail = 0;
+        unsigned tailBits = static_cast<unsigned>(bits % 8);
+        if (tailBits)
+            tail = deflateblocks::Bits(m_data.data(), from - m_base * 8 + whole * 8, tailBits);
+        if (!last) {
+            tail |= uint64_t{0x3} << tailBits;  // final, fixed codes, then end-of-block (7 zeros)
+            tailBits += 10;
+        }
+        std::memset(dst + whole, 0, 4 + kPadding);
+        for (unsigned i = 0; i < tailBits; ++i, ++at)
+            if ((tail >> i) & 1)
+                p[at / 8] |= static_cast<uint8_t>(1u << (at % 8));
+        m_piece.resize(static_cast<size_t>((at + 7) / 8));
+    }
+
+    bool Deliver(const uint8_t* p, size_t n)
+    {
+        for (size_t done = 0; done < n; done += kSlice) {
+            if (!m_put(p + done, std::min(kSlice, n - done)))
+                return false;
+        }
+        return true;
+    }
+
+    // zlib, resumed at the current block start with the window, decodes at least
+    // kZlibStretch bytes and stops at the next block end (or the stream's end: m_done).
+    DecodeResult ZlibStretch()
+    {
+        z_stream z{};
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+            return Damaged("cannot start inflating");
+        std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
+        uint64_t feed = m_bit / 8;
+        if (const unsigned used = static_cast<unsigned>(m_bit % 8); used != 0) {
+            inflatePrime(&z, static_cast<int>(8 - used), m_data[static_cast<size_t>(feed - m_base)] >> used);
+            ++feed;
+        }
+        if (!m_window.empty())
+            inflateSetDictionary(&z, m_window.data(), static_cast<uInt>(m_window.size()));
+        const uint64_t feedStart = feed;
+        std::vector<uint8_t> buffer(kSlice);
+        std::vector<uint8_t> recent(m_window);
+        uint64_t made = 0;
+        for (;;) {
+            if (z.avail_in == 0) {
+                if (!Fill(feed + 1) )
+                    return m_error;
+                const uint64_t have = m_base + m_data.size() - kPadding;
+                if (feed < have) {
+                    z.next_in = m_data.data() + (feed - m_base);
+                    z.avail_in = static_cast<uInt>(std::min<uint64_t>(have - feed, 1u << 30));
+                    feed += z.avail_in;
+                }
+            }
+            const bool inputEnded = z.avail_in == 0;
+            z.next_out = buffer.data();
+            z.avail_out = static_cast<uInt>(buffer.size());
+            int rc = inflate(&z, Z_BLOCK);
+            const size_t produced = buffer.size() - z.avail_out;
+            if (produced > 0) {
+                if (!m_put(buffer.data(), produced))
+                    return {DecodeStatus::SinkStopped, {}};
+                made += produced;
+                recent.insert(recent.end(), buffer.data(), buffer.data() + produced);
+                if (recent.size() > 4 * kWindow)
+                    recent.erase(recent.begin(), recent.end() - kWindow);
+            }
+            if (rc == Z_STREAM_END) {
+                m_done = true;
+                return {};
+            }
+            if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_MEM_ERROR)
+                return BadDeflateData(z.msg);
+            if (inputEnded && produced == 0 && rc == Z_BUF_ERROR)
+                return Damaged(kEndsEarly);
+            if ((z.data_type & 128) && !(z.data_type & 64) && made >= kZlibStretch) {
+                // At a block start again: the pieces take over from here.
+                m_bit = (feedStart + z.total_in) * 8 - static_cast<uint64_t>(z.data_type & 7);
+                const size_t keep = std::min(kWindow, recent.size());
+                m_window.assign(recent.end() - static_cast<ptrdiff_t>(keep), recent.end());
+                m_pieceInput = kMinPieceInput;
+                Drop();
+                return {};
+            }
+        }
+    }
+
+    RawInput& m_in;
+    const std::function<bool(const uint8_t*, size_t)>& m_put;
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> m_decoder;
+    std::vector<uint8_t> m_data;  // the input from byte m_base on, then kPadding zeros
+    uint64_t m_base = 0;
+    bool m_ended = false;
+    uint64_t m_bit = 0;           // where the next piece starts: a block start
+    std::vector<uint8_t> m_window;
+    std::vector<uint8_t> m_piece;
+    size_t m_outSize;
+    std::unique_ptr<uint8_t[]> m_out;
+    size_t m_pieceInput = kMaxPieceInput / 4;
+    bool m_done = false;
+    DecodeResult m_error;
+};
+
+}  // namespace
+
+DecodeResult InflateInChunks(RawInput& in, uint64_t expectedSize,
+                             const std::function<bool(const uint8_t*, size_t)>& put)
+{
+    ChunkedInflater inflater(in, expectedSize, put);
+    return inflater.Run();
+}
+
+#else
+
+DecodeResult InflateInChunks(RawInput&, uint64_t, const std::function<bool(const uint8_t*, size_t)>&)
+{
+    return {DecodeStatus::Unsupported, "no whole-buffer decoder in this build"};
+}
+
+#endif
+
+}  // namespace crvx

@@ -1,0 +1,34 @@
+// A large deflated member decoded by the whole-buffer decoder in pieces of bounded size.
+// The whole-buffer decoder wants a complete stream: each piece becomes one, made of a stored
+// block holding the previous 32 KiB of output (the window the piece may refer back to), the
+// piece's own blocks moved to a byte boundary, and an empty final block. A piece ends at the
+// start of a block found by checking its header; a guess that is not a true block start makes
+// the piece fail, and zlib, resumed at the last true block start with the window, decodes on
+// to the next block end. So memory stays bounded whatever the member's size, and most of the
+// work runs at the whole-buffer decoder's speed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "decode/Stream.h"
+
+namespace crvx {
+
+// Decodes the raw deflate stream of in, handing the output to put in order (false from put:
+// SinkStopped). Ok once the final block ended. expectedSize (what the member declares) only
+// bounds the buffers.
+DecodeResult InflateInChunks(RawInput& in, uint64_t expectedSize,
+                             const std::function<bool(const uint8_t*, size_t)>& put);
+
+namespace deflateblocks {
+
+// True when a dynamic-Huffman block header whose code tables are valid and complete starts
+// at bit `bit` (least significant bit first) of data, which holds at least end / 8 + 8 bytes
+// with end the last bit it may read.
+bool LooksLikeDynamicBlock(const uint8_t* data, uint64_t bit, uint64_t end);
+
+}  // namespace deflateblocks
+
+}  // namespace crvx

@@ -1,0 +1,413 @@
+#include "decode/Decoder.h"
+
+#include <bzlib.h>
+#include <lzma.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "decode/CappedOutput.h"
+#include "directory/CentralDirectory.h"
+#include "system/WholeInflate.h"
+#include "decode/ChunkedInflate.h"
+#include "system/WorkerCount.h"
+#include "decode/ParallelBZip2.h"
+#include "decode/codecs/Codecs.h"
+
+namespace crvx {
+
+DecodeResult Damaged(std::string why) { return {DecodeStatus::Damaged, std::move(why)}; }
+
+DecodeResult BadDeflateData(const char* zlibMessage)
+{
+    return Damaged(std::string("bad deflate data") + (zlibMessage ? std::string(" (") + zlibMessage + ")" : ""));
+}
+
+namespace {
+
+// Largest dictionary a member may ask for; more than any real compressor uses.
+constexpr uint64_t kMaxDictionary = 1ull << 30;
+// Largest Zstandard window (zstd's own default limit, 128 MiB).
+constexpr int kMaxZstdWindowLog = 27;
+// A decoder's state beside its dictionary or window.
+constexpr uint64_t kDecoderState = 4ull << 20;
+// Deflated members up to this size are decoded whole, in one call.
+constexpr uint64_t kWholeInflateMax = 4ull << 20;
+// XZ streams of several blocks from this size on are decoded on several threads, each
+// block with its own dictionary and buffers.
+constexpr uint64_t kThreadedXzMin = 8ull << 20;
+constexpr unsigned kMaxXzThreads = 16;
+constexpr uint64_t kXzMemoryPerThread = 64ull << 20;
+constexpr uint64_t kXzThreadedMemoryMost = 512ull << 20;
+
+DecodeResult ReadFailed(const RawInput& in) { return {DecodeStatus::ReadFailed, in.Error()}; }
+
+// The outcome of a decoder that fed out through a callback: a stop there is out's to explain.
+DecodeResult Settle(const DecodeResult& r, const CappedOutput& out)
+{
+    if (r.status == DecodeStatus::SinkStopped)
+        return out.Stopped();
+    if (r.status != DecodeStatus::Ok)
+        return r;
+    return out.Finish();
+}
+
+DecodeResult DecodeStored(RawInput& in, DecodeBuffers& b, CappedOutput& out)
+{
+    for (;;) {
+        long got = in.Read(b.out.data(), b.out.size());
+        if (got < 0)
+            return ReadFailed(in);
+        if (got == 0)
+            return out.Finish();
+        if (!out.Put(b.out.data(), static_cast<size_t>(got)))
+            return out.Stopped();
+    }
+}
+
+// Reads the whole compressed member when it is no longer than limit; otherwise what was read
+// stays in b.whole for the streaming decoder. True when all of it was read.
+bool ReadWhole(RawInput& in, DecodeBuffers& b, size_t limit, size_t& have, bool& failed)
+{
+    have = 0;
+    failed = false;
+    for (;;) {
+        if (b.wholeIn.size() - have < 64 * 1024)
+            b.wholeIn.resize(std::max<size_t>(b.wholeIn.size() * 2, 256 * 1024));
+        long got = in.Read(b.wholeIn.data() + have, std::min(b.wholeIn.size() - have, limit + 1 - have));
+        if (got < 0) {
+            failed = true;
+            return false;
+        }
+        if (got == 0)
+            return true;
+        have += static_cast<size_t>(got);
+        if (have > limit)
+            return false;
+    }
+}
+
+DecodeResult DecodeDeflate(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out)
+{
+    size_t preRead = 0;
+    if (HaveWholeInflate() && expectedSize <= kWholeInflateMax) {
+        // Deflate grows stored data by 5 bytes in 64 KiB: more input than that is not one
+        // stream of this size, and the streaming decoder takes over with what was read.
+        const size_t limit = static_cast<size_t>(expectedSize + expectedSize / 1024 + 1024);
+        bool failed = false;
+        if (ReadWhole(in, b, limit, preRead, failed)) {
+            b.wholeOut.resize(static_cast<size_t>(expectedSize));
+            WholeInflateResult r = InflateWhole(b.wholeIn.data(), preRead, b.wholeOut.data(), b.wholeOut.size());
+            if (r.status == WholeInflateStatus::Damaged)
+                return Damaged(r.message);
+            if (r.status == WholeInflateStatus::Ok) {
+                if (!out.Put(b.wholeOut.data(), b.wholeOut.size()))
+                    return out.Stopped();
+                return out.Finish();
+            }
+        }
+        if (failed)
+            return ReadFailed(in);
+    } else if (HaveWholeInflate()) {
+        // Larger ones in pieces of bounded size, still by the whole-buffer decoder.
+        DecodeResult r = InflateInChunks(in, expectedSize, [&](const uint8_t* p, size_t n) { return out.Put(p, n); });
+        return Settle(r, out);
+    }
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return Damaged("cannot start inflating");
+    std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
+    bool inputEnded = false;
+    if (preRead > 0) {
+        z.next_in = b.wholeIn.data();
+        z.avail_in = static_cast<uInt>(preRead);
+    }
+    for (;;) {
+        if (z.avail_in == 0 && !inputEnded) {
+            long got = in.Read(b.in.data(), b.in.size());
+            if (got < 0)
+                return ReadFailed(in);
+            inputEnded = got == 0;
+            z.next_in = b.in.data();
+            z.avail_in = static_cast<uInt>(got);
+        }
+        z.next_out = b.out.data();
+        z.avail_out = static_cast<uInt>(b.out.size());
+        int rc = inflate(&z, Z_NO_FLUSH);
+        size_t produced = b.out.size() - z.avail_out;
+        if (!out.Put(b.out.data(), produced))
+            return out.Stopped();
+        if (rc == Z_STREAM_END)
+            return out.Finish();
+        if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_MEM_ERROR)
+            return BadDeflateData(z.msg);
+        if (inputEnded && z.avail_in == 0 && produced == 0)
+            return Damaged(kEndsEarly);
+    }
+}
+
+DecodeResult DecodeBZip2(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out,
+                         uint64_t memoryLimit)
+{
+    if (unsigned threads = BZip2Threads(expectedSize, memoryLimit); threads > 1) {
+        DecodeResult r = DecodeBZip2Parallel(in, threads, [&](const uint8_t* p, size_t n) { return out.Put(p, n); });
+        return Settle(r, out);
+    }
+    bz_stream s{};
+    if (BZ2_bzDecompressInit(&s, 0, 0) != BZ_OK)
+        return Damaged("cannot start bzip2 decoding");
+    std::unique_ptr<bz_stream, int (*)(bz_stream*)> guard(&s, BZ2_bzDecompressEnd);
+    bool inputEnded = false;
+    for (;;) {
+        if (s.avail_in == 0 && !inputEnded) {
+            long got = in.Read(b.in.data(), b.in.size());
+            if (got < 0)
+                return ReadFailed(in);
+            inputEnded = got == 0;
+            s.next_in = reinterpret_cast<char*>(b.in.data());
+            s.avail_in = static_cast<unsigned>(got);
+        }
+        s.next_out = reinterpret_cast<char*>(b.out.data());
+        s.avail_out = static_cast<unsigned>(b.out.size());
+        int rc = BZ2_bzDecompress(&s);
+        size_t produced = b.out.size() - s.avail_out;
+        if (!out.Put(b.out.data(), produced))
+            return out.Stopped();
+        if (rc == BZ_STREAM_END)
+            return out.Finish();
+        if (rc != BZ_OK)
+            return Damaged("bad bzip2 data");
+        if (inputEnded && s.avail_in == 0 && produced == 0)
+            return Damaged(kEndsEarly);
+    }
+}
+
+// Shared loop of the two liblzma formats.
+DecodeResult RunLzma(lzma_stream& s, RawInput& in, DecodeBuffers& b, CappedOutput& out,
+                     bool stopWhenFull)
+{
+    bool inputEnded = false;
+    for (;;) {
+        if (s.avail_in == 0 && !inputEnded) {
+            long got = in.Read(b.in.data(), b.in.size());
+            if (got < 0)
+                return ReadFailed(in);
+            inputEnded = got == 0;
+            s.next_in = b.in.data();
+            s.avail_in = static_cast<size_t>(got);
+        }
+        s.next_out = b.out.data();
+        s.avail_out = b.out.size();
+        lzma_ret rc = lzma_code(&s, inputEnded ? LZMA_FINISH : LZMA_RUN);
+        size_t produced = b.out.size() - s.avail_out;
+        if (!out.Put(b.out.data(), produced))
+            return out.Stopped();
+        if (rc == LZMA_STREAM_END || (stopWhenFull && out.Full()))
+            return out.Finish();
+        if (rc == LZMA_MEMLIMIT_ERROR || rc == LZMA_MEM_ERROR)
+            return Damaged(kTooMuchMemory);
+        if (rc != LZMA_OK)
+            return Damaged("bad LZMA/XZ data");
+        if (inputEnded && s.avail_in == 0 && produced == 0)
+            return Damaged(kEndsEarly);
+    }
+}
+
+unsigned XzThreads(uint64_t declaredSize)
+{
+    if (declaredSize < kThreadedXzMin)
+        return 1;
+    return std::min({UsableCpus(), kMaxXzThreads, static_cast<unsigned>(declaredSize >> 20)});
+}
+
+uint64_t XzThreadedMemory(uint64_t declaredSize)
+{
+    unsigned threads = XzThreads(declaredSize);
+    return threads > 1 ? std::min(kXzThreadedMemoryMost, threads * kXzMemoryPerThread) : 0;
+}
+
+DecodeResult DecodeXz(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out,
+                      uint64_t memoryLimit)
+{
+    lzma_stream s = LZMA_STREAM_INIT;
+    const uint64_t stop = std::min(kMaxDictionary + (64u << 20), memoryLimit);
+    lzma_ret started;
+    if (unsigned threads = XzThreads(expectedSize); threads > 1) {
+        // Blocks that state their sizes are decoded on several threads within the
+        // threading limit; any other stream, or a block too large for it, in one.
+        lzma_mt mt{};
+        mt.threads = threads;
+        mt.timeout = 0;
+        mt.memlimit_threading = std::min(memoryLimit, XzThreadedMemory(expectedSize));
+        mt.memlimit_stop = stop;
+        started = lzma_stream_decoder_mt(&s, &mt);
+    } else {
+        started = lzma_stream_decoder(&s, stop, 0);
+    }
+    if (started != LZMA_OK)
+        return Damaged("cannot start XZ decoding");
+    std::unique_ptr<lzma_stream, void (*)(lzma_stream*)> guard(&s, lzma_end);
+    return RunLzma(s, in, b, out, false);
+}
+
+// ZIP's LZMA: a 4-byte header (version, length of the properties), the 5 properties
+// bytes, then a raw LZMA1 stream, with or without an end marker.
+DecodeResult DecodeLzma(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out,
+                        uint64_t memoryLimit)
+{
+    uint8_t header[9];
+    size_t have = 0;
+    while (have < sizeof header) {
+        long got = in.Read(header + have, sizeof header - have);
+        if (got < 0)
+            return ReadFailed(in);
+        if (got == 0)
+            return Damaged("the LZMA header is cut short");
+        have += static_cast<size_t>(got);
+    }
+    if (header[2] != 5 || header[3] != 0)
+        return Damaged("unexpected LZMA properties");
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
+    if (lzma_properties_decode(&filters[0], nullptr, header + 4, 5) != LZMA_OK)
+        return Damaged("bad LZMA properties");
+    std::unique_ptr<void, void (*)(void*)> options(filters[0].options, std::free);
+    auto* lzmaOptions = static_cast<lzma_options_lzma*>(filters[0].options);
+    // No match reaches further back than the member's own start: a dictionary larger than
+    // the member is never needed, so a hostile one is not allocated.
+    uint64_t needed = std::max<uint64_t>(expectedSize, LZMA_DICT_SIZE_MIN);
+    if (lzmaOptions->dict_size > needed)
+        lzmaOptions->dict_size = static_cast<uint32_t>(needed);
+    if (lzmaOptions->dict_size > std::min(kMaxDictionary, memoryLimit))
+        return Damaged(kTooMuchMemory);
+    lzma_stream s = LZMA_STREAM_INIT;
+    if (lzma_raw_decoder(&s, filters) != LZMA_OK)
+        return Damaged("cannot start LZMA decoding");
+    std::unique_ptr<lzma_stream, void (*)(lzma_stream*)> guard(&s, lzma_end);
+    if (expectedSize == 0)
+        return out.Finish();
+    return RunLzma(s, in, b, out, true);
+}
+
+DecodeResult DecodeZstd(RawInput& in, DecodeBuffers& b, CappedOutput& out, uint64_t memoryLimit)
+{
+    std::unique_ptr<ZSTD_DStream, size_t (*)(ZSTD_DStream*)> ds(ZSTD_createDStream(),
+                                                               ZSTD_freeDStream);
+    int windowLog = kMaxZstdWindowLog;
+    while (windowLog > 10 && (1ull << windowLog) > memoryLimit)
+        --windowLog;
+    if (!ds || ZSTD_isError(ZSTD_initDStream(ds.get())) ||
+        ZSTD_isError(ZSTD_DCtx_setParameter(ds.get(), ZSTD_d_windowLogMax, windowLog)))
+        return Damaged("cannot start Zstandard decoding");
+    size_t last = 1;
+    ZSTD_inBuffer input{b.in.data(), 0, 0};
+    for (;;) {
+        if (input.pos == input.size) {
+            long got = in.Read(b.in.data(), b.in.size());
+            if (got < 0)
+                return ReadFailed(in);
+            if (got == 0) {
+                if (last != 0)
+                    return Damaged(kEndsEarly);
+                return out.Finish();
+            }
+            input = ZSTD_inBuffer{b.in.data(), static_cast<size_t>(got), 0};
+        }
+        ZSTD_outBuffer output{b.out.data(), b.out.size(), 0};
+        last = ZSTD_decompressStream(ds.get(), &output, &input);
+        if (ZSTD_isError(last))
+            return Damaged(std::string("bad Zstandard data (") + ZSTD_getErrorName(last) + ")");
+        if (!out.Put(b.out.data(), output.pos))
+            return out.Stopped();
+    }
+}
+
+}  // namespace
+
+bool IsSupportedMethod(uint16_t method)
+{
+    switch (method) {
+    case MethodStored:
+    case MethodDeflated:
+    case MethodBZip2:
+    case MethodLzma:
+    case MethodXz:
+    case MethodZstd:
+        return true;
+    default:
+        return codecs::Handles(method);
+    }
+}
+
+const char* MethodName(uint16_t method)
+{
+    switch (method) {
+    case 0: return "Stored";
+    case 1: return "Shrunk";
+    case 2: case 3: case 4: case 5: return "Reduced";
+    case 6: return "Imploded";
+    case 8: return "Deflated";
+    case 9: return "Deflate64";
+    case 10: return "PKWARE DCL Imploded";
+    case 12: return "BZip2";
+    case 14: return "LZMA";
+    case 16: return "IBM z/OS CMPSC";
+    case 18: return "IBM TERSE";
+    case 19: return "IBM LZ77";
+    case 93: return "Zstandard";
+    case 94: return "MP3";
+    case 95: return "XZ";
+    case 96: return "JPEG";
+    case 97: return "WavPack";
+    case 98: return "PPMd";
+    case 99: return "AES";
+    default: return "Unknown";
+    }
+}
+
+std::string UnsupportedMethodMessage(uint16_t method)
+{
+    return std::string("it uses the compression method ") + MethodName(method) + " (" +
+           std::to_string(method) + "), which this engine cannot unpack";
+}
+
+uint64_t DecoderMemory(uint16_t method, uint64_t declaredSize)
+{
+    // The dictionary or window fills only as output is produced, and output stops at the
+    // declared size: what the member declares bounds what it touches.
+    switch (method) {
+    case MethodLzma:
+        return std::min(declaredSize, kMaxDictionary) + kDecoderState;
+    case MethodXz:
+        return std::max(std::min(declaredSize, kMaxDictionary) + kDecoderState, XzThreadedMemory(declaredSize));
+    case MethodBZip2:
+        return BZip2ThreadedMemory(declaredSize);
+    case MethodZstd:
+        return std::min(declaredSize, uint64_t{1} << kMaxZstdWindowLog) + kDecoderState;
+    default:
+        return codecs::MemoryFor(method, declaredSize);
+    }
+}
+
+DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,
+                    const OutputSink& sink, uint64_t memoryLimit, uint16_t flags)
+{
+    CappedOutput out(expectedSize, sink);
+    switch (method) {
+    case MethodStored: return DecodeStored(in, buffers, out);
+    case MethodDeflated: return DecodeDeflate(in, expectedSize, buffers, out);
+    case MethodBZip2: return DecodeBZip2(in, expectedSize, buffers, out, memoryLimit);
+    case MethodLzma: return DecodeLzma(in, expectedSize, buffers, out, memoryLimit);
+    case MethodXz: return DecodeXz(in, expectedSize, buffers, out, memoryLimit);
+    case MethodZstd: return DecodeZstd(in, buffers, out, memoryLimit);
+    default:
+        // The engine's own decoders cap their output themselves.
+        if (codecs::Handles(method))
+            return codecs::Decode(method, in, expectedSize, buffers, sink, memoryLimit, flags);
+        return {DecodeStatus::Unsupported, UnsupportedMethodMessage(method)};
+    }
+}
+
+}  // namespace crvx

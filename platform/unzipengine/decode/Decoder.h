@@ -1,0 +1,27 @@
+// Decompression of one member's data, whatever its method, in fixed-size buffers: memory
+// never grows with what a member claims, and output beyond the declared size is an error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "decode/Stream.h"
+
+namespace crvx {
+
+bool IsSupportedMethod(uint16_t method);
+
+// The method's name in words, as the listing shows it ("Stored", "Deflated", ...).
+const char* MethodName(uint16_t method);
+
+// Memory a member's decoder may touch beyond the fixed buffers (0 for methods with a small
+// fixed state); what is reserved from the call's MemoryBudget before decoding it.
+uint64_t DecoderMemory(uint16_t method, uint64_t declaredSize);
+
+// Decodes the whole member. Produces exactly expectedSize bytes or fails. A member whose
+// dictionary or window would exceed memoryLimit is refused as asking for too much memory.
+// flags: the member's general-purpose flags (Implode keeps its parameters there).
+DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,
+                    const OutputSink& out, uint64_t memoryLimit, uint16_t flags = 0);
+
+}  // namespace crvx

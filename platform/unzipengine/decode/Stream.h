@@ -1,0 +1,51 @@
+// What every decoder and every layer around one shares: the compressed input, the sink for
+// decoded bytes, the outcome of a decode and the buffers a thread reuses. The dispatcher
+// (Decoder.h) picks the decoder; the decoders themselves need only this.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace crvx {
+
+// Compressed bytes of one member, in order. Read returns the number of bytes (0 at the end)
+// or -1 on failure, with Error() saying why.
+class RawInput {
+public:
+    virtual ~RawInput() = default;
+    virtual long Read(uint8_t* pBuffer, size_t size) = 0;
+    virtual std::string Error() const = 0;
+};
+
+// Takes decompressed bytes; returns false to stop (the sink keeps its own reason).
+using OutputSink = std::function<bool(const uint8_t*, size_t)>;
+
+enum class DecodeStatus { Ok, Damaged, ReadFailed, SinkStopped, Unsupported };
+
+struct DecodeResult {
+    DecodeStatus status = DecodeStatus::Ok;
+    std::string message;  // empty on success
+};
+
+DecodeResult Damaged(std::string why);
+// Damaged deflate data, with zlib's own word on it when it gave one (null otherwise).
+DecodeResult BadDeflateData(const char* zlibMessage);
+// Why a member is damaged, in the words every decoder uses for it.
+inline constexpr char kEndsEarly[] = "the compressed data ends too early";
+inline constexpr char kTooMuchMemory[] = "the member asks for too much memory to decode";
+
+// Buffers one thread reuses for every member it decodes.
+struct DecodeBuffers {
+    std::vector<uint8_t> in = std::vector<uint8_t>(256 * 1024);
+    std::vector<uint8_t> out = std::vector<uint8_t>(256 * 1024);
+    // A small deflated member and its output, whole (grown on demand, to a few MiB).
+    std::vector<uint8_t> wholeIn, wholeOut;
+};
+
+// Why a member of an unsupported method is skipped, naming the method.
+std::string UnsupportedMethodMessage(uint16_t method);
+
+}  // namespace crvx

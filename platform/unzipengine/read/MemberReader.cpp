@@ -1,0 +1,373 @@
+#include "read/MemberReader.h"
+
+#include "read/BackgroundWriter.h"
+#include "system/FileDescriptor.h"
+#include "read/MemberMessages.h"
+#include "system/WholeInflate.h"
+#include "directory/ZipFields.h"
+#include "crypto/DecryptingInput.h"
+#include "crypto/ZipCrypto.h"
+#include "read/StoredCopy.h"
+
+#include <openssl/crypto.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <cstring>
+
+namespace crvx {
+
+namespace {
+
+// Deflate cannot expand data by more than this factor (258 bytes from 2 bits, plus slack).
+constexpr uint64_t kDeflateMaxRatio = 1032;
+// Plain stored members from this size on are copied file to file (StoredCopy.h).
+constexpr uint64_t kStoredCopyMinSize = 1ull << 20;
+// From this size on, checksumming and writing run beside decoding (the decoders take their
+// output buffer afresh after every piece they hand on).
+constexpr uint64_t kBackgroundWriteSize = 16ull << 20;
+
+
+ReadOutcome Fail(ReadStatus status, std::string why) { return {status, std::move(why), -1}; }
+
+// The member's bytes straight from the archive file; the first ones may already be in
+// memory from reading the local header.
+class FileRangeInput : public RawInput {
+public:
+    FileRangeInput(int fd, uint64_t offset, uint64_t size, const uint8_t* pre, size_t preLen)
+        : m_fd(fd), m_offset(offset), m_remaining(size), m_pre(pre),
+          m_preLen(static_cast<size_t>(std::min<uint64_t>(preLen, size)))
+    {
+    }
+    long Read(uint8_t* p, size_t n) override
+    {
+        n = static_cast<size_t>(std::min<uint64_t>(n, m_remaining));
+        if (n == 0)
+            return 0;
+        if (m_preLen > 0) {
+            n = std::min(n, m_preLen);
+            std::memcpy(p, m_pre, n);
+            m_pre += n;
+            m_preLen -= n;
+        } else {
+            const ssize_t got = PRead(m_fd, p, n, m_offset);
+            if (got <= 0) {
+                m_error = DataReadError(got);
+                return -1;
+            }
+            n = static_cast<size_t>(got);
+        }
+        m_offset += n;
+        m_remaining -= n;
+        return static_cast<long>(n);
+    }
+    std::string Error() const override { return m_error; }
+
+private:
+    int m_fd;
+    uint64_t m_offset;
+    uint64_t m_remaining;
+    const uint8_t* m_pre;
+    size_t m_preLen;
+    std::string m_error;
+};
+
+bool ReadExactly(RawInput& in, uint8_t* p, size_t n)
+{
+    while (n > 0) {
+        const long got = in.Read(p, n);
+        if (got <= 0)
+            return false;
+        p += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+const char kHeaderCutShort[] = "its encryption header is cut short";
+
+}  // namespace
+
+MemberReader::MemberReader(const CentralDirectory& cd, MemoryBudget& budget) : m_cd(cd), m_budget(budget)
+{
+}
+
+MemberReader::~MemberReader() = default;
+
+ReadOutcome MemberReader::Locate(const Member& m, uint64_t& dataOffset, size_t& prefetched)
+{
+    uint64_t fileSize = m_cd.FileSize();
+    if (m.localOffset >= fileSize)
+        return Fail(ReadStatus::Damaged, "its data lies outside the archive");
+    size_t want = static_cast<size_t>(std::min<uint64_t>(
+        {m_prefetch.size(), fileSize - m.localOffset,
+         kLocalSize + m.rawNameLength + 512 + m.compressedSize}));
+    const ssize_t got = PRead(m_cd.Fd(), m_prefetch.data(), want, m.localOffset);
+    if (got < static_cast<ssize_t>(kLocalSize) || Get32(m_prefetch.data()) != kLocalSignature)
+        return Fail(ReadStatus::Damaged, "its local header is missing or damaged");
+    uint64_t headerSize = kLocalSize + Get16(m_prefetch.data() + 26) + Get16(m_prefetch.data() + 28);
+    dataOffset = m.localOffset + headerSize;
+    bool shared = false;
+    uint64_t limit = m_cd.DataLimit(m, shared);
+    if (shared)
+        return Fail(ReadStatus::Damaged, "it shares its data with another member (overlapping members)");
+    if (dataOffset > limit || m.compressedSize > limit - dataOffset)
+        return Fail(ReadStatus::Damaged,
+                    "its data runs into another member or the central directory (overlapping members)");
+    prefetched = static_cast<size_t>(got) > headerSize ? static_cast<size_t>(got - headerSize) : 0;
+    return {};
+}
+
+ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& sink, bool checkCrc)
+{
+    uint32_t crc = 0;
+    uint64_t total = 0;
+    DecodeResult r;
+    const MemoryBudget::Reservation held = m_budget.Reserve(DecoderMemory(m.method, m.uncompressedSize));
+    if (m.uncompressedSize >= kBackgroundWriteSize) {
+        BackgroundWriter writer(sink, m_buffers.out.size());
+        std::vector<uint8_t> copy;
+        OutputSink out = [&](const uint8_t* p, size_t n) {
+            total += n;
+            // Decoders write into the output buffer, which changes hands as it is.
+            if (p == m_buffers.out.data())
+                return writer.Take(m_buffers.out, n);
+            copy.assign(p, p + n);
+            return writer.Take(copy, n);
+        };
+        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags);
+        if (!writer.Finish() && r.status == DecodeStatus::Ok)
+            r.status = DecodeStatus::SinkStopped;
+        crc = writer.Crc();
+    } else {
+        OutputSink out = [&](const uint8_t* p, size_t n) {
+            crc = Crc32(crc, p, n);
+            total += n;
+            return sink.Write(p, n);
+        };
+        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags);
+    }
+    m_lastCrc = crc;
+    switch (r.status) {
+    case DecodeStatus::Ok:
+        break;
+    case DecodeStatus::SinkStopped:
+        return Fail(ReadStatus::SinkStopped, {});
+    case DecodeStatus::Unsupported:
+        return Fail(ReadStatus::Unsupported, r.message);
+    case DecodeStatus::Damaged:
+    case DecodeStatus::ReadFailed:
+        return Fail(ReadStatus::Damaged, r.message);
+    }
+    if (checkCrc && crc != m.crc)
+        return Fail(ReadStatus::Damaged, kCrcError);
+    return {};
+}
+
+const uint8_t* MemberReader::Prefetched(uint64_t dataOffset, const Member& m, size_t prefetched,
+                                        size_t skip, size_t& length) const
+{
+    length = prefetched > skip ? prefetched - skip : 0;
+    return length ? m_prefetch.data() + (dataOffset - m.localOffset) + skip : nullptr;
+}
+
+ReadOutcome MemberReader::ReadPlain(const Member& m, uint64_t dataOffset, size_t prefetched,
+                                    MemberSink& sink)
+{
+    size_t length;
+    const uint8_t* pre = Prefetched(dataOffset, m, prefetched, 0, length);
+    FileRangeInput in(m_cd.Fd(), dataOffset, m.compressedSize, pre, length);
+    // Also with an AES extra field: only the authentication code of encrypted data may stand
+    // in for the CRC.
+    return DecodeFrom(m, in, sink, true);
+}
+
+ReadOutcome MemberReader::ReadZipCrypto(const Member& m, uint64_t dataOffset, size_t prefetched,
+                                        const std::vector<std::string>& passwords, MemberSink& sink)
+{
+    constexpr size_t kHeader = ZipCrypto::kHeaderSize;
+    if (m.compressedSize < kHeader)
+        return Fail(ReadStatus::Damaged, kHeaderCutShort);
+    uint8_t header[kHeader];
+    size_t length;
+    const uint8_t* pre = Prefetched(dataOffset, m, prefetched, 0, length);
+    FileRangeInput headerInput(m_cd.Fd(), dataOffset, kHeader, pre, length);
+    if (!ReadExactly(headerInput, header, kHeader))
+        return Fail(ReadStatus::Damaged, headerInput.Error());
+    // With a data descriptor the CRC may not be known when the header is written: the
+    // check byte is then the high byte of the DOS time.
+    const uint8_t check = static_cast<uint8_t>((m.flags & 0x08) ? m.dosTime >> 8 : m.crc >> 24);
+    const uint64_t dataSize = m.compressedSize - kHeader;
+    bool anyOpened = false;
+    for (size_t i = 0; i < passwords.size(); ++i) {
+        ZipCrypto keys(passwords[i]);
+        if (!keys.OpenHeader(header, check))
+            continue;
+        anyOpened = true;
+        pre = Prefetched(dataOffset, m, prefetched, kHeader, length);
+        FileRangeInput raw(m_cd.Fd(), dataOffset + kHeader, dataSize, pre, length);
+        std::unique_ptr<DecryptingInput> in = DecryptingInput::For(
+            raw, dataSize,
+            [&keys](const uint8_t* from, uint8_t* to, size_t n) {
+                keys.Decrypt(from, to, n);
+                return true;
+            },
+            {});
+        ReadOutcome r = DecodeFrom(m, *in, sink, true);
+        if (r.status == ReadStatus::Ok) {
+            r.passwordIndex = static_cast<int>(i);
+            return r;
+        }
+        if (r.status != ReadStatus::Damaged)
+            return r;
+        // The check byte tells only one wrong password in 256 apart: one that slips through
+        // shows up as bad data. Try the next.
+        if (!sink.Reset())
+            return Fail(ReadStatus::SinkStopped, {});
+    }
+    return Fail(ReadStatus::NeedPassword,
+                anyOpened ? "wrong password, or the data is damaged" : "wrong password");
+}
+
+ReadOutcome MemberReader::ReadAes(const Member& m, uint64_t dataOffset, size_t prefetched,
+                                  const std::vector<std::string>& passwords, MemberSink& sink)
+{
+    const size_t keySize = AesKeySize(m.aesStrength);
+    if (keySize == 0)
+        return Fail(ReadStatus::Unsupported,
+                    "its AES key strength (" + std::to_string(m.aesStrength) + ") is unknown");
+    const size_t saltSize = AesSaltSize(m.aesStrength);
+    const size_t headSize = saltSize + kAesVerifierSize;
+    if (m.compressedSize < headSize + kAesCodeSize)
+        return Fail(ReadStatus::Damaged, kHeaderCutShort);
+    uint8_t head[16 + kAesVerifierSize];
+    size_t length;
+    const uint8_t* pre = Prefetched(dataOffset, m, prefetched, 0, length);
+    FileRangeInput headInput(m_cd.Fd(), dataOffset, headSize, pre, length);
+    if (!ReadExactly(headInput, head, headSize))
+        return Fail(ReadStatus::Damaged, headInput.Error());
+    const uint64_t dataSize = m.compressedSize - headSize - kAesCodeSize;
+    if (!m_aes)
+        m_aes = std::make_unique<AesContexts>();
+    AesContexts& aes = *m_aes;
+    bool anyMatched = false;
+    for (size_t i = 0; i < passwords.size(); ++i) {
+        // WinZip AES knows no empty password: an empty answer is a wrong one.
+        if (passwords[i].empty())
+            continue;
+        AesKeys keys;
+        if (!DeriveAesKeys(aes.kdf, passwords[i], head, keySize, keys))
+            return Fail(ReadStatus::Damaged, "its key cannot be derived (the cipher library failed)");
+        const bool verified = CRYPTO_memcmp(keys.verifier, head + saltSize, kAesVerifierSize) == 0;
+        if (verified && (!aes.ctr.Init(keys.encryption, keySize) || !aes.mac.Init(keys.authentication, keySize)))
+            return Fail(ReadStatus::Damaged, "its decryption cannot start (the cipher library failed)");
+        OPENSSL_cleanse(&keys, sizeof keys);
+        if (!verified)
+            continue;
+        anyMatched = true;
+        pre = Prefetched(dataOffset, m, prefetched, headSize, length);
+        FileRangeInput raw(m_cd.Fd(), dataOffset + headSize, dataSize + kAesCodeSize, pre, length);
+        std::unique_ptr<DecryptingInput> in = DecryptingInput::For(
+            raw, dataSize,
+            [&aes](const uint8_t* from, uint8_t* to, size_t n) { return aes.ctr.Apply(from, to, n); },
+            [&aes](const uint8_t* p, size_t n) { return aes.mac.Update(p, n); });
+        ReadOutcome r = DecodeFrom(m, *in, sink, false);
+        if (r.status == ReadStatus::SinkStopped || r.status == ReadStatus::Unsupported)
+            return r;
+        // Whatever the decoder made of it, the code over every encrypted byte decides
+        // whether the password was right.
+        if (!in->Drain())
+            return Fail(ReadStatus::Damaged, in->Error());
+        in.reset();
+        uint8_t stored[kAesCodeSize];
+        uint8_t computed[HmacSha1::kSize];
+        if (!ReadExactly(raw, stored, kAesCodeSize))
+            return Fail(ReadStatus::Damaged, raw.Error());
+        if (!aes.mac.Final(computed))
+            return Fail(ReadStatus::Damaged, "its authentication code cannot be computed");
+        if (!AesCodeMatches(computed, stored)) {
+            // A check value that matched by chance, or altered data: ask again.
+            if (!sink.Reset())
+                return Fail(ReadStatus::SinkStopped, {});
+            continue;
+        }
+        // From here on the password is certainly right: what fails now was damaged when the
+        // archive was written.
+        if (r.status != ReadStatus::Ok)
+            return r;
+        if (m.aesVersion != 2 && m_lastCrc != m.crc)
+            return Fail(ReadStatus::Damaged, kCrcError);
+        r.passwordIndex = static_cast<int>(i);
+        return r;
+    }
+    return Fail(ReadStatus::NeedPassword,
+                anyMatched ? "wrong password, or the data is damaged or altered (its authentication code does not match)"
+                           : "wrong password");
+}
+
+ReadOutcome MemberReader::Check(const Member& m)
+{
+    if (m.flags & 0x40)
+        return Fail(ReadStatus::Unsupported, "it uses PKWARE strong encryption, which is not supported");
+    if (!IsSupportedMethod(m.method))
+        return Fail(ReadStatus::Unsupported, UnsupportedMethodMessage(m.method));
+    if (!m.IsEncrypted() && m.method == MethodStored && m.compressedSize != m.uncompressedSize)
+        return Fail(ReadStatus::Damaged, "its stored and declared sizes disagree");
+    if (m.method == MethodDeflated && m.uncompressedSize / kDeflateMaxRatio > m.compressedSize + 64)
+        return Fail(ReadStatus::Damaged, "it declares more data than its compressed size can hold");
+    return {};
+}
+
+bool MemberReader::FitsIntoFile(const Member& m)
+{
+    return !m.IsEncrypted() && m.method == MethodStored && m.uncompressedSize >= kStoredCopyMinSize;
+}
+
+ReadOutcome MemberReader::ReadIntoFile(size_t index, int fd, const CallSignals& signals, int& writeError)
+{
+    const Member& m = m_cd.Members()[index];
+    if (ReadOutcome checked = Check(m); checked.status != ReadStatus::Ok)
+        return checked;
+    uint64_t dataOffset = 0;
+    size_t prefetched = 0;
+    if (ReadOutcome located = Locate(m, dataOffset, prefetched); located.status != ReadStatus::Ok)
+        return located;
+    CopyResult r = CopyStored(m_cd.Fd(), dataOffset, m.compressedSize, fd, m.crc, signals);
+    switch (r.status) {
+    case CopyStatus::Ok:
+        return {};
+    case CopyStatus::Damaged:
+        return Fail(ReadStatus::Damaged, r.message);
+    case CopyStatus::WriteFailed:
+        writeError = r.error;
+        break;
+    case CopyStatus::Stopped:
+        break;
+    }
+    return Fail(ReadStatus::SinkStopped, {});
+}
+
+ReadOutcome MemberReader::Read(size_t index, const std::vector<std::string>& passwords,
+                               MemberSink& sink)
+{
+    const Member& m = m_cd.Members()[index];
+    ReadOutcome checked = Check(m);
+    if (checked.status != ReadStatus::Ok)
+        return checked;
+    uint64_t dataOffset = 0;
+    size_t prefetched = 0;
+    ReadOutcome located = Locate(m, dataOffset, prefetched);
+    if (located.status != ReadStatus::Ok)
+        return located;
+    if (m.IsEncrypted()) {
+        if (passwords.empty())
+            return Fail(ReadStatus::NeedPassword, {});
+        if (m.aesVersion != 0)
+            return ReadAes(m, dataOffset, prefetched, passwords, sink);
+        return ReadZipCrypto(m, dataOffset, prefetched, passwords, sink);
+    }
+    return ReadPlain(m, dataOffset, prefetched, sink);
+}
+
+}  // namespace crvx

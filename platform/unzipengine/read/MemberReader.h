@@ -1,0 +1,94 @@
+// Reads one member: finds its data, checks that it stays in its own place in the file,
+// decrypts it when needed (crypto/), decodes it and checks its CRC.
+//
+// One reader per thread: it owns its buffers.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "directory/CentralDirectory.h"
+#include "decode/Decoder.h"
+#include "system/MemoryBudget.h"
+#include "system/CallSignals.h"
+#include "crypto/WinZipAes.h"
+
+namespace crvx {
+
+// Where a member's bytes go. Reset drops what was written so far (a retry with another
+// password starts again).
+class MemberSink {
+public:
+    virtual ~MemberSink() = default;
+    virtual bool Write(const uint8_t* p, size_t n) = 0;
+    virtual bool Reset() = 0;
+};
+
+enum class ReadStatus { Ok, NeedPassword, Damaged, Unsupported, SinkStopped };
+
+struct ReadOutcome {
+    ReadStatus status = ReadStatus::Ok;
+    std::string message;    // why it failed; never holds a password
+    int passwordIndex = -1; // which of the given passwords opened it
+};
+
+class MemberReader {
+public:
+    // Decoders that need much memory take it from budget first (shared by all readers of a
+    // call).
+    MemberReader(const CentralDirectory& cd, MemoryBudget& budget);
+    ~MemberReader();
+    MemberReader(const MemberReader&) = delete;
+    MemberReader& operator=(const MemberReader&) = delete;
+
+    // For an encrypted member the passwords are tried in order; with none that fits the
+    // result is NeedPassword. A password is wrong when its check value does not match, and
+    // for AES also when the authentication code does not (a check value of 2 bytes matches
+    // by chance once in 65536 tries); an empty password never opens an AES member.
+    ReadOutcome Read(size_t index, const std::vector<std::string>& passwords, MemberSink& sink);
+
+    // Large plain stored members are copied straight into the file fd, which must be
+    // empty (see StoredCopy.h). A write failure gives SinkStopped with its errno in
+    // writeError; a stop in signals ends the copy the same way.
+    static bool FitsIntoFile(const Member& m);
+    ReadOutcome ReadIntoFile(size_t index, int fd, const CallSignals& signals, int& writeError);
+
+    // What can be told from the directory alone: unsupported methods, impossible sizes,
+    // zip bombs. Read does it too.
+    static ReadOutcome Check(const Member& m);
+
+private:
+    ReadOutcome Locate(const Member& m, uint64_t& dataOffset, size_t& prefetched);
+    ReadOutcome ReadPlain(const Member& m, uint64_t dataOffset, size_t prefetched,
+                          MemberSink& sink);
+    ReadOutcome ReadZipCrypto(const Member& m, uint64_t dataOffset, size_t prefetched,
+                              const std::vector<std::string>& passwords, MemberSink& sink);
+    ReadOutcome ReadAes(const Member& m, uint64_t dataOffset, size_t prefetched,
+                        const std::vector<std::string>& passwords, MemberSink& sink);
+    // Without checkCrc the caller judges m_lastCrc itself: AES members only once their
+    // authentication code has decided about the password (AE-2 ones, which store no CRC,
+    // not at all).
+    ReadOutcome DecodeFrom(const Member& m, RawInput& in, MemberSink& sink, bool checkCrc);
+    // The bytes of the member's data from skip on that are already in m_prefetch.
+    const uint8_t* Prefetched(uint64_t dataOffset, const Member& m, size_t prefetched, size_t skip,
+                              size_t& length) const;
+
+    const CentralDirectory& m_cd;
+    MemoryBudget& m_budget;
+    DecodeBuffers m_buffers;
+    std::vector<uint8_t> m_prefetch = std::vector<uint8_t>(64 * 1024);
+    uint32_t m_lastCrc = 0;  // of the data DecodeFrom last produced
+    // Cipher contexts, made with the first AES member (a call without one never starts
+    // OpenSSL) and kept from member to member.
+    struct AesContexts {
+        Pbkdf2Sha1 kdf;
+        WinZipAesCtr ctr;
+        HmacSha1 mac;
+    };
+    std::unique_ptr<AesContexts> m_aes;
+};
+
+}  // namespace crvx

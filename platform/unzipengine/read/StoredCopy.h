@@ -1,0 +1,27 @@
+// A large stored member copied from the archive into its new file in bounded pieces: inside
+// the kernel where it can (copy_file_range), otherwise through one buffer; the CRC is taken
+// from what the new file holds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "system/CallSignals.h"
+
+namespace crvx {
+
+enum class CopyStatus { Ok, Damaged, WriteFailed, Stopped };
+
+struct CopyResult {
+    CopyStatus status = CopyStatus::Ok;
+    std::string message;  // why the member is damaged
+    int error = 0;        // errno of a write failure
+};
+
+// Copies [offset, offset + size) of archiveFd to the start of the empty file outFd and
+// checks the copy against crc. The bytes copied are counted in signals, whose stop ends the
+// copy between pieces.
+CopyResult CopyStored(int archiveFd, uint64_t offset, uint64_t size, int outFd, uint32_t crc,
+                      const CallSignals& signals);
+
+}  // namespace crvx
