@@ -424,16 +424,44 @@ TEST_F(ScriptTest, ListNamesTheEncryption)
     EXPECT_TRUE(text.sOut.contains(QRegularExpression(QStringLiteral("AES-256 +secret.txt")))) << text.sOut.toStdString();
 }
 
+// Names stored without the UTF-8 flag are read in the encoding asked for; one the engine
+// does not know is a usage error that says so.
+TEST_F(ScriptTest, NameEncodingIsTheOneAskedFor)
+{
+    const fs::path archive = Make("cyrillic.zip", [](testzip::Archive& zip) {
+        zip.Add(testzip::File("\x8F\xE0\xA8\xA2\xA5\xE2.txt", "hi").Utf8(false)); // CP866
+    });
+    const struct {
+        const char* sEncoding;
+        QString sName;
+    } aCases[] = {{"CP866", QStringLiteral(u"Привет.txt")}, {"CP437", QStringLiteral(u"Åα¿óÑΓ.txt")}};
+    for (const auto& c : aCases) {
+        const Outcome r = RunCorvex({QStringLiteral("--list"), QStringLiteral("--json"), QStringLiteral("--name-encoding"),
+                                     QLatin1String(c.sEncoding), Q(archive)});
+        EXPECT_EQ(r.iExit, 0) << c.sEncoding;
+        const QJsonObject a = r.json.value(QStringLiteral("archives")).toArray()[0].toObject();
+        EXPECT_EQ(a.value(QStringLiteral("members")).toArray()[0].toObject().value(QStringLiteral("name")).toString(), c.sName)
+            << c.sEncoding;
+        EXPECT_EQ(a.value(QStringLiteral("nameEncoding")).toString(), QLatin1String(c.sEncoding));
+    }
+    const Outcome bad = RunCorvex({QStringLiteral("--test"), QStringLiteral("--name-encoding"), QStringLiteral("KLINGON"), Q(archive)});
+    EXPECT_EQ(bad.iExit, 2);
+    EXPECT_TRUE(bad.sOut.contains(QStringLiteral("KLINGON"))) << bad.sOut.toStdString();
+}
+
 // A name is one line of output, whatever it holds; the file on disk keeps the name itself.
 TEST_F(ScriptTest, ControlCharactersOfNamesAreWrittenOut)
 {
     const fs::path archive = Make("odd.zip", [](testzip::Archive& zip) {
         zip.Add(testzip::File("two\nlines\x1b[2J.txt", "x"));
+        zip.Add(testzip::File("invoice\u202Efdp.exe", "y"));
     });
     const Outcome r = RunCorvex({QStringLiteral("--list"), Q(archive)});
     EXPECT_EQ(r.iExit, 0);
     EXPECT_TRUE(r.sOut.contains(QStringLiteral("two\\nlines\\x1b[2J.txt"))) << r.sOut.toStdString();
+    EXPECT_TRUE(r.sOut.contains(QStringLiteral(u"invoice\u2039U+202E\u203Afdp.exe"))) << r.sOut.toStdString();
     EXPECT_FALSE(r.sOut.contains(QChar(0x1b)));
+    EXPECT_FALSE(r.sOut.contains(QChar(0x202E)));
     const Outcome json = RunCorvex({QStringLiteral("--list"), QStringLiteral("--json"), Q(archive)});
     EXPECT_EQ(json.json.value(QStringLiteral("archives")).toArray()[0].toObject().value(QStringLiteral("members")).toArray()[0]
                   .toObject().value(QStringLiteral("name")).toString(),
