@@ -1,6 +1,7 @@
 #include "cli/PasswordSource.h"
 
 #include "cli/ScriptText.h"
+#include "cli/StopSignal.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -50,15 +52,22 @@ private:
 };
 
 // One line from standard input, byte by byte so nothing after it is taken; nothing at the
-// end of input or when a signal interrupts the read.
+// end of input or once the run is stopped. The stop is looked at between short waits: a
+// signal that comes just before a blocking read would not interrupt it.
 std::optional<std::string> ReadLine()
 {
     std::string s;
     for (;;) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        const int iReady = poll(&p, 1, 100);
+        if (StopSignal::Stopped())
+            return std::nullopt;
+        if (iReady == 0 || (iReady < 0 && errno == EINTR))
+            continue;
         char c = 0;
         const ssize_t n = read(STDIN_FILENO, &c, 1);
         if (n < 0)
-            return std::nullopt; // EINTR included: Ctrl+C declines
+            return std::nullopt; // a read that fails declines
         if (n == 0)
             return s.empty() ? std::nullopt : std::optional<std::string>(s);
         if (c == '\n')

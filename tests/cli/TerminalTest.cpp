@@ -127,6 +127,23 @@ TEST(TerminalTest, PasswordIsAskedWithoutEchoAndAWrongOneAgain)
     EXPECT_TRUE(fs::exists(dir / "out/secret.txt"));
 }
 
+TEST(TerminalTest, CtrlCAtThePasswordPromptStopsTheRun)
+{
+    testzip::ScratchDir dir("terminal");
+    testzip::Archive zip;
+    zip.Add(testzip::File("secret.txt", "hidden words").Encrypt(testzip::Crypto::ZipCrypto, "pw"));
+    zip.Add(testzip::File("after.txt", "after"));
+    zip.WriteTo(dir / "secret.zip");
+
+    TerminalRun run({"--extract-to", (dir / "out").string(), (dir / "secret.zip").string()});
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.ReadUntil("secret.txt: ")) << run.Seen();
+    kill(run.Pid(), SIGINT);
+    EXPECT_EQ(run.Wait(), 130) << run.Seen();
+    EXPECT_FALSE(fs::exists(dir / "out/secret.txt"));
+    EXPECT_FALSE(fs::exists(dir / "out/after.txt")) << "the run stopped at the prompt";
+}
+
 TEST(TerminalTest, ProgressLineShowsAndCtrlCStopsInsideTheMember)
 {
     testzip::ScratchDir dir("terminal");
