@@ -13,12 +13,13 @@
 
 namespace {
 
-constexpr int kExitEngineMissing = 1;
-
-QString Tr(const char* sText)
+// The texts of this file, for the translation.
+class Texts
 {
-    return QCoreApplication::translate("CommandLine", sText);
-}
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+};
+
+constexpr int kExitEngineMissing = 1;
 
 // The options QGuiApplication, QApplication and the xcb platform take off the command line,
 // and whether a value follows. Both "-name" and "--name" are theirs; "-style=x" too.
@@ -69,7 +70,7 @@ QStringList WithoutToolkitOptions(const QStringList& vArguments)
 
 QString ExitStatusHelp()
 {
-    return Tr("Exit status (without the window):\n"
+    return Texts::tr("Exit status (without the window):\n"
               "  0    all good\n"
               "  1    warnings only: some members were skipped (an unsafe name, an unknown\n"
               "       method)\n"
@@ -91,18 +92,21 @@ QString LocalPathOf(const QString& sArgument, QString& sError)
     if (!bFileUrl && !url.match(sArgument).hasMatch())
         return QFileInfo(sArgument).absoluteFilePath();
     const QUrl u(sArgument, QUrl::StrictMode);
-    if (!u.isValid() || u.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0) {
-        sError = Tr("%1: only local files can be opened, not %2 addresses.")
-                     .arg(sArgument, u.isValid() ? u.scheme() : Tr("such"));
+    if (!u.isValid()) {
+        sError = Texts::tr("%1: not a valid address; only local files can be opened.").arg(sArgument);
+        return {};
+    }
+    if (u.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0) {
+        sError = Texts::tr("%1: only local files can be opened, not %2 addresses.").arg(sArgument, u.scheme());
         return {};
     }
     if (!u.host().isEmpty() && u.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
-        sError = Tr("%1: the file is on another machine (%2); only local files can be opened.")
+        sError = Texts::tr("%1: the file is on another machine (%2); only local files can be opened.")
                      .arg(sArgument, u.host());
         return {};
     }
     if (u.path().isEmpty() || !u.path().startsWith(QLatin1Char('/'))) {
-        sError = Tr("%1: the address names no file.").arg(sArgument);
+        sError = Texts::tr("%1: the address names no file.").arg(sArgument);
         return {};
     }
     return QFileInfo(u.path()).absoluteFilePath();
@@ -118,12 +122,12 @@ QString VersionText(bool& bEngineFound)
         OleDate dDate = 0;
         QString sExtraInfo;
         cUnzip().GetVersion(lMajor, lMinor, lRevision, dDate, sExtraInfo);
-        sText += Tr("Unzip engine %1.%2.%3").arg(lMajor).arg(lMinor).arg(lRevision);
+        sText += Texts::tr("Unzip engine %1.%2.%3").arg(lMajor).arg(lMinor).arg(lRevision);
         if (!sExtraInfo.trimmed().isEmpty())
             sText += QLatin1Char(' ') + sExtraInfo.trimmed();
         bEngineFound = true;
     } catch (const CorvexError& e) {
-        sText += Tr("Unzip engine not available: %1").arg(e.Description());
+        sText += Texts::tr("Unzip engine not available: %1").arg(e.Description());
         bEngineFound = false;
     }
     return sText + QLatin1Char('\n');
@@ -133,36 +137,43 @@ CommandLine ParseCommandLine(const QStringList& vArguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        Tr("Lists, tests and extracts the members of ZIP archives.") + QLatin1Char('\n') +
-        Tr("Without options it opens the window, with ARCHIVE listed. --test, --list,\n"
-           "--extract-to and --extract-here work without the window and without a display."));
+        Texts::tr("Lists, tests and extracts the members of ZIP archives.") + QLatin1Char('\n') +
+        Texts::tr("Without options it opens the window, with ARCHIVE listed. --test, --list,\n"
+                  "--extract-to and --extract-here work without the window and without a display."));
     // Not addHelpOption(): its --help-all would list the toolkit's options as ours.
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")}, Tr("Show this help and leave."));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  Texts::tr("Show this help and leave."));
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption test(QStringLiteral("test"), Tr("Test each archive: a line per damaged member and one per archive."));
-    const QCommandLineOption list(QStringLiteral("list"), Tr("List the members of each archive."));
-    const QCommandLineOption extractTo(QStringLiteral("extract-to"),
-                                       Tr("Extract each archive into DIR (made when missing), keeping the members' folders."),
-                                       QStringLiteral("DIR"));
+    const QCommandLineOption test(QStringLiteral("test"),
+                                  Texts::tr("Test each archive: a line per damaged member and one per archive."));
+    const QCommandLineOption list(QStringLiteral("list"), Texts::tr("List the members of each archive."));
+    const QCommandLineOption extractTo(
+        QStringLiteral("extract-to"),
+        Texts::tr("Extract each archive into DIR (made when missing), keeping the members' folders."),
+        QStringLiteral("DIR"));
     const QCommandLineOption extractHere(
         QStringLiteral("extract-here"),
-        Tr("Extract each archive beside it, into a new folder named after it; an archive that holds one top "
-           "folder only is extracted as it is."));
-    const QCommandLineOption flat(QStringLiteral("flat"), Tr("Extract every member straight into the folder, without its folders."));
-    const QCommandLineOption overwrite(QStringLiteral("overwrite"), Tr("Replace existing files (kept otherwise)."));
-    const QCommandLineOption json(QStringLiteral("json"),
-                                  Tr("Print one JSON document: every member with its outcome and reason, and the totals."));
+        Texts::tr("Extract each archive beside it, into a new folder named after it; an archive that holds one "
+                  "top folder only is extracted as it is."));
+    const QCommandLineOption flat(QStringLiteral("flat"),
+                                  Texts::tr("Extract every member straight into the folder, without its folders."));
+    const QCommandLineOption overwrite(QStringLiteral("overwrite"), Texts::tr("Replace existing files (kept otherwise)."));
+    const QCommandLineOption json(
+        QStringLiteral("json"),
+        Texts::tr("Print one JSON document: every member with its outcome and reason, and the totals."));
     const QCommandLineOption nameEncoding(
         QStringLiteral("name-encoding"),
-        Tr("Read names that are not marked as UTF-8 in this encoding (e.g. CP437, CP932, GBK, CP866); detected "
-           "when not given."),
+        Texts::tr("Read names that are not marked as UTF-8 in this encoding (e.g. CP437, CP932, GBK, CP866); "
+                  "detected when not given."),
         QStringLiteral("NAME"));
-    const QCommandLineOption passwordFile(QStringLiteral("password-file"),
-                                          Tr("Read the password from the first line of FILE (asked on the terminal otherwise)."),
-                                          QStringLiteral("FILE"));
+    const QCommandLineOption passwordFile(
+        QStringLiteral("password-file"),
+        Texts::tr("Read the password from the first line of FILE (asked on the terminal otherwise)."),
+        QStringLiteral("FILE"));
     parser.addOptions({test, list, extractTo, extractHere, flat, overwrite, json, nameEncoding, passwordFile});
-    parser.addPositionalArgument(QStringLiteral("ARCHIVE"), Tr("The ZIP archive to open; several with --test, --list or --extract-*."),
+    parser.addPositionalArgument(QStringLiteral("ARCHIVE"),
+                                 Texts::tr("The ZIP archive to open; several with --test, --list or --extract-*."),
                                  QStringLiteral("[ARCHIVE...]"));
 
     CommandLine result;
@@ -204,7 +215,7 @@ CommandLine ParseCommandLine(const QStringList& vArguments)
             r.eMode = eMode;
         }
     if (vModes.size() > 1)
-        return usageError(Tr("%1 cannot be combined; give one of them.").arg(vModes.join(QStringLiteral(", "))));
+        return usageError(Texts::tr("%1 cannot be combined; give one of them.").arg(vModes.join(QStringLiteral(", "))));
     const QString sMode = vModes.isEmpty() ? QString() : vModes.first();
     const bool bExtract = r.eMode == ScriptRequest::Mode::ExtractTo || r.eMode == ScriptRequest::Mode::ExtractHere;
 
@@ -218,9 +229,9 @@ CommandLine ParseCommandLine(const QStringList& vArguments)
     for (const auto& [pOption, bFits] : aNeedsMode)
         if (parser.isSet(*pOption) && !bFits)
             return usageError(bExtract || r.eMode == ScriptRequest::Mode::None
-                                  ? Tr("--%1 goes with --test, --list, --extract-to or --extract-here.")
+                                  ? Texts::tr("--%1 goes with --test, --list, --extract-to or --extract-here.")
                                         .arg(pOption->names().first())
-                                  : Tr("--%1 goes with --extract-to or --extract-here, not with %2.")
+                                  : Texts::tr("--%1 goes with --extract-to or --extract-here, not with %2.")
                                         .arg(pOption->names().first(), sMode));
 
     QString sUrlError;
@@ -236,12 +247,12 @@ CommandLine ParseCommandLine(const QStringList& vArguments)
     if (sNameEncoding.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0)
         sNameEncoding.clear();
     else if (parser.isSet(nameEncoding) && sNameEncoding.isEmpty())
-        return usageError(Tr("--name-encoding needs an encoding name."));
+        return usageError(Texts::tr("--name-encoding needs an encoding name."));
 
     if (r.eMode == ScriptRequest::Mode::None) {
         result.sNameEncoding = sNameEncoding;
         if (vArchives.size() > 1)
-            return usageError(Tr("Only one archive can be opened at a time."));
+            return usageError(Texts::tr("Only one archive can be opened at a time."));
         // Relative to where the program was started, as a file manager or shell means it; the
         // recent list keeps the full path like the Open dialog gives it.
         if (!vArchives.isEmpty())
@@ -250,19 +261,19 @@ CommandLine ParseCommandLine(const QStringList& vArguments)
     }
 
     if (vArchives.isEmpty())
-        return usageError(Tr("%1 needs an archive.").arg(sMode));
+        return usageError(Texts::tr("%1 needs an archive.").arg(sMode));
     r.vArchives = vArchives;
     if (r.eMode == ScriptRequest::Mode::ExtractTo) {
         const QString sFolder = parser.value(extractTo);
         if (sFolder.trimmed().isEmpty())
-            return usageError(Tr("--extract-to needs a folder."));
+            return usageError(Texts::tr("--extract-to needs a folder."));
         r.sFolder = LocalPathOf(sFolder, sUrlError);
         if (r.sFolder.isEmpty())
             return usageError(sUrlError);
     }
     if (parser.isSet(passwordFile)) {
         if (parser.value(passwordFile).isEmpty())
-            return usageError(Tr("--password-file needs a file."));
+            return usageError(Texts::tr("--password-file needs a file."));
         r.sPasswordFile = LocalPathOf(parser.value(passwordFile), sUrlError);
         if (r.sPasswordFile.isEmpty())
             return usageError(sUrlError);

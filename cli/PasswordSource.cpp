@@ -16,10 +16,11 @@
 
 namespace {
 
-QString Tr(const char* sText)
+// The texts of this file, for the translation.
+class Texts
 {
-    return QCoreApplication::translate("Script", sText);
-}
+    Q_DECLARE_TR_FUNCTIONS(Script)
+};
 
 // A password file holds one line; anything longer than this is not one.
 constexpr qint64 kMaxPasswordFile = 64 * 1024;
@@ -82,12 +83,12 @@ bool PasswordSource::ReadFile(const QString& sFile, QString& sError)
 {
     QFile f(sFile);
     if (!f.open(QIODevice::ReadOnly)) {
-        sError = Tr("cannot read the password file %1: %2").arg(TerminalText(sFile), f.errorString());
+        sError = Texts::tr("cannot read the password file %1: %2").arg(TerminalText(sFile), f.errorString());
         return false;
     }
     QByteArray bytes = f.read(kMaxPasswordFile + 1);
     if (bytes.size() > kMaxPasswordFile) {
-        sError = Tr("the password file %1 is too large to hold a password").arg(TerminalText(sFile));
+        sError = Texts::tr("the password file %1 is too large to hold a password").arg(TerminalText(sFile));
         return false;
     }
     const qsizetype iEnd = bytes.indexOf('\n');
@@ -96,7 +97,7 @@ bool PasswordSource::ReadFile(const QString& sFile, QString& sError)
     if (bytes.endsWith('\r'))
         bytes.chop(1);
     if (bytes.isEmpty()) {
-        sError = Tr("the password file %1 holds no password on its first line").arg(TerminalText(sFile));
+        sError = Texts::tr("the password file %1 holds no password on its first line").arg(TerminalText(sFile));
         return false;
     }
     m_sPassword = QString::fromLocal8Bit(bytes);
@@ -123,7 +124,7 @@ std::optional<QString> PasswordSource::Ask(const QString& sArchive, const QStrin
     const int iTerminal = open("/dev/tty", O_WRONLY | O_CLOEXEC);
     const int iOut = iTerminal >= 0 ? iTerminal : STDERR_FILENO;
     // The engine's prompt names the member (and says so when the last password was wrong).
-    const QString sAsk = sPrompt.trimmed().isEmpty() ? Tr("Password for %1").arg(sMember) : sPrompt.trimmed();
+    const QString sAsk = sPrompt.trimmed().isEmpty() ? Texts::tr("Password for %1").arg(sMember) : sPrompt.trimmed();
     const QString sText = TerminalText(sArchive) + QStringLiteral(": ") + TerminalText(sAsk) + QStringLiteral(": ");
     const QByteArray prompt = sText.toLocal8Bit();
     std::optional<std::string> line;

@@ -9,10 +9,11 @@
 
 namespace {
 
-QString Tr(const char* sText)
+// The texts of this file, for the translation.
+class Texts
 {
-    return QCoreApplication::translate("Script", sText);
-}
+    Q_DECLARE_TR_FUNCTIONS(Script)
+};
 
 const char* OutcomeName(int32_t eOutcome)
 {
@@ -67,13 +68,13 @@ QString ListingLines(const ArchiveReport& r)
 {
     QString s;
     const QString sHeader = QStringLiteral("%1  %2  %3  %4  %5  %6  %7\n")
-                                .arg(Tr("Size"), 14)
-                                .arg(Tr("Packed"), 14)
-                                .arg(Tr("Modified"), -16)
-                                .arg(Tr("Method"), -10)
-                                .arg(Tr("CRC-32"), -8)
-                                .arg(Tr("Encryption"), -10)
-                                .arg(Tr("Name"));
+                                .arg(Texts::tr("Size"), 14)
+                                .arg(Texts::tr("Packed"), 14)
+                                .arg(Texts::tr("Modified"), -16)
+                                .arg(Texts::tr("Method"), -10)
+                                .arg(Texts::tr("CRC-32"), -8)
+                                .arg(Texts::tr("Encryption"), -10)
+                                .arg(Texts::tr("Name"));
     s += sHeader;
     int64_t lSize = 0;
     int64_t lPacked = 0;
@@ -92,7 +93,7 @@ QString ListingLines(const ArchiveReport& r)
                  .arg(m.bEncrypted ? QString::fromLatin1(EncryptionName(m.eEncryption)) : QStringLiteral("-"), -10)
                  .arg(sName);
     }
-    s += Tr("%1: %2 members, %3 bytes, %4 bytes packed\n")
+    s += Texts::tr("%1: %2 members, %3 bytes, %4 bytes packed\n")
              .arg(TerminalText(r.sArchive))
              .arg(static_cast<qint64>(r.vListed.size()))
              .arg(lSize)
@@ -118,7 +119,9 @@ QString ReportLines(ScriptRequest::Mode eMode, const ArchiveReport& r)
     const QString sArchive = TerminalText(r.sArchive);
     if (r.iStatus != 0 && !r.sReason.isEmpty() && r.lMembers == 0 && !r.bListed) {
         // The archive failed as a whole.
-        const QString sWhat = r.iStatus == 3 ? Tr("cannot open") : r.iStatus >= 128 ? Tr("stopped") : Tr("failed");
+        const QString sWhat = r.iStatus == 3      ? Texts::tr("cannot open")
+                              : r.iStatus >= 128 ? Texts::tr("stopped")
+                                                 : Texts::tr("failed");
         return ReasonLines(sArchive, sWhat, r.sReason);
     }
     if (eMode == ScriptRequest::Mode::List)
@@ -129,7 +132,7 @@ QString ReportLines(ScriptRequest::Mode eMode, const ArchiveReport& r)
         if (m.eOutcome == MemberDone)
             continue;
         if (m.eOutcome == MemberKept) {
-            s += Tr("%1: %2: kept the existing file\n").arg(sArchive, TerminalText(m.sName));
+            s += Texts::tr("%1: %2: kept the existing file\n").arg(sArchive, TerminalText(m.sName));
             continue;
         }
         const QString sReason = m.sReason.isEmpty() ? QString::fromLatin1(OutcomeName(m.eOutcome)) : TerminalText(m.sReason);
@@ -143,26 +146,26 @@ QString ReportLines(ScriptRequest::Mode eMode, const ArchiveReport& r)
     const int64_t lDone = r.aOutcomes[MemberDone];
     QString sClosing;
     if (r.iStatus >= 128)
-        sClosing = Tr("stopped: ");
+        sClosing = Texts::tr("stopped: ");
     if (eMode == ScriptRequest::Mode::Test) {
         // Declined and stopped members were not tested.
         const int64_t lTested = r.lMembers - lDeclined - r.aOutcomes[MemberStopped];
-        sClosing += (lTested == 1 ? Tr("%1 member tested") : Tr("%1 members tested")).arg(lTested);
+        sClosing += (lTested == 1 ? Texts::tr("%1 member tested") : Texts::tr("%1 members tested")).arg(lTested);
         if (lFailed == 0)
-            sClosing += Tr(", no errors");
+            sClosing += Texts::tr(", no errors");
         if (lFailed > 0)
-            sClosing += Tr(", %1 with errors").arg(lFailed);
+            sClosing += Texts::tr(", %1 with errors").arg(lFailed);
     } else {
-        sClosing += (lDone == 1 ? Tr("%1 member extracted to %2") : Tr("%1 members extracted to %2"))
+        sClosing += (lDone == 1 ? Texts::tr("%1 member extracted to %2") : Texts::tr("%1 members extracted to %2"))
                         .arg(lDone)
                         .arg(TerminalText(r.sFolder));
         if (lKept > 0)
-            sClosing += Tr(", %1 existing files kept").arg(lKept);
+            sClosing += Texts::tr(", %1 existing files kept").arg(lKept);
         if (lFailed > 0)
-            sClosing += Tr(", %1 failed").arg(lFailed);
+            sClosing += Texts::tr(", %1 failed").arg(lFailed);
     }
     if (lDeclined > 0)
-        sClosing += Tr(", %1 skipped without a password").arg(lDeclined);
+        sClosing += Texts::tr(", %1 skipped without a password").arg(lDeclined);
     return s + sArchive + QStringLiteral(": ") + sClosing + QLatin1Char('\n');
 }
 
