@@ -192,11 +192,11 @@ ArchiveReport RunArchive(const ScriptRequest& tRequest, const QString& sArchive,
             cArchive.Directory();
             tReport.sNameEncoding = cArchive.ArchiveNameEncoding();
             const int32_t lResult = cArchive.LastResult();
-            if (lResult == EngineNotFound || lResult == EngineBadParameter || tRequest.eMode == Mode::List) {
+            const bool bStopped = StopSignal::Stopped();
+            if (lResult == EngineNotFound || lResult == EngineBadParameter || tRequest.eMode == Mode::List || bStopped) {
                 if (tRequest.eMode == Mode::List && lResult != EngineNotFound && lResult != EngineBadParameter)
                     CollectListing(cArchive, tReport);
-                tReport.iStatus = ExitStatus::Worse(StatusOfResult(lResult),
-                                                    StopSignal::Stopped() ? ExitStatus::kInterrupted : ExitStatus::kOk);
+                tReport.iStatus = bStopped ? ExitStatus::kInterrupted : StatusOfResult(lResult);
                 if (tReport.iStatus != ExitStatus::kOk)
                     tReport.sReason = sink.FirstLines();
                 return tReport;
