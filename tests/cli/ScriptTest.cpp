@@ -335,6 +335,16 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"DamagedMemberLeavesNothing", {}, false, [](ScriptTest& t) { return t.Damaged(); }, {}, 2,
                     {QStringLiteral("out/"), QStringLiteral("out/first.txt"), QStringLiteral("out/last.txt")}, {{"out/last.txt", "last"}},
                     QStringLiteral("damaged.zip: bad.txt: "), {2, 0, 1}},
+        // A name that would climb out of the folder is skipped: a warning, and nothing outside.
+        ExtractCase{"UnsafeNameIsAWarning", {}, false,
+                    [](ScriptTest& t) {
+                        return t.Make("unsafe.zip", [](testzip::Archive& zip) {
+                            zip.Add(testzip::File("../evil.txt", "evil"));
+                            zip.Add(testzip::File("ok.txt", "ok"));
+                        });
+                    },
+                    {}, 1, {QStringLiteral("out/"), QStringLiteral("out/ok.txt")}, {{"out/ok.txt", "ok"}},
+                    QStringLiteral("unsafe.zip: ../evil.txt: "), {1, 0, 1}},
         ExtractCase{"PasswordFromAFile",
                     {QStringLiteral("--password-file"), QStringLiteral("pw.txt")},
                     false,
