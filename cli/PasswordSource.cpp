@@ -86,7 +86,8 @@ bool PasswordSource::ReadFile(const QString& sFile, QString& sError)
         sError = Texts::tr("cannot read the password file %1: %2").arg(TerminalText(sFile), f.errorString());
         return false;
     }
-    QByteArray bytes = f.read(kMaxPasswordFile + 1);
+    // The first line only; readLine waits for it also from a pipe (--password-file <(pass x)).
+    QByteArray bytes = f.readLine(kMaxPasswordFile + 1);
     if (bytes.size() > kMaxPasswordFile) {
         sError = Texts::tr("the password file %1 is too large to hold a password").arg(TerminalText(sFile));
         return false;

@@ -43,13 +43,14 @@ QProcessEnvironment ScriptEnvironment()
     return env;
 }
 
-Outcome RunCorvex(const QStringList& vArguments, const QString& sFolder = {})
+Outcome RunCorvex(const QStringList& vArguments, const QString& sFolder = {}, const QByteArray& input = {})
 {
     QProcess p;
     p.setProcessEnvironment(ScriptEnvironment());
     if (!sFolder.isEmpty())
         p.setWorkingDirectory(sFolder);
     p.start(QStringLiteral(CORVEX_PROGRAM), vArguments);
+    p.write(input);
     p.closeWriteChannel();
     Outcome r;
     if (!p.waitForFinished(60000)) {
@@ -487,6 +488,16 @@ TEST_F(ScriptTest, OutputThatCannotBeWrittenFails)
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 8);
     EXPECT_TRUE(p.readAllStandardError().contains("cannot write the output"));
+}
+
+// A pipe does as well as a file: the password never needs to be in a file on disk.
+TEST_F(ScriptTest, PasswordFromStandardInput)
+{
+    const Outcome r = RunCorvex({QStringLiteral("--test"), QStringLiteral("--password-file"), QStringLiteral("/dev/stdin"),
+                                 Q(Encrypted())},
+                                {}, QByteArrayLiteral("right horse\n"));
+    EXPECT_EQ(r.iExit, 0) << r.sOut.toStdString() << r.sErr.toStdString();
+    EXPECT_TRUE(r.sOut.contains(QStringLiteral("2 members tested, no errors"))) << r.sOut.toStdString();
 }
 
 TEST_F(ScriptTest, AnUnreadablePasswordFileIsAUsageError)
