@@ -56,8 +56,9 @@ QString WithSlashes(QString s)
 class Sink final : public cUnzipEvents, public cUnzipOutcomes
 {
 public:
-    Sink(cUnzip& cArchive, ArchiveReport& tReport, PasswordSource& tPasswords, ProgressLine& tProgress, bool bAll)
-        : m_cArchive(cArchive), m_tReport(tReport), m_tPasswords(tPasswords), m_tProgress(tProgress), m_bAll(bAll)
+    Sink(cUnzip& cArchive, ArchiveReport& tReport, PasswordSource& tPasswords, ProgressLine& tProgress,
+         ReportWriter& tWriter)
+        : m_cArchive(cArchive), m_tReport(tReport), m_tPasswords(tPasswords), m_tProgress(tProgress), m_tWriter(tWriter)
     {
     }
 
@@ -102,17 +103,15 @@ public:
         if (eOutcome >= 0 && eOutcome < static_cast<int32_t>(std::size(m_tReport.aOutcomes)))
             ++m_tReport.aOutcomes[eOutcome];
         ++m_tReport.lMembers;
-        if (eOutcome == MemberFailed && tReport.eResult == EngineWarning)
-            ++m_tReport.lFailedWarnings;
         m_iMembers = ExitStatus::Worse(m_iMembers, StatusOfMember(eOutcome, tReport.eResult));
-        if (!m_bAll && eOutcome == MemberDone)
+        if (eOutcome == MemberDone && !m_tWriter.WantsEveryMember())
             return;
         MemberResult r;
         r.sName = QString::fromLocal8Bit(tReport.sName.data(), static_cast<qsizetype>(tReport.sName.size()));
         r.eOutcome = eOutcome;
         r.eResult = tReport.eResult;
         r.sReason = tReport.Reason();
-        m_tReport.vMembers.push_back(std::move(r));
+        m_tWriter.Member(m_tReport, r);
     }
 
     int MembersStatus() const { return m_iMembers; }
@@ -123,17 +122,18 @@ private:
     ArchiveReport& m_tReport;
     PasswordSource& m_tPasswords;
     ProgressLine& m_tProgress;
-    bool m_bAll;
+    ReportWriter& m_tWriter;
     int m_iMembers = ExitStatus::kOk;
     QStringList m_vLines;
 };
 
-void CollectListing(const cUnzip& cArchive, ArchiveReport& tReport)
+// Each entry to the writer as it is read; nothing of it is kept here.
+void WriteListing(const cUnzip& cArchive, ArchiveReport& tReport, ReportWriter& tWriter)
 {
+    tReport.bListed = true;
     const int32_t lCount = cArchive.FileCount();
-    tReport.vListed.reserve(static_cast<size_t>(lCount));
+    ListedMember m;
     for (int32_t i = 1; i <= lCount; ++i) {
-        ListedMember m;
         const QString sFolder = WithSlashes(cArchive.FileDirectory(i));
         m.sName = sFolder.isEmpty() ? cArchive.Filename(i) : sFolder + QLatin1Char('/') + cArchive.Filename(i);
         m.lSize = cArchive.FileSize(i);
@@ -144,10 +144,12 @@ void CollectListing(const cUnzip& cArchive, ArchiveReport& tReport)
         m.bEncrypted = cArchive.FileEncrypted(i);
         m.eEncryption = m.bEncrypted ? cArchive.FileEncryption(i) : EncryptionNone;
         m.bLink = cArchive.FileIsLink(i);
-        m.sLinkTarget = cArchive.FileLinkTarget(i);
-        tReport.vListed.push_back(std::move(m));
+        m.sLinkTarget = m.bLink ? cArchive.FileLinkTarget(i) : QString();
+        ++tReport.lListed;
+        tReport.lListedSize += m.lSize;
+        tReport.lListedPacked += m.lPacked;
+        tWriter.Listed(tReport, m);
     }
-    tReport.bListed = true;
 }
 
 QStringList EntryPaths(const cUnzip& cArchive)
@@ -165,14 +167,14 @@ QStringList EntryPaths(const cUnzip& cArchive)
 } // namespace
 
 ArchiveReport RunArchive(const ScriptRequest& tRequest, const QString& sArchive, PasswordSource& tPasswords,
-                         ProgressLine& tProgress)
+                         ProgressLine& tProgress, ReportWriter& tWriter)
 {
     using Mode = ScriptRequest::Mode;
     ArchiveReport tReport;
     tReport.sArchive = sArchive;
 
     cUnzip cArchive;
-    Sink sink(cArchive, tReport, tPasswords, tProgress, tRequest.bJson);
+    Sink sink(cArchive, tReport, tPasswords, tProgress, tWriter);
     cArchive.SetEvents(&sink);
     cArchive.SetOutcomes(&sink);
     cArchive.SetStopFlag(StopSignal::Flag());
@@ -195,7 +197,7 @@ ArchiveReport RunArchive(const ScriptRequest& tRequest, const QString& sArchive,
             const bool bStopped = StopSignal::Stopped();
             if (lResult == EngineNotFound || lResult == EngineBadParameter || tRequest.eMode == Mode::List || bStopped) {
                 if (tRequest.eMode == Mode::List && lResult != EngineNotFound && lResult != EngineBadParameter)
-                    CollectListing(cArchive, tReport);
+                    WriteListing(cArchive, tReport, tWriter);
                 tReport.iStatus = bStopped ? ExitStatus::kInterrupted : StatusOfResult(lResult);
                 if (tReport.iStatus != ExitStatus::kOk)
                     tReport.sReason = sink.FirstLines();

@@ -8,6 +8,7 @@
 class PasswordSource;
 class ProgressLine;
 
-// bAll: keep every member's result (for JSON), else only those that did not end well.
+// Members go to tWriter as the engine reports them; the report holds the archive's outcome
+// and counts (the caller hands it to tWriter's ArchiveEnded).
 ArchiveReport RunArchive(const ScriptRequest& tRequest, const QString& sArchive, PasswordSource& tPasswords,
-                         ProgressLine& tProgress);
+                         ProgressLine& tProgress, ReportWriter& tWriter);

@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -34,29 +33,22 @@ int RunScript(const ScriptRequest& tRequest)
     }
 
     ProgressLine progress;
-    std::vector<ArchiveReport> vReports;
+    const std::unique_ptr<ReportWriter> pWriter =
+        tRequest.bJson ? MakeJsonWriter(tRequest.eMode) : MakeLineWriter(tRequest.eMode, progress);
     int iStatus = ExitStatus::kOk;
-    int iOutputError = 0;
     for (const QString& sArchive : tRequest.vArchives) {
         if (StopSignal::Stopped())
             break;
-        ArchiveReport tReport = RunArchive(tRequest, sArchive, passwords, progress);
+        const ArchiveReport tReport = RunArchive(tRequest, sArchive, passwords, progress, *pWriter);
         iStatus = ExitStatus::Worse(iStatus, tReport.iStatus);
-        if (tRequest.bJson) {
-            vReports.push_back(std::move(tReport));
-            continue;
-        }
-        ProgressLine::Pause pause(progress);
-        if (!WriteText(stdout, ReportLines(tRequest.eMode, tReport)) && iOutputError == 0)
-            iOutputError = errno;
+        pWriter->ArchiveEnded(tReport);
     }
     if (StopSignal::Stopped())
         iStatus = ExitStatus::kInterrupted;
-    if (tRequest.bJson && !WriteBytes(stdout, ReportJson(tRequest.eMode, vReports, iStatus)) && iOutputError == 0)
-        iOutputError = errno;
-    if (iOutputError != 0) {
+    pWriter->RunEnded(iStatus);
+    if (pWriter->Error() != 0) {
         Complain(QCoreApplication::translate("Script", "cannot write the output: %1")
-                     .arg(QString::fromLocal8Bit(std::strerror(iOutputError))));
+                     .arg(QString::fromLocal8Bit(std::strerror(pWriter->Error()))));
         iStatus = ExitStatus::Worse(iStatus, ExitStatus::kWriteFailed);
     }
     if (iStatus == ExitStatus::kInterrupted && StopSignal::Signal() != 0)
