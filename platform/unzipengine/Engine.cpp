@@ -98,6 +98,12 @@ extern "C" CRVXZIP10_API int32_t Wiz_SingleEntryUnzipEx(int32_t lIncludeCount, N
     return reporter.Result();
 }
 
+// The build sets the date (reproducibly in package builds); other builds of this file, such as
+// the fuzz harnesses', take the compiler's.
+#ifndef CRVX_BUILD_DATE
+#define CRVX_BUILD_DATE __DATE__
+#endif
+
 extern "C" CRVXZIP10_API int32_t UzpVersion2(EngineVersion* pVersion)
 {
     if (!pVersion)
@@ -105,7 +111,7 @@ extern "C" CRVXZIP10_API int32_t UzpVersion2(EngineVersion* pVersion)
     std::memset(pVersion->FirstText, 0, sizeof pVersion->FirstText);
     std::strncpy(pVersion->FirstText, "crvx-lz", sizeof pVersion->FirstText - 1);
     std::memset(pVersion->SecondText, 0, sizeof pVersion->SecondText);
-    std::strncpy(pVersion->SecondText, __DATE__, sizeof pVersion->SecondText - 1);
+    std::strncpy(pVersion->SecondText, CRVX_BUILD_DATE, sizeof pVersion->SecondText - 1);
     std::memcpy(pVersion->Group4, kVersion, sizeof kVersion);
     pVersion->Group4[3] = 0;
     return 0;

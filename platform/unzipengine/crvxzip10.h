@@ -305,9 +305,9 @@ enum MemberOutcome {
  * first check are made after every file and folder of the call; their outcome comes then,
  * after the other members'.
  *
- * The results record counts files (not folders): MembersDone the MemberDone ones,
- * MembersSkipped the MemberKept and MemberDeclined ones, MembersFailed the MemberFailed
- * ones; a MemberStopped member counts in none. */
+ * The results record counts files and links (a folder only when it could not be made):
+ * MembersDone the MemberDone ones, MembersSkipped the MemberKept and MemberDeclined ones,
+ * MembersFailed the MemberFailed ones; a MemberStopped member counts in none. */
 typedef void (*MemberOutcomeCallbackType)(void* pContext, const char* sName, int32_t eOutcome,
                                           int32_t eResult, const char* sReason);
 
@@ -326,7 +326,8 @@ enum MemberEncryption {
  * returns. */
 typedef struct MemberDetails {
     uint32_t StructureSize;   /* sizeof(MemberDetails) */
-    uint32_t Method;          /* the compression method number of the archive */
+    uint32_t Method;          /* the compression method number as stored (for a WinZip AES
+                                 member the one in its AES extra, not 99) */
     uint32_t UnixMode;        /* st_mode bits (type and permissions) when HasUnixMode */
     int32_t HasUnixMode;      /* 1 when the archive stores Unix attributes */
     int32_t Encryption;       /* a MemberEncryption */
@@ -375,7 +376,9 @@ typedef struct UnzipExtras {
     /* Names (and the comment) without the UTF-8 flag or a Unicode path extra: null or ""
      * detects the likeliest encoding over all such names of the archive (CP437 when nothing
      * is likelier); otherwise an encoding name such as "CP932", "GBK", "CP866", "UTF-8",
-     * "ISO-8859-2" (EngineBadParameter for one the engine does not know). */
+     * "ISO-8859-2" (EngineBadParameter for one the engine does not know, or one that does
+     * not keep ASCII as it is). Include and exclude names are matched against the names as
+     * decoded: a caller that listed with a chosen encoding extracts with the same one. */
     const char* NameEncoding;
 } UnzipExtras;
 

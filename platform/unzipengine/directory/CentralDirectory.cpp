@@ -254,35 +254,14 @@ bool CentralDirectory::DecodeLegacy()
 {
     if (m_encoding.Detecting())
         m_encoding.Detect(m_legacyRaw, IsAscii(m_rawComment) ? std::string_view() : std::string_view(m_rawComment));
-    size_t replaced = 0;
-    std::string list = m_encoding.DecodeList(m_legacyRaw, &replaced);
-    if (replaced && m_encoding.Detecting() && m_encoding.Name() != "CP437") {
+    for (;;) {
+        size_t replaced = 0;
+        if (!StoreLegacyNames(replaced))
+            return false;
+        if (!replaced || !m_encoding.Detecting() || m_encoding.Name() == "CP437")
+            break;
         // The detected encoding does not read every byte: it was a guess.
         m_encoding.GiveUp();
-        list = m_encoding.DecodeList(m_legacyRaw, nullptr);
-    }
-    // One name per '\n' unless a name holds one itself: then name by name.
-    const bool split = static_cast<size_t>(std::count(list.begin(), list.end(), '\n')) == m_legacy.size();
-    size_t at = 0;
-    for (const auto& [index, rawAt] : m_legacy) {
-        Member& m = m_members[index];
-        size_t length;
-        char* out;
-        const size_t end = split ? list.find('\n', at) : std::string::npos;
-        // A piece longer than the name alone could become means the split went wrong there.
-        if (split && end - at <= NameEncoding::MaxOutput(m.rawNameLength)) {
-            length = end - at;
-            out = m_names.Reserve(length);
-            std::memcpy(out, list.data() + at, length);
-            at = end + 1;
-        } else {
-            at = end + 1;
-            const std::string_view raw(m_legacyRaw.data() + rawAt, m.rawNameLength);
-            out = m_names.Reserve(NameEncoding::MaxOutput(raw.size()));
-            length = m_encoding.Decode(raw, out);
-        }
-        if (!StoreName(m, length))
-            return false;
     }
     std::string().swap(m_legacyRaw);
     std::vector<std::pair<size_t, uint64_t>>().swap(m_legacy);
@@ -427,6 +406,45 @@ bool CentralDirectory::DecodeName(Member& m, std::string_view raw, std::string_v
         }
     }
     return StoreName(m, length);
+}
+
+bool CentralDirectory::StoreLegacyNames(size_t& replaced)
+{
+    // In batches of whole names: the converter's cost is per call, and a batch's output
+    // stays small.
+    constexpr uint64_t kBatch = 64u << 10;
+    std::string buffer;
+    for (size_t first = 0; first < m_legacy.size();) {
+        const uint64_t from = m_legacy[first].second;
+        size_t last = first + 1;
+        while (last < m_legacy.size() && m_legacy[last].second - from < kBatch)
+            ++last;
+        const uint64_t to = last < m_legacy.size() ? m_legacy[last].second : m_legacyRaw.size();
+        const std::string_view raw(m_legacyRaw.data() + from, to - from);
+        buffer.resize(NameEncoding::MaxOutput(raw.size()));
+        const std::string_view list(buffer.data(), m_encoding.Decode(raw, buffer.data(), &replaced));
+        // One name per '\n' unless a name holds one itself: then name by name.
+        const bool split = static_cast<size_t>(std::count(list.begin(), list.end(), '\n')) == last - first;
+        size_t at = 0;
+        for (size_t k = first; k < last; ++k) {
+            Member& m = m_members[m_legacy[k].first];
+            const size_t end = split ? list.find('\n', at) : std::string_view::npos;
+            size_t length;
+            // A piece longer than the name alone could become means the split went wrong.
+            if (split && end - at <= NameEncoding::MaxOutput(m.rawNameLength)) {
+                length = end - at;
+                std::memcpy(m_names.Reserve(length), list.data() + at, length);
+            } else {
+                const std::string_view name(m_legacyRaw.data() + m_legacy[k].second, m.rawNameLength);
+                length = m_encoding.Decode(name, m_names.Reserve(NameEncoding::MaxOutput(name.size())));
+            }
+            at = end + 1;
+            if (!StoreName(m, length))
+                return false;
+        }
+        first = last;
+    }
+    return true;
 }
 
 bool CentralDirectory::StoreName(Member& m, size_t length)

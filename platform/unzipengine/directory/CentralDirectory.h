@@ -115,6 +115,7 @@ private:
     // Reads the names that need the legacy encoding, and the comment, in the encoding
     // chosen or detected over all of them.
     bool DecodeLegacy();
+    bool StoreLegacyNames(size_t& replaced);
     void ParseExtra(Member& m, std::string_view extra, bool sizeMissing, bool packedMissing,
                     bool offsetMissing);
 

@@ -137,13 +137,6 @@ void NameEncoding::Detect(std::string_view sNames, std::string_view sComment)
         Use(taken->used);
 }
 
-std::string NameEncoding::DecodeList(std::string_view sNames, size_t* pReplaced)
-{
-    std::string out(MaxOutput(sNames.size()), '\0');
-    out.resize(Decode(sNames, out.data(), pReplaced));
-    return out;
-}
-
 size_t NameEncoding::Decode(std::string_view raw, char* out, size_t* pReplaced)
 {
     switch (m_kind) {

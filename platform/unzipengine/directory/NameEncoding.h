@@ -43,11 +43,6 @@ public:
     // the encoding does not define become U+FFFD (counted in *pReplaced). Returns the
     // bytes written.
     size_t Decode(std::string_view raw, char* out, size_t* pReplaced = nullptr);
-    // Names each ended by '\n', in one pass (the converter's cost is per call): the
-    // decoded names, each ended by '\n' too, unless a name holds a '\n' byte itself or
-    // the encoding keeps a state across names; then the split does not come out right
-    // and the caller decodes name by name.
-    std::string DecodeList(std::string_view sNames, size_t* pReplaced);
     static constexpr size_t MaxOutput(size_t rawSize) { return 4 * rawSize + 4; }
 
 private:

@@ -144,7 +144,7 @@ private:
     std::deque<std::unique_ptr<Job>> m_window;
     size_t m_first = 0;       // selection number of m_window.front()
     size_t m_dispatched = 0;  // selection number after m_window.back()
-    int64_t m_stoppedAt = -1; // selection number of the member the caller stopped at
+    bool m_stopped = false;   // the caller stopped the call before its last member
     PendingPaths m_claims;     // names and folders of the members in the window
     // Folders workers are walking to, by the hash of their path (two that share one only hold
     // a tiny member back to its turn): how many walk there.
@@ -407,7 +407,7 @@ void Extraction::Run(const std::vector<std::string_view>& include, const std::ve
         m_committer.CommitLinks();
         m_folder.Finish();
     }
-    Summarize(m_outcomes.Counts(), static_cast<uint32_t>(selected), m_testOnly, m_stoppedAt >= 0,
+    Summarize(m_outcomes.Counts(), static_cast<uint32_t>(selected), m_testOnly, m_stopped,
               m_options, m_callbacks, m_reporter);
 }
 
@@ -421,7 +421,7 @@ bool Extraction::Retire(size_t n)
     // The caller's stop is looked at between members as well as inside them.
     if (m_signals.CallerStopped() ||
         (m_callbacks.ServiceCallback && m_callbacks.ServiceCallback(name, m.uncompressedSize) == 1)) {
-        m_stoppedAt = static_cast<int64_t>(n);
+        m_stopped = true;
         m_reporter.Problem(std::string("stopped before ") + name, EngineStopped);
         return false;
     }
@@ -439,7 +439,7 @@ bool Extraction::Retire(size_t n)
         RetireFileOrLink(n, job);
         Settle(job);
         if (m_outcomes.AnyStopped()) {
-            m_stoppedAt = static_cast<int64_t>(n);
+            m_stopped = true;
             goOn = false;
         }
         break;

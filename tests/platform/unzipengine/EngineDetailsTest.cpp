@@ -113,8 +113,11 @@ TEST(EngineDetails, TheArchiveIsDescribedOnceBeforeTheFirstMember)
         zip.zip64 = c.zip64;
         zip.prefix = c.prefix;
         zip.comment = c.comment;
-        for (size_t i = 0; i < c.members; ++i)
-            zip.Add(File("m" + std::to_string(i), "x"));
+        for (size_t i = 0; i < c.members; ++i) {
+            std::string name = "m";
+            name += std::to_string(i);
+            zip.Add(File(name, "x"));
+        }
         zip.WriteTo(dir / "t.zip");
 
         EngineRun run;

@@ -240,8 +240,11 @@ TEST(EngineStop, AStopBeforeTheFirstMemberStartsNothing)
 {
     ScratchDir dir("early");
     Archive zip;
-    for (int i = 0; i < 50; ++i)
-        zip.Add(File("m" + std::to_string(i), std::string(10000, 'a')));
+    for (int i = 0; i < 50; ++i) {
+        std::string name = "m";
+        name += std::to_string(i);
+        zip.Add(File(name, std::string(10000, 'a')));
+    }
     zip.WriteTo(dir / "t.zip");
     EngineRun run;
     run.extended = true;

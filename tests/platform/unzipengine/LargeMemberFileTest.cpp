@@ -74,11 +74,13 @@ std::string ReadAll(const fs::path& path)
 
 // Reads member 0 of archive into a new file at out, as an extraction does: stored members
 // through the copy, others through the decoders and a file sink.
-ReadOutcome Extract(const CentralDirectory& cd, const fs::path& out, int openFlags = O_RDWR)
+ReadOutcome Extract(const CentralDirectory& cd, const fs::path& out, int openFlags = O_RDWR,
+                    const CallSignals* signals = nullptr)
 {
     MemoryBudget budget(1ull << 30);
     MemberReader reader(cd, budget);
-    CallSignals stop;
+    CallSignals own;
+    const CallSignals& stop = signals ? *signals : own;
     Fd fd(open(out.c_str(), openFlags | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     EXPECT_GE(fd.Get(), 0) << std::strerror(errno);
     if (MemberReader::FitsIntoFile(cd.Members()[0])) {
@@ -185,6 +187,38 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredCase{"OtherFileSystem", 5u << 20, false, O_RDWR, true},
                       StoredCase{"SmallestCopied", 1u << 20, false, O_RDWR, false}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The caller's words reach every way into a file: its stop ends the member before a byte
+// is written, and otherwise every byte is counted once.
+TEST(CallersSignals, StopAndCountInEveryPathIntoAFile)
+{
+    const std::string data = Random(6u << 20, 3);
+    for (const testzip::Method method : {testzip::Method::Stored, testzip::Method::Deflate, testzip::Method::BZip2}) {
+        testzip::ScratchDir dir("signals");
+        testzip::Archive zip;
+        zip.Add(testzip::File("m.bin", data).With(method));
+        zip.WriteTo(dir / "t.zip");
+        CentralDirectory cd;
+        ASSERT_TRUE(cd.Open((dir / "t.zip").string())) << cd.Problem();
+        cd.BuildLayout();
+        for (const int32_t stop : {0, 1}) {
+            SCOPED_TRACE(std::string(method == testzip::Method::Stored ? "stored" : "decoded") +
+                         (stop ? ", stopped" : ""));
+            uint64_t bytes = 0;
+            const CallSignals signals(&stop, &bytes);
+            const fs::path out = dir / ("out" + std::to_string(stop));
+            const ReadOutcome r = Extract(cd, out, O_RDWR, &signals);
+            if (stop) {
+                EXPECT_EQ(r.status, ReadStatus::SinkStopped);
+                EXPECT_EQ(bytes, 0u);
+            } else {
+                EXPECT_EQ(r.status, ReadStatus::Ok) << r.message;
+                EXPECT_EQ(bytes, data.size());
+                EXPECT_TRUE(ReadAll(out) == data);
+            }
+        }
+    }
+}
 
 TEST(FileSinkHoles, ZeroRunsBecomeHolesAndTheFileKeepsItsSize)
 {
