@@ -1,17 +1,21 @@
 #include "app/frmUnzip.h"
 
 #include "app/AppResources.h"
+#include "app/CallDisplay.h"
+#include "app/ClosingLine.h"
+#include "app/FailureBox.h"
 #include "app/ZipListModel.h"
 #include "app/frmOverwrite.h"
 #include "app/frmPassword.h"
+#include "archive/MemberTally.h"
+#include "archive/cUnzipJob.h"
+#include "archive/mUnzip.h"
 #include "common/CorvexError.h"
 #include "common/Twips.h"
 #include "dialogs/DialogFonts.h"
 #include "dialogs/StartFolder.h"
 #include "dialogs/WindowFit.h"
 #include "dialogs/frmExtractTo.h"
-#include "archive/cUnzipJob.h"
-#include "archive/mUnzip.h"
 #include "cli/ExtractHere.h"
 #include "platform/folderbrowse/tarnFolderBrowse.h"
 #include "settings/cRegistry.h"
@@ -22,12 +26,12 @@
 #include "shell/mRecentFiles.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -37,63 +41,19 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QScopeGuard>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeView>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
 const QString kDefaultKey = QStringLiteral("DEFAULT");
 
-// While the engine works: the status bar's text changes at most, and the progress is
-// shown, this often.
-constexpr int kStatusMs = 50;
-constexpr int kProgressMs = 50;
-
-// The failure box lists at most this many reasons.
-constexpr qsizetype kMaxReasons = 10000;
-
 } // namespace
-
-class frmUnzip::EngineCall
-{
-public:
-    explicit EngineCall(frmUnzip& owner) : m_owner(owner)
-    {
-        m_owner.m_bBusy = true;
-        m_owner.m_vReasons.clear();
-        m_owner.m_lReasonsLeftOut = 0;
-        m_owner.m_lChosenSkips = 0;
-        m_owner.SetCallCommands(false);
-        m_owner.prgMain->setRange(0, 0);
-        m_owner.prgMain->setValue(0);
-        m_owner.prgMain->setFormat(QString());
-        m_owner.prgMain->show();
-        m_owner.cmdStop->setEnabled(true);
-        m_owner.cmdStop->show();
-        m_owner.m_tProgressTimer.start(kProgressMs);
-    }
-    ~EngineCall()
-    {
-        m_owner.m_tProgressTimer.stop();
-        m_owner.FlushStatus();
-        m_owner.prgMain->hide();
-        m_owner.cmdStop->hide();
-        m_owner.m_bBusy = false;
-        m_owner.SetCallCommands(true);
-        m_owner.EnableCommands();
-    }
-    EngineCall(const EngineCall&) = delete;
-    EngineCall& operator=(const EngineCall&) = delete;
-
-private:
-    frmUnzip& m_owner;
-};
 
 frmUnzip::frmUnzip(QWidget* pParent) : QMainWindow(pParent)
 {
@@ -113,6 +73,8 @@ frmUnzip::frmUnzip(QWidget* pParent) : QMainWindow(pParent)
 
 frmUnzip::~frmUnzip()
 {
+    // A call still running stops first: it works on the archive object.
+    m_pJob.reset();
     // The list draws from ilsIcons16, which goes with the members before the child widgets.
     lvwZip->setModel(nullptr);
     delete m_pListModel;
@@ -165,6 +127,8 @@ void frmUnzip::CreateControls()
     // A long line is cut, it never widens the window.
     m_pStatusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_pStatusPanel->setMinimumWidth(0);
+    // Member names and the engine's lines are shown as they are, never as markup.
+    m_pStatusPanel->setTextFormat(Qt::PlainText);
     sbrMain->addWidget(m_pStatusPanel, 1);
     prgMain = new QProgressBar(sbrMain);
     prgMain->setObjectName(QStringLiteral("prgMain"));
@@ -208,7 +172,7 @@ void frmUnzip::CreateMenus()
     mnuFile[1]->setEnabled(false);
     for (size_t i = 2; i <= 6; ++i)
         mnuFile[i]->setVisible(false);
-    mnuTest = new QAction(tr("&Test"), this);
+    mnuTest = new QAction(tr("Te&st"), this);
     mnuTest->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     mnuTest->setEnabled(false);
     mnuFileTOP->insertAction(mnuFile[2], mnuTest);
@@ -248,9 +212,8 @@ void frmUnzip::StartUp()
 
     m_cUnzip->SetEvents(this);
     m_pJob = std::make_unique<cUnzipJob>(*m_cUnzip);
-    m_tStatusTimer.setSingleShot(true);
-    connect(&m_tStatusTimer, &QTimer::timeout, this, &frmUnzip::FlushStatus);
-    connect(&m_tProgressTimer, &QTimer::timeout, this, &frmUnzip::UpdateProgress);
+    connect(m_pJob.get(), &cUnzipJob::Finished, this, &frmUnzip::CallEnded);
+    m_pCallDisplay = std::make_unique<CallDisplay>(*m_cUnzip, *prgMain, *m_pStatusPanel);
 
     m_sSectionKey = QStringLiteral("SOFTWARE\\Tarnwell\\Corvex");
     // The machine's settings are defaults: every value and list the user has is read over them,
@@ -263,9 +226,6 @@ void frmUnzip::StartUp()
 
 void frmUnzip::RunCommand(const std::function<void()>& fnCommand)
 {
-    if (m_bBusy || m_bInCommand)
-        return;
-    m_bInCommand = true;
     QString sDescription;
     int32_t lNumber = 0;
     QString sSource;
@@ -282,10 +242,6 @@ void frmUnzip::RunCommand(const std::function<void()>& fnCommand)
         sDescription = QString::fromLocal8Bit(e.what());
         sSource = ErrorSource(QStringLiteral(".Corvex"));
     }
-    m_bInCommand = false;
-    // The window was closed while the engine worked: the call has stopped, now it closes.
-    if (m_bCloseWhenDone)
-        QTimer::singleShot(0, this, &QWidget::close);
     if (!bFailed)
         return;
     // A listing cut short leaves no entries behind the list: the entry commands must follow,
@@ -316,8 +272,7 @@ void frmUnzip::mnuFile_Click(int nIndex)
         RunCommand([this] { Extract(); });
         break;
     case 8:
-        if (!m_bBusy && !m_bInCommand)
-            close();
+        close();
         break;
     default:
         if (nIndex >= 3 && nIndex <= 6) {
@@ -331,7 +286,7 @@ void frmUnzip::mnuFile_Click(int nIndex)
 
 void frmUnzip::lvwZip_ColumnClick(int iColumn)
 {
-    if (m_bBusy || m_pListModel->Count() == 0)
+    if (m_pListModel->Count() == 0)
         return;
     // A new column sorts up, the same column again reverses.
     m_eSortOrder = iColumn == m_iSortColumn && m_eSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
@@ -347,10 +302,8 @@ void frmUnzip::mnuExtractHere_Click(bool bNamedFolder) { RunCommand([this, bName
 
 void frmUnzip::cmdStop_Click()
 {
-    if (m_bBusy) {
-        cmdStop->setEnabled(false);
-        m_pJob->Stop();
-    }
+    cmdStop->setEnabled(false);
+    m_pJob->Stop();
 }
 
 void frmUnzip::mnuEdit_Click(int nIndex)
@@ -390,32 +343,21 @@ void frmUnzip::OpenArchiveFromPath(const QString& sPath)
     RunCommand([this, sPath] { OpenArchive(sPath); });
 }
 
-bool frmUnzip::OpenArchive(const QString& sPath)
+void frmUnzip::OpenArchive(const QString& sPath)
 {
     m_pListModel->Clear();
     // Every listing starts in the archive's order.
     m_iSortColumn = -1;
     lvwZip->header()->setSortIndicatorShown(false);
     m_cUnzip->SetZipFile(sPath);
-    m_bListing = true;
-    try {
-        RunEngine([this] { m_cUnzip->Directory(); });
-    } catch (...) {
-        m_bListing = false;
-        m_pListModel->Grow();
-        throw;
-    }
-    m_bListing = false;
-    m_pListModel->Grow();
-
-    const int32_t lCount = m_cUnzip->FileCount();
-    if (lCount > 0) {
-        m_cFileOpenMRU.Add(sPath);
-        AddToRecentFiles(sPath);
-        ShowFileMRU();
-    }
-    EnableCommands();
-    return lCount > 0;
+    StartCall(CallKind::Listing, tr("Opening %1...").arg(sPath), [this] { m_cUnzip->Directory(); },
+              [this, sPath] {
+                  if (m_cUnzip->FileCount() > 0) {
+                      m_cFileOpenMRU.Add(sPath);
+                      AddToRecentFiles(sPath);
+                      ShowFileMRU();
+                  }
+              });
 }
 
 void frmUnzip::EnableCommands()
@@ -440,6 +382,9 @@ void frmUnzip::SetCallCommands(bool bEnabled)
         mnuFile[i]->setEnabled(bEnabled);
     mnuFile[8]->setEnabled(bEnabled);
     mnuHelp[0]->setEnabled(bEnabled);
+    // Sorting would reorder rows the listing still adds; a drop would open another archive.
+    lvwZip->header()->setSectionsClickable(bEnabled);
+    setAcceptDrops(bEnabled);
     if (!bEnabled) {
         for (QWidget* w : {static_cast<QWidget*>(cmdExtract), static_cast<QWidget*>(cmdAll),
                            static_cast<QWidget*>(cmdInvert)})
@@ -449,54 +394,52 @@ void frmUnzip::SetCallCommands(bool bEnabled)
     }
 }
 
-void frmUnzip::RunEngine(const std::function<void()>& fnRequest)
+void frmUnzip::StartCall(CallKind eKind, const QString& sFirstText, std::function<void()> fnRequest,
+                         std::function<void()> fnAfter)
 {
-    EngineCall call(*this);
+    m_eCall = eKind;
+    m_fnAfterCall = std::move(fnAfter);
+    SetCallCommands(false);
+    cmdStop->setEnabled(true);
+    cmdStop->show();
+    std::function<void()> fnTick;
+    if (eKind == CallKind::Listing)
+        fnTick = [this] { m_pListModel->Grow(); };
+    m_pCallDisplay->Begin(sFirstText, std::move(fnTick));
     // The window paints once before the engine starts: leftovers of a dialog that just
     // closed do not stay on the screen while the engine works.
     repaint();
-    QElapsedTimer tCall;
-    tCall.start();
-    // The desktop hears how a long call ended when the user looks elsewhere.
-    const auto tellDesktop = qScopeGuard([&] {
-        HideTaskbarProgress();
-        NoticeCallEnded(tCall.elapsed(), m_pStatusPanel->text(), isActiveWindow());
+    m_tCallClock.start();
+    m_pJob->Start(std::move(fnRequest));
+}
+
+void frmUnzip::CallEnded()
+{
+    m_pCallDisplay->End();
+    cmdStop->hide();
+    // Only the Test command tests; the option goes back whatever happened.
+    if (m_eCall == CallKind::Test)
+        m_cUnzip->SetTestZip(false);
+    if (m_fnCallCleanup)
+        std::exchange(m_fnCallCleanup, nullptr)();
+    SetCallCommands(true);
+    // A listing cut short leaves no entries behind the list: the entry commands follow it.
+    EnableCommands();
+    const std::function<void()> fnAfter = std::move(m_fnAfterCall);
+    m_fnAfterCall = nullptr;
+    const std::exception_ptr pError = m_pJob->Error();
+    if (!pError && m_eCall != CallKind::Listing)
+        ShowClosingLine(m_eCall == CallKind::Test);
+    // The desktop hears how a long call ended when the user looks elsewhere, before any box
+    // waits for an answer.
+    HideTaskbarProgress();
+    NoticeCallEnded(m_tCallClock.elapsed(), m_pStatusPanel->text(), isActiveWindow());
+    RunCommand([&] {
+        if (pError)
+            std::rethrow_exception(pError);
+        if (fnAfter)
+            fnAfter();
     });
-    m_pJob->Run(fnRequest);
-}
-
-void frmUnzip::UpdateProgress()
-{
-    // A listing shows its rows as they come.
-    if (m_bListing)
-        m_pListModel->Grow();
-    const cUnzip::CallProgress& p = m_cUnzip->Progress();
-    const int64_t lToDo = p.lMembersToDo.load(std::memory_order_relaxed);
-    if (lToDo <= 0)
-        return; // a listing: the bar shows that work goes on
-    const int64_t lDone = std::min(lToDo, p.lMembersStarted.load(std::memory_order_relaxed));
-    // The bar counts in members; a range of int is enough for any archive the list holds.
-    prgMain->setRange(0, static_cast<int>(std::min<int64_t>(lToDo, INT32_MAX)));
-    prgMain->setValue(static_cast<int>(std::min<int64_t>(lDone, INT32_MAX)));
-    ShowTaskbarProgress(static_cast<double>(lDone) / static_cast<double>(lToDo));
-    const int64_t lBytesToDo = p.lBytesToDo.load(std::memory_order_relaxed);
-    QString sFormat = tr("%1/%2 members").arg(lDone).arg(lToDo);
-    if (lBytesToDo > 0) {
-        const QLocale locale;
-        const int64_t lBytes = std::min(lBytesToDo, p.lBytesStarted.load(std::memory_order_relaxed));
-        sFormat += QStringLiteral(", ") + locale.formattedDataSize(lBytes, 1) + QLatin1Char('/')
-                   + locale.formattedDataSize(lBytesToDo, 1);
-    }
-    prgMain->setFormat(sFormat);
-}
-
-void frmUnzip::FlushStatus()
-{
-    m_tStatusTimer.stop();
-    if (!m_bStatusPending)
-        return;
-    m_bStatusPending = false;
-    m_pStatusPanel->setText(m_sPendingStatus);
 }
 
 void frmUnzip::SelectAll()
@@ -552,9 +495,10 @@ void frmUnzip::ExtractTo(const QString& sFolder)
 {
     m_cExtractToMRU.Add(sFolder);
     m_cUnzip->SetUnzipFolder(sFolder);
-    RunEngine([this] { m_cUnzip->Unzip(); });
-    ShowRequestTotals(false);
-    ShowFailures(false);
+    QString sShown = sFolder;
+    mUnzip::ToBackslashes(sShown);
+    StartCall(CallKind::Extraction, tr("Extracting to %1...").arg(sShown), [this] { m_cUnzip->Unzip(); },
+              [this] { ShowResultBox(false); });
 }
 
 void frmUnzip::ExtractBeside(bool bNamedFolder)
@@ -575,86 +519,58 @@ void frmUnzip::ExtractBeside(bool bNamedFolder)
     }
     if (sFolder.isEmpty())
         throw CorvexError(75, ErrorSource(QStringLiteral(".Corvex")), sError);
-    // Folders are kept here whatever the option says; the option goes back afterwards.
+    // Folders are kept here whatever the option says. The option, and a folder made for the
+    // archive that stayed empty (declined, stopped, failed), are put back when the call ends.
     const bool bUseFolderNames = m_cUnzip->UseFolderNames();
     m_cUnzip->SetUseFolderNames(true);
-    const auto restore = qScopeGuard([&] {
+    m_fnCallCleanup = [this, bUseFolderNames, bMadeFolder, sFolder] {
         m_cUnzip->SetUseFolderNames(bUseFolderNames);
-        // A folder made for the archive and left empty (declined, stopped, failed) goes again.
         if (bMadeFolder)
             QDir().rmdir(sFolder);
-    });
-    ExtractTo(sFolder);
-}
-
-void frmUnzip::ShowRequestTotals(bool bTest)
-{
-    // Each engine call closes with its own figures; a selection that took several calls
-    // closes with the whole request's, in the engine's words.
-    if (m_cUnzip->LastCallCount() < 2)
-        return;
-    const EngineResults& c = m_cUnzip->LastCounts();
-    QString sLine;
-    if (bTest) {
-        sLine = (c.MembersDone == 1 ? tr("1 file tested, ") : tr("%1 files tested, ").arg(c.MembersDone))
-                + (c.MembersFailed ? tr("%1 with errors").arg(c.MembersFailed) : tr("no errors"));
-    } else {
-        QString sFolder = m_cUnzip->UnzipFolder();
-        mUnzip::ToBackslashes(sFolder);
-        sLine = (c.MembersDone == 1 ? tr("1 file extracted to %1") : tr("%1 files extracted to %2").arg(c.MembersDone))
-                    .arg(sFolder);
+    };
+    try {
+        ExtractTo(sFolder);
+    } catch (...) {
+        std::exchange(m_fnCallCleanup, nullptr)();
+        throw;
     }
-    if (c.MembersSkipped)
-        sLine += tr(", %1 skipped").arg(c.MembersSkipped);
-    if (c.MembersFailed && !bTest)
-        sLine += tr(", %1 failed").arg(c.MembersFailed);
-    m_pStatusPanel->setText(sLine);
 }
 
 void frmUnzip::TestArchive()
 {
     MarkSelectedEntries();
-    // Only this request tests; the option goes back whatever happens.
     m_cUnzip->SetTestZip(true);
-    const std::unique_ptr<cUnzip, void (*)(cUnzip*)> testOff(m_cUnzip.get(), [](cUnzip* p) {
-        p->SetTestZip(false);
-    });
-    RunEngine([this] { m_cUnzip->Unzip(); });
-    ShowRequestTotals(true);
-    if (ShowFailures(true) || m_cUnzip->LastResult() == EngineStopped)
+    StartCall(CallKind::Test, tr("Testing..."), [this] { m_cUnzip->Unzip(); }, [this] { ShowResultBox(true); });
+}
+
+void frmUnzip::ShowClosingLine(bool bTest)
+{
+    const MemberTally& tTally = m_pJob->Tally();
+    const int32_t lResult = m_cUnzip->LastResult();
+    const bool bStopped = lResult == EngineStopped;
+    // Without a member's end the engine's own last line says what happened (an archive
+    // that cannot be read, a name that matched nothing).
+    if (!tTally.AnyReport() && lResult != EngineOk && !bStopped)
         return;
-    const auto lTested = static_cast<int>(m_cUnzip->LastCounts().MembersDone);
+    CallSummary tCall;
+    tCall.bTest = bTest;
+    tCall.bStopped = bStopped;
+    tCall.lMembersToDo = m_cUnzip->Progress().lMembersToDo.load();
+    tCall.sFolder = m_cUnzip->UnzipFolder();
+    mUnzip::ToBackslashes(tCall.sFolder);
+    m_pStatusPanel->setText(ClosingLine(tTally, tCall));
+}
+
+void frmUnzip::ShowResultBox(bool bTest)
+{
+    const MemberTally& tTally = m_pJob->Tally();
+    const int32_t lResult = m_cUnzip->LastResult();
+    if (ShowFailureBox(this, tTally, lResult, bTest) || lResult == EngineStopped || !bTest)
+        return;
+    const int64_t lTested = tTally.Count(MemberTally::Done);
     QMessageBox::information(this, QGuiApplication::applicationDisplayName(),
                              lTested == 1 ? tr("1 member tested, no errors")
                                           : tr("%1 members tested, no errors").arg(lTested));
-}
-
-bool frmUnzip::ShowFailures(bool bTest)
-{
-    const EngineResults& tCounts = m_cUnzip->LastCounts();
-    const int32_t lResult = m_cUnzip->LastResult();
-    const int64_t lMembers = std::max<int64_t>(
-        0, int64_t(tCounts.MembersFailed) + int64_t(tCounts.MembersSkipped) - m_lChosenSkips);
-    if (lMembers == 0 && (lResult == EngineOk || lResult == EngineStopped))
-        return false;
-    QString sText;
-    if (lMembers == 1)
-        sText = bTest ? tr("1 member failed the test or was skipped.") : tr("1 member failed or was skipped.");
-    else if (lMembers > 1)
-        sText = (bTest ? tr("%1 members failed the test or were skipped.") : tr("%1 members failed or were skipped."))
-                    .arg(lMembers);
-    else
-        sText = tr("The unzip engine reported a problem (result %1).").arg(lResult);
-    QString sDetails = m_vReasons.join(QLatin1Char('\n'));
-    if (m_lReasonsLeftOut > 0)
-        sDetails += QLatin1Char('\n') + tr("... and %1 more").arg(m_lReasonsLeftOut);
-    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), sText, QMessageBox::Ok, this);
-    if (!sDetails.isEmpty()) {
-        box.setInformativeText(tr("The details say why."));
-        box.setDetailedText(sDetails);
-    }
-    box.exec();
-    return true;
 }
 
 QString frmUnzip::GetExtractFolder()
@@ -737,9 +653,10 @@ void frmUnzip::Layout()
 void frmUnzip::closeEvent(QCloseEvent* pEvent)
 {
     // The engine call stops first; the window closes, and saves, when it has ended.
-    if (m_bBusy) {
-        m_bCloseWhenDone = true;
+    if (Busy()) {
         m_pJob->Stop();
+        connect(m_pJob.get(), &cUnzipJob::Finished, this, &QWidget::close,
+                static_cast<Qt::ConnectionType>(Qt::SingleShotConnection | Qt::UniqueConnection));
         pEvent->ignore();
         return;
     }
@@ -767,11 +684,18 @@ QString FirstLocalFile(const QMimeData* pData)
     return QString();
 }
 
+// A window of the program waits for an answer (a command's dialog): an archive opened behind
+// it would change what that command works on.
+bool ModalShown()
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
 } // namespace
 
 void frmUnzip::dragEnterEvent(QDragEnterEvent* pEvent)
 {
-    if (!m_bBusy && !m_bInCommand && !FirstLocalFile(pEvent->mimeData()).isEmpty())
+    if (!ModalShown() && !FirstLocalFile(pEvent->mimeData()).isEmpty())
         pEvent->acceptProposedAction();
     else
         pEvent->ignore();
@@ -780,7 +704,7 @@ void frmUnzip::dragEnterEvent(QDragEnterEvent* pEvent)
 void frmUnzip::dropEvent(QDropEvent* pEvent)
 {
     const QString sPath = FirstLocalFile(pEvent->mimeData());
-    if (m_bBusy || m_bInCommand || sPath.isEmpty()) {
+    if (ModalShown() || sPath.isEmpty()) {
         pEvent->ignore();
         return;
     }
@@ -885,10 +809,9 @@ void frmUnzip::ShowFileMRU()
 
 void frmUnzip::Cancel(const QString& sMsg, bool& bCancel)
 {
+    // Stop is the job's own flag, which the engine watches itself.
     Q_UNUSED(sMsg);
-    // Only Stop changes the answer; without it the engine goes on as asked.
-    if (m_bBusy && m_pJob->StopRequested())
-        bCancel = true;
+    Q_UNUSED(bCancel);
 }
 
 void frmUnzip::OverWritePrompt(const QString& sFIle, int32_t& eResponse)
@@ -913,6 +836,7 @@ void frmUnzip::OverWritePrompt(const QString& sFIle, int32_t& eResponse)
 void frmUnzip::PasswordRequest(QString& sPassword, bool& bCancel)
 {
     frmPassword dlg(this);
+    dlg.SetPrompt(m_cUnzip->PasswordPrompt());
     dlg.exec();
     if (dlg.Cancelled())
         bCancel = true;
@@ -923,48 +847,20 @@ void frmUnzip::PasswordRequest(QString& sPassword, bool& bCancel)
 void frmUnzip::Progress(int32_t lCount, const QString& sMsg)
 {
     Q_UNUSED(lCount);
-    if (!m_bBusy) {
-        m_pStatusPanel->setText(sMsg);
-        return;
-    }
-    NoteEngineLine(sMsg);
-    // Many lines a second: the latest shows when the timer runs out, and the last one when
-    // the call ends.
-    m_sPendingStatus = sMsg;
-    m_bStatusPending = true;
-    if (!m_tStatusTimer.isActive())
-        m_tStatusTimer.start(kStatusMs);
-}
-
-void frmUnzip::NoteEngineLine(const QString& sMsg)
-{
-    // The engine's routine lines and its closing line say nothing about a failure. Most lines
-    // are routine: they are known by their start, without a pattern.
-    static const std::array<QLatin1StringView, 5> vRoutine = {
-        QLatin1StringView(" extracting: "), QLatin1StringView("    linking: "), QLatin1StringView("   creating: "),
-        QLatin1StringView("wrong password for "), QLatin1StringView("stopped before ")};
-    for (const QLatin1StringView& sStart : vRoutine)
-        if (sMsg.startsWith(sStart))
-            return;
-    if (sMsg.startsWith(QLatin1StringView("    testing: ")) && sMsg.endsWith(QLatin1StringView("  OK")))
-        return;
-    static const QRegularExpression closing(
-        QStringLiteral("^\\d+ (files? (extracted|tested)|members?, )"));
-    static const QRegularExpression chosen(QStringLiteral(
-        "^(kept the existing file (?!.* \\(overwriting is off\\)$)|skipped .*: the existing file is not older$)"));
-    if (closing.match(sMsg).hasMatch())
-        return;
-    if (chosen.match(sMsg).hasMatch()) {
-        ++m_lChosenSkips;
-        return;
-    }
-    if (m_vReasons.size() < kMaxReasons)
-        m_vReasons.append(sMsg);
-    else
-        ++m_lReasonsLeftOut;
+    m_pCallDisplay->ShowLine(sMsg);
 }
 
 QString frmUnzip::StatusText() const
 {
     return m_pStatusPanel->text();
+}
+
+bool frmUnzip::Busy() const
+{
+    return m_pJob->Running();
+}
+
+const MemberTally& frmUnzip::LastTally() const
+{
+    return m_pJob->Tally();
 }

@@ -8,11 +8,11 @@
 #include "settings/cMRU.h"
 #include "shell/cImageList.h"
 
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -24,6 +24,8 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTreeView;
+class CallDisplay;
+class MemberTally;
 class ZipListModel;
 class cUnzipJob;
 
@@ -34,8 +36,9 @@ public:
     explicit frmUnzip(QWidget* pParent = nullptr);
     ~frmUnzip() override;
 
-    // Lists the archive at sPath; true when it has entries (no caller needs the answer).
-    bool OpenArchive(const QString& sPath);
+    // Starts listing the archive at sPath; the list fills while the engine reads, and the
+    // archive enters the recent list when the listing ended with entries.
+    void OpenArchive(const QString& sPath);
     // Opens sPath as the Open command does once a file was chosen (command line, drop).
     void OpenArchiveFromPath(const QString& sPath);
     void EnableCommands();
@@ -44,8 +47,9 @@ public:
     void SaveSettings(HKEY hRoot);
     void ShowFileMRU();
 
-    // The commands, as the buttons, menus and shortcuts start them. Each is refused while an
-    // engine call runs, and shows any error that reaches it instead of passing it on.
+    // The commands, as the buttons, menus and shortcuts start them; they are disabled while an
+    // engine call runs. Each shows any error that reaches it instead of passing it on. A
+    // command that calls the engine returns once the call has started; CallEnded finishes it.
     void cmdOpen_Click();
     void cmdExtract_Click();
     void cmdAll_Click();
@@ -59,7 +63,7 @@ public:
     // Archive": the marked entries go beside the archive as --extract-here puts them, with
     // their folders; existing files as the options say.
     void mnuExtractHere_Click(bool bNamedFolder);
-    // Stop button and Esc: the running engine call stops at the next member.
+    // Stop button and Esc: the running engine call stops, also inside a large member.
     void cmdStop_Click();
     // A column header: sorts the list by that column; again, the other way round.
     void lvwZip_ColumnClick(int iColumn);
@@ -69,7 +73,8 @@ public:
     // What Extract does once the dialog gave sFolder: the marked entries go there.
     void ExtractTo(const QString& sFolder);
 
-    // cUnzipEvents: answered nested inside the engine call.
+    // cUnzipEvents, raised on the window's thread while the engine's worker waits for the
+    // prompts' answers.
     void Cancel(const QString& sMsg, bool& bCancel) override;
     void OverWritePrompt(const QString& sFIle, int32_t& eResponse) override;
     void PasswordRequest(QString& sPassword, bool& bCancel) override;
@@ -82,10 +87,9 @@ public:
     ZipListModel& ListModel() { return *m_pListModel; }
     QString StatusText() const;
     // True while an engine call runs.
-    bool Busy() const { return m_bBusy; }
-    // The engine's message lines of the last extraction or test that say why a member failed
-    // or was skipped.
-    const QStringList& FailureReasons() const { return m_vReasons; }
+    bool Busy() const;
+    // How the members of the last extraction or test ended.
+    const MemberTally& LastTally() const;
 
     // Controls.
     QPushButton* cmdOpen;
@@ -141,46 +145,37 @@ private:
     void MarkSelectedEntries();
     void About();
 
-    // Runs an engine request off the window's thread while the window stays live.
-    void RunEngine(const std::function<void()>& fnRequest);
-    // Commands that must not start while an engine call runs, disabled or enabled again.
+    enum class CallKind { Listing, Extraction, Test };
+    // Starts an engine request off the window's thread, sFirstText in the status bar, while
+    // the window stays live; fnAfter runs on the window's thread once it has ended well.
+    void StartCall(CallKind eKind, const QString& sFirstText, std::function<void()> fnRequest,
+                   std::function<void()> fnAfter);
+    // The job has finished: the window is as before the call, then what follows the call runs.
+    void CallEnded();
+    // What can start a call, disabled while one runs or enabled again.
     void SetCallCommands(bool bEnabled);
-    void UpdateProgress();
-    void FlushStatus();
-    // Sorts a line the engine printed during a call: a failure reason, a member the user
-    // chose to keep, or routine.
-    void NoteEngineLine(const QString& sMsg);
-    // After an extraction or a test: the failure box when members failed or were skipped,
-    // or the engine reported a problem other than a stop. True when it was shown.
-    bool ShowFailures(bool bTest);
-    // After a request of several engine calls: the status bar's closing line for all of them.
-    void ShowRequestTotals(bool bTest);
+    // After an extraction or a test: the closing line; then the failure box or, for a clean
+    // test, the information box.
+    void ShowClosingLine(bool bTest);
+    void ShowResultBox(bool bTest);
 
-    // Runs a command unless an engine call is under way; an error reaching it is shown.
+    // Runs a command; an error reaching it is shown.
     void RunCommand(const std::function<void()>& fnCommand);
     void ShowError(const QString& sDescription, int32_t lNumber, const QString& sSource);
 
-    // Marks an engine call for its lifetime; commands check the mark.
-    class EngineCall;
-
     QLabel* m_pStatusPanel = nullptr;
     std::unique_ptr<cUnzipJob> m_pJob;
-    QTimer m_tStatusTimer;      // the status bar shows the latest text at most this often
-    QTimer m_tProgressTimer;    // progress while a call runs
-    QString m_sPendingStatus;
-    bool m_bStatusPending = false;
-    bool m_bCloseWhenDone = false;
-    bool m_bListing = false;
+    std::unique_ptr<CallDisplay> m_pCallDisplay;
+    CallKind m_eCall = CallKind::Listing;
+    std::function<void()> m_fnAfterCall;
+    // Runs when the call ends however it ended (Extract Here puts the folder option back).
+    std::function<void()> m_fnCallCleanup;
+    QElapsedTimer m_tCallClock;
     int m_iSortColumn = -1;
     Qt::SortOrder m_eSortOrder = Qt::AscendingOrder;
-    QStringList m_vReasons;
-    int64_t m_lReasonsLeftOut = 0;
-    int64_t m_lChosenSkips = 0;
     ZipListModel* m_pListModel = nullptr;
     std::unique_ptr<cUnzip> m_cUnzip;
     cMRU m_cExtractToMRU;
     cMRU m_cFileOpenMRU;
     QString m_sSectionKey;
-    bool m_bBusy = false;
-    bool m_bInCommand = false;
 };

@@ -4,6 +4,8 @@
 #include "common/CorvexError.h"
 #include "archive/mUnzip.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cstring>
 
@@ -237,7 +239,11 @@ bool cUnzip::Unzip()
         return UnzipCall(QStringList(), QStringList(), nullptr) != 0;
     }
     StartProgress(lSelected, lBytes);
-    if (lSelected > kMaxNames && lUnselected <= kMaxNames) {
+    // The engine matches names regardless of letter case unless told otherwise, and exclude
+    // names always so. With entries that differ only in case (Twin.txt, twin.txt) the request
+    // goes in include lists matched exactly: the names are the entries' own.
+    const bool bTwins = HasCaseTwins();
+    if (!bTwins && lSelected > kMaxNames && lUnselected <= kMaxNames) {
         QStringList vExclude;
         vExclude.reserve(lUnselected);
         for (int32_t i = 1; i <= FileCount(); ++i)
@@ -245,6 +251,13 @@ bool cUnzip::Unzip()
                 vExclude.append(ArchivePathOf(i));
         return UnzipCall(QStringList(), vExclude, nullptr) != 0;
     }
+    struct CaseWord {
+        int32_t& lWord;
+        const int32_t lWas;
+        ~CaseWord() { lWord = lWas; }
+    } tCase{m_tOptions.Words.CaseSensitiveFileNames, m_tOptions.Words.CaseSensitiveFileNames};
+    if (bTwins)
+        tCase.lWord = 1;
     CarryOver tCarry;
     for (size_t lFirst = 0; lFirst < vSelected.size(); lFirst += kMaxNames) {
         const size_t lEnd = std::min(vSelected.size(), lFirst + kMaxNames);
@@ -257,6 +270,21 @@ bool cUnzip::Unzip()
             break;
     }
     return m_lLastResult != 0;
+}
+
+bool cUnzip::HasCaseTwins() const
+{
+    // Folded wider than the engine folds (all of Unicode, not only ASCII letters): a twin
+    // too many costs exact matching, one too few loses or adds a member.
+    QSet<QString> hFolded;
+    hFolded.reserve(FileCount());
+    for (int32_t i = 1; i <= FileCount(); ++i) {
+        const QString sFolded = ArchivePathOf(i).toCaseFolded();
+        if (hFolded.contains(sFolded))
+            return true;
+        hFolded.insert(sFolded);
+    }
+    return false;
 }
 
 int32_t cUnzip::UnzipCall(const QStringList& vInclude, const QStringList& vExclude, CarryOver* pCarry)

@@ -107,7 +107,9 @@ public:
     //
     // A selection of any size goes to the engine, whose name lists hold at most 1023 names:
     // the selected names, or the unselected ones as the exclude list when they fit; else
-    // several calls of at most 1023 names each, in list order. An overwrite answer "to
+    // several calls of at most 1023 names each, in list order. When two entries differ only
+    // in letter case, the names go in include lists matched exactly (CaseSensitiveFileNames
+    // is 1 for that request only): the engine's exclude list ignores case. An overwrite answer "to
     // all", a password that worked and a declined password request carry over from one of
     // those calls to the next, so the user is asked no more often than in one call. A call
     // that was stopped ends the request. The result is the most serious of the calls'.
@@ -188,6 +190,8 @@ private:
     void RaiseProgress(const QString& sMsg);
     void RaiseCancel(const QString& sMsg, bool& bCancel);
     void RaisePasswordRequest(QString& sPassword, bool& bCancel);
+    // True when two entries' paths are equal but for letter case.
+    bool HasCaseTwins() const;
     // One engine call of an extraction; vExclude set: the include list is empty.
     int32_t UnzipCall(const QStringList& vInclude, const QStringList& vExclude, CarryOver* pCarry);
 

@@ -1,7 +1,8 @@
 #pragma once
-// The archive object's outgoing interface. The owner implements it; the object calls it
-// synchronously from inside the engine call and reads the by-reference answers back after
-// each method returns.
+// The archive object's outgoing interface. The owner implements it; the object calls it from
+// inside the engine call, on the thread that runs the request, and reads the by-reference
+// answers back after each method returns. cUnzipJob runs requests on a worker and raises
+// these on the owner's thread, the prompts waited for, the others in order a little later.
 #include <QString>
 #include <cstdint>
 
@@ -10,7 +11,8 @@ class cUnzipEvents
 public:
     virtual ~cUnzipEvents() = default;
 
-    // 1: before each member is processed; set bCancel to stop the whole request.
+    // 1: before each member is processed; set bCancel to stop the whole request. bCancel
+    // arrives true when the stop flag (cUnzip::SetStopFlag) is already set.
     virtual void Cancel(const QString& sMsg, bool& bCancel) = 0;
 
     // 2: a target file exists; eResponse arrives as OverwriteNo (100) and may become

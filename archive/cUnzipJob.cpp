@@ -4,11 +4,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QEventLoop>
 #include <QTimer>
 
-#include <exception>
-#include <thread>
+#include <atomic>
+#include <stdexcept>
 
 namespace {
 
@@ -20,43 +19,71 @@ constexpr int kDeliverMs = 15;
 
 } // namespace
 
-cUnzipJob::cUnzipJob(cUnzip& cArchive, QObject* pParent) : QObject(pParent), m_cArchive(cArchive) {}
+cUnzipJob::cUnzipJob(cUnzip& cArchive, QObject* pParent) : QObject(pParent), m_cArchive(cArchive)
+{
+    m_pRounds = new QTimer(this);
+    connect(m_pRounds, &QTimer::timeout, this, &cUnzipJob::Deliver);
+}
 
-cUnzipJob::~cUnzipJob() = default;
+cUnzipJob::~cUnzipJob()
+{
+    if (!m_tWorker.joinable())
+        return;
+    Stop();
+    {
+        // The worker may wait for an answer that the owner will never give now.
+        std::lock_guard lock(m_mutex);
+        m_bDropEvents = true;
+        for (std::deque<Item>* pItems : {&m_vQueue, &m_vTaken})
+            for (Item& item : *pItems)
+                if (item.pPrompt) {
+                    if (item.pPrompt->pResponse)
+                        *item.pPrompt->pResponse = OverwriteNone;
+                    if (item.pPrompt->pCancel)
+                        *item.pPrompt->pCancel = true;
+                    item.pPrompt->bDone = true;
+                }
+        m_answered.notify_all();
+    }
+    m_tWorker.join();
+    m_cArchive.SetEvents(m_pOwnerEvents);
+    m_cArchive.SetOutcomes(m_pOwnerOutcomes);
+    m_cArchive.SetStopFlag(m_pOwnerStop);
+}
 
-void cUnzipJob::Run(const std::function<void()>& fnRequest)
+void cUnzipJob::Start(std::function<void()> fnRequest)
 {
     if (m_bRunning)
         throw std::logic_error("an engine request is already running");
     m_pOwnerEvents = m_cArchive.Events();
+    m_pOwnerOutcomes = m_cArchive.Outcomes();
+    m_pOwnerStop = m_cArchive.StopFlag();
     m_cArchive.SetEvents(this);
-    m_bStop.store(false);
+    m_cArchive.SetOutcomes(&m_tTally);
+    m_cArchive.SetStopFlag(&m_lStop);
+    std::atomic_ref<int32_t>(m_lStop).store(0);
+    m_tTally.Clear();
+    m_pError = nullptr;
     m_bRunning = true;
-    QEventLoop loop;
-    m_pLoop = &loop;
-    QTimer rounds;
-    connect(&rounds, &QTimer::timeout, this, &cUnzipJob::Deliver);
-    rounds.start(kDeliverMs);
-
-    std::exception_ptr pError;
-    std::thread worker([&] {
+    m_pRounds->start(kDeliverMs);
+    m_tWorker = std::thread([this, fnRequest = std::move(fnRequest)] {
         try {
             fnRequest();
         } catch (...) {
-            pError = std::current_exception();
+            m_pError = std::current_exception();
         }
         Hand(Item{Kind::Finished, QString(), nullptr});
     });
-    // The Finished item can only be delivered by this loop, so it cannot be missed.
-    loop.exec();
-    rounds.stop();
-    worker.join();
+}
 
-    m_pLoop = nullptr;
-    m_bRunning = false;
-    m_cArchive.SetEvents(m_pOwnerEvents);
-    if (pError)
-        std::rethrow_exception(pError);
+void cUnzipJob::Stop()
+{
+    std::atomic_ref<int32_t>(m_lStop).store(1);
+}
+
+bool cUnzipJob::StopRequested() const
+{
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(m_lStop)).load() != 0;
 }
 
 void cUnzipJob::Hand(Item item)
@@ -64,6 +91,13 @@ void cUnzipJob::Hand(Item item)
     Prompt* pPrompt = item.pPrompt;
     const bool bUrgent = pPrompt || item.eKind == Kind::Finished;
     std::unique_lock lock(m_mutex);
+    if (m_bDropEvents) {
+        if (pPrompt && pPrompt->pResponse)
+            *pPrompt->pResponse = OverwriteNone;
+        if (pPrompt && pPrompt->pCancel)
+            *pPrompt->pCancel = true;
+        return;
+    }
     m_vQueue.push_back(std::move(item));
     if (bUrgent && !m_bWakePosted) {
         m_bWakePosted = true;
@@ -98,18 +132,14 @@ void cUnzipJob::Deliver()
         }
         Item item = std::move(m_vTaken.front());
         m_vTaken.pop_front();
+        if (item.eKind == Kind::Finished) {
+            End();
+            return;
+        }
         // The owner's handlers are its own code: whatever they throw must not reach the
         // event loop, and a prompt must be answered whatever happens.
         try {
             switch (item.eKind) {
-            case Kind::Cancel: {
-                bool bCancel = false;
-                if (m_pOwnerEvents)
-                    m_pOwnerEvents->Cancel(item.sText, bCancel);
-                if (bCancel)
-                    Stop();
-                break;
-            }
             case Kind::OverWritePrompt:
                 if (m_pOwnerEvents)
                     m_pOwnerEvents->OverWritePrompt(item.sText, *item.pPrompt->pResponse);
@@ -123,8 +153,6 @@ void cUnzipJob::Deliver()
                     m_pOwnerEvents->Progress(1, item.sText);
                 break;
             case Kind::Finished:
-                if (m_pLoop)
-                    m_pLoop->quit();
                 break;
             }
         } catch (...) {
@@ -137,9 +165,20 @@ void cUnzipJob::Deliver()
     }
 }
 
-void cUnzipJob::Cancel(const QString& sMsg, bool& bCancel)
+void cUnzipJob::End()
 {
-    Hand(Item{Kind::Cancel, sMsg, nullptr});
+    // The worker has nothing left to do but return.
+    m_tWorker.join();
+    m_pRounds->stop();
+    m_cArchive.SetEvents(m_pOwnerEvents);
+    m_cArchive.SetOutcomes(m_pOwnerOutcomes);
+    m_cArchive.SetStopFlag(m_pOwnerStop);
+    m_bRunning = false;
+    emit Finished();
+}
+
+void cUnzipJob::Cancel(const QString& /*sMsg*/, bool& bCancel)
+{
     if (StopRequested())
         bCancel = true;
 }

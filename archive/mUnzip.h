@@ -67,7 +67,8 @@ struct CallExtras {
 
 // Lists or extracts through Wiz_SingleEntryUnzipEx. Names are read from index 0 to count - 1; more than 1023 names of a list do not fit. Every error of the
 // preparation or the call is raised again with its number and description and the source
-// "<executable>.Corvex". Engine changes to the option block are copied back into it.
+// "<executable>.Corvex". The option block is copied back as the engine left it (this engine
+// leaves it as it was).
 //
 // The call's own state (its reports, a declined password request) belongs to the calling
 // thread and to this one call. With pCarry the call continues an earlier one of the same

@@ -505,10 +505,6 @@
         <translation>Anhalten</translation>
     </message>
     <message>
-        <source>&amp;Test</source>
-        <translation>&amp;Testen</translation>
-    </message>
-    <message>
         <source>
 
 Error </source>
@@ -519,22 +515,6 @@ Fehler </translation>
     <message>
         <source>%1/%2 members</source>
         <translation>%1/%2 Einträge</translation>
-    </message>
-    <message>
-        <source>1 file tested, </source>
-        <translation>1 Datei geprüft, </translation>
-    </message>
-    <message>
-        <source>%1 files tested, </source>
-        <translation>%1 Dateien geprüft, </translation>
-    </message>
-    <message>
-        <source>%1 with errors</source>
-        <translation>%1 mit Fehlern</translation>
-    </message>
-    <message>
-        <source>no errors</source>
-        <translation>keine Fehler</translation>
     </message>
     <message>
         <source>1 file extracted to %1</source>
@@ -559,22 +539,6 @@ Fehler </translation>
     <message>
         <source>%1 members tested, no errors</source>
         <translation>%1 Einträge geprüft, keine Fehler</translation>
-    </message>
-    <message>
-        <source>1 member failed the test or was skipped.</source>
-        <translation>1 Eintrag hat die Prüfung nicht bestanden oder wurde übersprungen.</translation>
-    </message>
-    <message>
-        <source>1 member failed or was skipped.</source>
-        <translation>1 Eintrag ist fehlgeschlagen oder wurde übersprungen.</translation>
-    </message>
-    <message>
-        <source>%1 members failed the test or were skipped.</source>
-        <translation>%1 Einträge haben die Prüfung nicht bestanden oder wurden übersprungen.</translation>
-    </message>
-    <message>
-        <source>%1 members failed or were skipped.</source>
-        <translation>%1 Einträge sind fehlgeschlagen oder wurden übersprungen.</translation>
     </message>
     <message>
         <source>The unzip engine reported a problem (result %1).</source>
@@ -621,6 +585,82 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
     <message>
         <source>Extract to Folder &amp;Named After the Archive</source>
         <translation>In Ordner mit dem Namen des &amp;Archivs entpacken</translation>
+    </message>
+    <message>
+        <source>%1 tested</source>
+        <translation>%1 geprüft</translation>
+    </message>
+    <message>
+        <source>1 member tested</source>
+        <translation>1 Eintrag geprüft</translation>
+    </message>
+    <message>
+        <source>%1 members tested</source>
+        <translation>%1 Einträge geprüft</translation>
+    </message>
+    <message>
+        <source>, %1 with errors</source>
+        <translation>, %1 mit Fehlern</translation>
+    </message>
+    <message>
+        <source>, no errors</source>
+        <translation>, keine Fehler</translation>
+    </message>
+    <message>
+        <source>%1 extracted to %2</source>
+        <translation>%1 entpackt nach %2</translation>
+    </message>
+    <message>
+        <source>Stopped after %1 of %2 members: %3</source>
+        <translation>Angehalten nach %1 von %2 Einträgen: %3</translation>
+    </message>
+    <message>
+        <source>1 member failed.</source>
+        <translation>1 Eintrag ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>%1 members failed.</source>
+        <translation>%1 Einträge sind fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>1 member failed the test.</source>
+        <translation>1 Eintrag hat die Prüfung nicht bestanden.</translation>
+    </message>
+    <message>
+        <source>%1 members failed the test.</source>
+        <translation>%1 Einträge haben die Prüfung nicht bestanden.</translation>
+    </message>
+    <message>
+        <source>1 member skipped because you declined.</source>
+        <translation>1 Eintrag übersprungen, weil Sie abgelehnt haben.</translation>
+    </message>
+    <message>
+        <source>%1 members skipped because you declined.</source>
+        <translation>%1 Einträge übersprungen, weil Sie abgelehnt haben.</translation>
+    </message>
+    <message>
+        <source>1 existing file kept because Overwrite Prompt is off.</source>
+        <translation>1 vorhandene Datei behalten, weil „Vor Überschreiben fragen“ aus ist.</translation>
+    </message>
+    <message>
+        <source>%1 existing files kept because Overwrite Prompt is off.</source>
+        <translation>%1 vorhandene Dateien behalten, weil „Vor Überschreiben fragen“ aus ist.</translation>
+    </message>
+    <message>
+        <source>Te&amp;st</source>
+        <translation>&amp;Testen</translation>
+    </message>
+    <message>
+        <source>Opening %1...</source>
+        <translation>%1 wird geöffnet...</translation>
+    </message>
+    <message>
+        <source>Extracting to %1...</source>
+        <translation>Entpacken nach %1...</translation>
+    </message>
+    <message>
+        <source>Testing...</source>
+        <translation>Prüfen...</translation>
     </message>
 </context>
 <context>

@@ -12,6 +12,9 @@
 //            the longest gap between two paints (a timer asks for one every 25 ms) and the
 //            time from a resize to the list being painted at its new size;
 //   stop     Stop pressed during that extraction, to the end of the call;
+//   select   two selections of those members extracted through the window, all but one (an
+//            exclude list) and half of them scattered (49 include lists), each checked to
+//            give exactly the selected files;
 //   million  a 1,000,000-member archive (ten times the first) opened to the last row,
 //            against `bsdtar -tvf`;
 //   memory   the peak resident memory (VmHWM) of a fresh process listing through the
@@ -36,6 +39,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -56,6 +60,9 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <numeric>
+#include <random>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -155,6 +162,13 @@ struct OpenRun {
     bool bLastShown = false;
 };
 
+// The window's engine calls run on their own: a command returns once its call has started.
+void WaitForCall(const frmUnzip& w)
+{
+    while (w.Busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 OpenRun OpenInWindow(frmUnzip& w, const QString& sArchive)
 {
     QElapsedTimer clock;
@@ -177,6 +191,7 @@ OpenRun OpenInWindow(frmUnzip& w, const QString& sArchive)
     {
         ErrorBoxCloser closer;
         w.cmdOpen_Click();
+        WaitForCall(w);
     }
     const int lLast = w.ListModel().Count() - 1;
     w.lvwZip->scrollToBottom();
@@ -268,6 +283,7 @@ ExtractRun ExtractInWindow(frmUnzip& w, const QString& sFolder, int lResizeAfter
     {
         ErrorBoxCloser closer;
         w.ExtractTo(sFolder);
+        WaitForCall(w);
     }
     const qint64 lEndNs = clock.nsecsElapsed();
     asker.stop();
@@ -282,6 +298,45 @@ ExtractRun ExtractInWindow(frmUnzip& w, const QString& sFolder, int lResizeAfter
     if (lStopNs >= 0)
         r.dStopToEnd = Seconds(lEndNs - lStopNs);
     r.lResult = w.ArchiveObject().LastResult();
+    return r;
+}
+
+struct SelectionRun {
+    double dSeconds = 0;
+    int32_t lCalls = 0;
+    bool bExact = false;
+};
+
+// Extracts the entries fnSelected picks (index from 1) and checks the folder holds exactly them.
+SelectionRun ExtractSelection(frmUnzip& w, const QString& sFolder, const std::function<bool(int32_t)>& fnSelected)
+{
+    FreshFolder(sFolder);
+    cUnzip& c = w.ArchiveObject();
+    c.SetUseFolderNames(true);
+    std::set<QString> vWanted;
+    for (int32_t i = 1; i <= c.FileCount(); ++i) {
+        c.SetFileSelected(i, fnSelected(i));
+        if (!fnSelected(i))
+            continue;
+        QString sFolderPart = c.FileDirectory(i);
+        sFolderPart.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        vWanted.insert(sFolderPart.isEmpty() ? c.Filename(i) : sFolderPart + QLatin1Char('/') + c.Filename(i));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    {
+        ErrorBoxCloser closer;
+        w.ExtractTo(sFolder);
+        WaitForCall(w);
+    }
+    SelectionRun r;
+    r.dSeconds = Seconds(clock.nsecsElapsed());
+    r.lCalls = c.LastCallCount();
+    std::set<QString> vFiles;
+    QDirIterator it(sFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        vFiles.insert(QDir(sFolder).relativeFilePath(it.next()));
+    r.bExact = c.LastResult() == EngineOk && vFiles == vWanted;
     return r;
 }
 
@@ -525,6 +580,25 @@ int main(int argc, char** argv)
         std::printf("-- stop during the extraction, 300 ms after its start\n");
         std::printf("Stop to end of call              %.0f ms (worst; goal <= 200 ms) %s%s\n", dStop * 1000,
                     Verdict(dStop <= 0.2 && bStopped), bStopped ? "" : " (a run ended before Stop)");
+        std::fflush(stdout);
+    }
+    if (part("select")) {
+        // Half of the entries, scattered (fixed seed).
+        std::vector<bool> vHalf(static_cast<size_t>(lMembers) + 1, false);
+        std::vector<int32_t> vIndexes(static_cast<size_t>(lMembers));
+        std::iota(vIndexes.begin(), vIndexes.end(), 1);
+        std::shuffle(vIndexes.begin(), vIndexes.end(), std::mt19937(20261222));
+        for (size_t i = 0; i < vIndexes.size() / 2; ++i)
+            vHalf[static_cast<size_t>(vIndexes[i])] = true;
+        std::printf("-- selections of %d members\n", lMembers);
+        const std::pair<const char*, std::function<bool(int32_t)>> vSelections[] = {
+            {"all but one", [](int32_t i) { return i != 4242; }},
+            {"half, scattered", [&vHalf](int32_t i) { return vHalf[static_cast<size_t>(i)]; }}};
+        for (const auto& [sName, fnSelected] : vSelections) {
+            const SelectionRun r = ExtractSelection(w, sOut, fnSelected);
+            std::printf("%-32s %.3f s, %d engine calls, exactly the selected files %s\n", sName, r.dSeconds,
+                        r.lCalls, Verdict(r.bExact));
+        }
         std::fflush(stdout);
     }
     if (!part("million") && !part("memory"))

@@ -33,7 +33,7 @@ TEST_P(ExtractHereMenuTest, WhereTheMembersGo)
         zip.Add(testzip::File("docs/b.txt", "beta"));
     }
     frmUnzip& w = Window();
-    w.OpenArchive(WriteArchive(c.bOneTopFolder ? QStringLiteral("project-1.0.zip") : QStringLiteral("good.zip"), zip));
+    Open(w, WriteArchive(c.bOneTopFolder ? QStringLiteral("project-1.0.zip") : QStringLiteral("good.zip"), zip));
     w.ArchiveObject().SetUseFolderNames(c.bUseFolderNames);
     QAction* pEntry = c.bNamedFolder ? w.mnuExtractNamed : w.mnuExtractHere;
     ASSERT_TRUE(pEntry->isEnabled());
@@ -42,7 +42,7 @@ TEST_P(ExtractHereMenuTest, WhereTheMembersGo)
         w.lvwZip->selectionModel()->select(w.ListModel().index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 
     pEntry->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Busy(); }, 10000));
+    EXPECT_TRUE(WaitForCall(w));
     QStringList vFiles = FilesIn(WorkPath(QString()));
     vFiles.removeIf([](const QString& s) { return s.endsWith(QLatin1String(".zip")); });
     EXPECT_EQ(vFiles, c.vFiles);

@@ -171,6 +171,24 @@ TEST(LocaleProgramTest, TheProgramSpeaksTheLanguageOfItsEnvironment)
 
 // ---- the windows in German ---------------------------------------------------------------
 
+// Within each menu of the main window, every entry shown has a letter of its own (after an
+// archive is listed, with the recent entry shown).
+void ExpectUniqueMenuAccelerators(frmUnzip& w, const QString& sArchive)
+{
+    w.OpenArchive(sArchive);
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return !w.Busy(); }, 5000));
+    EXPECT_GT(w.ArchiveObject().FileCount(), 0);
+    for (QMenu* pMenu : {w.mnuFileTOP, w.mnuEditTOP, w.mnuHelpTOP}) {
+        QStringList vTexts;
+        for (const QAction* a : pMenu->actions())
+            if (!a->isSeparator() && a->isVisible())
+                vTexts << a->text();
+        EXPECT_FALSE(vTexts.isEmpty());
+        EXPECT_TRUE(Clashes(vTexts).isEmpty()) << pMenu->title().toStdString() << ": "
+                                               << Clashes(vTexts).join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 class GermanWindowsTest : public AppTest
 {
 protected:
@@ -195,6 +213,13 @@ protected:
             if (l->buddy())
                 v << l->text();
         return v;
+    }
+
+    QString OneMemberArchive()
+    {
+        testzip::Archive zip;
+        zip.Add(testzip::File("one.txt", "1"));
+        return WriteArchive(QStringLiteral("one.zip"), zip);
     }
 
     static void ExpectGerman(QWidget& w, const QString& sTitle, const QStringList& vMustShow, const QString& sShot)
@@ -229,20 +254,7 @@ TEST_F(GermanWindowsTest, PromptsAndExtractDialog)
 TEST_F(GermanWindowsTest, MainWindowAcceleratorsAreUniqueInEachMenu)
 {
     frmUnzip& w = Window();
-    w.OpenArchive(WriteArchive(QStringLiteral("one.zip"), [] {
-        testzip::Archive zip;
-        zip.Add(testzip::File("one.txt", "1"));
-        return zip;
-    }()));
-    for (QMenu* pMenu : {w.mnuFileTOP, w.mnuEditTOP, w.mnuHelpTOP}) {
-        QStringList vTexts;
-        for (const QAction* a : pMenu->actions())
-            if (!a->isSeparator() && a->isVisible())
-                vTexts << a->text();
-        EXPECT_FALSE(vTexts.isEmpty());
-        EXPECT_TRUE(Clashes(vTexts).isEmpty()) << pMenu->title().toStdString() << ": "
-                                               << Clashes(vTexts).join(QLatin1Char('\n')).toStdString();
-    }
+    ExpectUniqueMenuAccelerators(w, OneMemberArchive());
     guitest::SaveScreenshot(&w, QStringLiteral("frmUnzip-de"));
 
     // Alt and a letter reach the menu bar and the buttons of the window alike.
@@ -252,6 +264,24 @@ TEST_F(GermanWindowsTest, MainWindowAcceleratorsAreUniqueInEachMenu)
     for (const QAction* a : w.menuBar()->actions())
         vWindow << a->text();
     EXPECT_TRUE(Clashes(vWindow).isEmpty()) << Clashes(vWindow).join(QLatin1Char('\n')).toStdString();
+}
+
+class EnglishWindowsTest : public AppTest
+{
+protected:
+    QString OneMemberArchive()
+    {
+        testzip::Archive zip;
+        zip.Add(testzip::File("one.txt", "1"));
+        return WriteArchive(QStringLiteral("one.zip"), zip);
+    }
+};
+
+TEST_F(EnglishWindowsTest, MainWindowAcceleratorsAreUniqueInEachMenu)
+{
+    frmUnzip& w = Window();
+    ExpectUniqueMenuAccelerators(w, OneMemberArchive());
+    EXPECT_EQ(w.mnuTest->text(), QStringLiteral("Te&st"));
 }
 
 } // namespace

@@ -93,6 +93,35 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"SmallSelection", 3000, [](int i) { return i % 5 == 0 && i < 1000; }, {200}, 0}),
     [](const auto& info) { return std::string(info.param.sLabel); });
 
+TEST_F(UnzipSelectionTest, ACaseTwinOfAnUnselectedNameGoesInIncludeLists)
+{
+    // 1100 members with Twin.txt and twin.txt; all but Twin.txt selected would fit an
+    // exclude list, which the engine matches regardless of case.
+    std::vector<std::string> vPaths = {"d/Twin.txt", "d/twin.txt"};
+    for (int i = 0; i < 1098; ++i)
+        vPaths.push_back("d/m" + std::to_string(i));
+    ListMembers(vPaths);
+    for (int32_t i = 1; i <= m_cUnzip.FileCount(); ++i)
+        m_cUnzip.SetFileSelected(i, m_cUnzip.Filename(i) != QLatin1String("Twin.txt"));
+    FakeEngine().vCalls.clear();
+    m_cUnzip.Unzip();
+    const auto& vCalls = FakeEngine().vCalls;
+    ASSERT_EQ(vCalls.size(), 2u);
+    std::set<std::string> vSent;
+    for (const FakeCall& call : vCalls) {
+        EXPECT_EQ(call.lExcludeCount, 0);
+        for (const std::string& sName : Slots(call.vInclude, call.lIncludeCount))
+            vSent.insert(sName);
+    }
+    EXPECT_EQ(vSent.size(), 1099u);
+    EXPECT_TRUE(vSent.count("d/twin.txt"));
+    EXPECT_FALSE(vSent.count("d/Twin.txt"));
+    // Matched exactly, for this request only: twin.txt must not fetch Twin.txt.
+    for (const FakeCall& call : vCalls)
+        EXPECT_EQ(call.aWords[offsetof(UnzipOptions, CaseSensitiveFileNames)], 1);
+    EXPECT_FALSE(m_cUnzip.CaseSensitiveFileNames());
+}
+
 // Two calls of one request (every other of 3000 members): the second call's prompts.
 TEST_F(UnzipSelectionTest, AnswersToAllAndPasswordsCarryToTheNextCall)
 {

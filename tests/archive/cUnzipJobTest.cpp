@@ -1,12 +1,14 @@
-// The archive object's requests on a worker thread (cUnzipJob) against the fake engine: the
-// events reach the owner's thread in the order raised, with their by-reference answers; Stop;
-// errors; nothing of the call is left behind.
+// The archive object's requests on a worker thread (cUnzipJob) against the fake engine: Start
+// returns at once and Finished follows; the events reach the owner's thread in the order
+// raised, with their by-reference answers; Stop inside a member; the tally; errors; nothing of
+// the call is left behind.
 #include "tests/archive/FakeEngineFixture.h"
 
 #include "common/CorvexError.h"
 #include "archive/cUnzipJob.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
@@ -20,13 +22,10 @@ class RecordingEvents : public cUnzipEvents
 public:
     QStringList vSeen;
     bool bAllOnOwnerThread = true;
-    bool bCancelOnNext = false;
 
     void Cancel(const QString& sMsg, bool& bCancel) override
     {
         Note(QStringLiteral("Cancel ") + sMsg + (bCancel ? " true" : " false"));
-        if (bCancelOnNext)
-            bCancel = true;
     }
     void OverWritePrompt(const QString& sFIle, int32_t& eResponse) override
     {
@@ -59,6 +58,25 @@ protected:
         FakeEngineTest::SetUp();
         m_cUnzip.SetEvents(&m_tRecorder);
     }
+    // Starts fnRequest and runs the owner's loop until Finished; false when it never came.
+    bool RunToEnd(std::function<void()> fnRequest, std::function<void()> fnMeanwhile = {})
+    {
+        QEventLoop loop;
+        bool bFinished = false;
+        const auto connection = QObject::connect(&m_tJob, &cUnzipJob::Finished, [&] {
+            bFinished = true;
+            loop.quit();
+        });
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        m_tJob.Start(std::move(fnRequest));
+        if (fnMeanwhile)
+            fnMeanwhile();
+        if (!bFinished)
+            loop.exec();
+        QObject::disconnect(connection);
+        return bFinished;
+    }
+
     RecordingEvents m_tRecorder;
     cUnzipJob m_tJob{m_cUnzip};
 };
@@ -71,14 +89,15 @@ TEST_F(cUnzipJobTest, EventsArriveInOrderOnTheOwnersThreadWithTheirAnswers)
     m_cUnzip.SetZipFile(QStringLiteral("/data/a.zip"));
     const QThread* pCaller = nullptr;
     FakeEngine().vCalls.clear();
-    m_tJob.Run([&] {
+    ASSERT_TRUE(RunToEnd([&] {
         pCaller = QThread::currentThread();
         m_cUnzip.Directory();
-    });
+    }));
     EXPECT_NE(pCaller, QThread::currentThread());
     EXPECT_TRUE(m_tRecorder.bAllOnOwnerThread);
+    // Cancel is the job's own business: it answers it from its stop flag.
     EXPECT_EQ(m_tRecorder.vSeen,
-              (QStringList{"Progress 1 first\\line", "Cancel a\\b.txt false", "OverWritePrompt \\out\\a\\b.txt 100",
+              (QStringList{"Progress 1 first\\line", "OverWritePrompt \\out\\a\\b.txt 100",
                            "PasswordRequest [] false", "Progress 1 last"}));
     ASSERT_EQ(FakeEngine().vCalls.size(), 1u);
     // Print, Service, Replace, Password: the prompts' answers reached the engine.
@@ -90,43 +109,102 @@ TEST_F(cUnzipJobTest, EventsArriveInOrderOnTheOwnersThreadWithTheirAnswers)
     EXPECT_FALSE(m_tJob.Running());
 }
 
-TEST_F(cUnzipJobTest, StopAndACancellingHandlerEndTheRequestAtTheNextMember)
+TEST_F(cUnzipJobTest, StartReturnsAtOnceAndStopEndsTheRequestInsideAMember)
 {
-    FakeEngine().vScript = {Step(FakeStep::Service, "m1"), Step(FakeStep::Service, "m2"),
-                            Step(FakeStep::Service, "m3")};
+    // The member in progress waits for the stop flag, as a large one would.
+    FakeEngine().vScript = {Step(FakeStep::Service, "big"), Step(FakeStep::WaitForStop), Step(FakeStep::Service, "next")};
     m_cUnzip.SetZipFile(QStringLiteral("/data/a.zip"));
-
-    // Stop pressed before the first member: every member is refused.
     FakeEngine().vCalls.clear();
-    m_tJob.Run([&] {
-        m_tJob.Stop();
-        m_cUnzip.Unzip();
-    });
-    EXPECT_EQ(FakeEngine().vCalls[0].vAnswers, (std::vector<int32_t>{1, 1, 1}));
-    EXPECT_EQ(m_tRecorder.vSeen.size(), 3); // the events are still raised, in order
-
-    // A handler that sets bCancel stops the engine from a later member on; a new request
-    // starts unstopped.
-    m_tRecorder.bCancelOnNext = true;
-    FakeEngine().vCalls.clear();
-    m_tJob.Run([&] { m_cUnzip.Unzip(); });
-    const std::vector<int32_t>& vAnswers = FakeEngine().vCalls[0].vAnswers;
-    EXPECT_TRUE(std::is_sorted(vAnswers.begin(), vAnswers.end())) << "once refused, every later member is";
+    bool bRunningMeanwhile = false;
+    bool bSecondStartRefused = false;
+    ASSERT_TRUE(RunToEnd([&] { m_cUnzip.Unzip(); }, [&] {
+        bRunningMeanwhile = m_tJob.Running();
+        try {
+            m_tJob.Start([] {});
+        } catch (const std::logic_error&) {
+            bSecondStartRefused = true;
+        }
+        QTimer::singleShot(20, [&] { m_tJob.Stop(); });
+    }));
+    EXPECT_TRUE(bRunningMeanwhile);
+    EXPECT_TRUE(bSecondStartRefused);
+    ASSERT_EQ(FakeEngine().vCalls.size(), 1u);
+    EXPECT_TRUE(FakeEngine().vCalls[0].bSawStop);
+    // The member after the stopped one is refused too.
+    EXPECT_EQ(FakeEngine().vCalls[0].vAnswers, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(m_cUnzip.LastResult(), EngineStopped);
     EXPECT_TRUE(m_tJob.StopRequested());
+    EXPECT_EQ(m_cUnzip.StopFlag(), nullptr);
 
-    m_tRecorder.bCancelOnNext = false;
+    // A new request starts unstopped.
+    FakeEngine().vScript = {Step(FakeStep::Service, "m1"), Step(FakeStep::Service, "m2")};
     FakeEngine().vCalls.clear();
-    m_tJob.Run([&] { m_cUnzip.Unzip(); });
-    EXPECT_EQ(FakeEngine().vCalls[0].vAnswers, (std::vector<int32_t>{0, 0, 0}));
+    ASSERT_TRUE(RunToEnd([&] { m_cUnzip.Unzip(); }));
+    EXPECT_EQ(FakeEngine().vCalls[0].vAnswers, (std::vector<int32_t>{0, 0}));
+}
+
+TEST_F(cUnzipJobTest, TheTallyCountsEachKindOfOutcomeAndStartsAgainWithEachRequest)
+{
+    const auto outcome = [](const std::string& sName, int32_t eOutcome, int32_t eResult, const std::string& sReason) {
+        FakeStep s{FakeStep::Outcome};
+        s.sText = sName;
+        s.eOutcome = eOutcome;
+        s.eResult = eResult;
+        s.sReason = sReason;
+        return s;
+    };
+    FakeEngine().vScript = {outcome("a", MemberDone, EngineOk, ""), outcome("d/", MemberDone, EngineOk, ""),
+                            outcome("b", MemberFailed, EngineDamaged, "bad CRC"),
+                            outcome("c", MemberKept, EngineWarning, "kept"),
+                            outcome("d/e", MemberDeclined, EnginePassword, "no password was given"),
+                            // Answered No in the File Exists question: nothing went wrong.
+                            outcome("g", MemberDeclined, EngineOk, "kept the existing file /out/g"),
+                            outcome("f", MemberDone, EngineOk, "")};
+    m_cUnzip.SetZipFile(QStringLiteral("/data/a.zip"));
+    ASSERT_TRUE(RunToEnd([&] { m_cUnzip.Unzip(); }));
+    const MemberTally& t = m_tJob.Tally();
+    EXPECT_EQ(t.Count(MemberTally::Done), 2);  // the folder member is no entry
+    EXPECT_EQ(t.Count(MemberTally::Failed), 1);
+    EXPECT_EQ(t.Count(MemberTally::Kept), 1);
+    EXPECT_EQ(t.Count(MemberTally::Declined), 1);
+    EXPECT_EQ(t.Count(MemberTally::Answered), 1);
+    EXPECT_EQ(t.Handled(), 6);
+    EXPECT_EQ(t.Skipped(), 3);
+    EXPECT_EQ(t.Lines(MemberTally::Failed), QStringList{QStringLiteral("b: bad CRC")});
+    EXPECT_EQ(t.Lines(MemberTally::Declined), QStringList{QStringLiteral("d\\e: no password was given")});
+    EXPECT_EQ(m_cUnzip.Outcomes(), nullptr);
+
+    FakeEngine().vScript = {outcome("a", MemberStopped, EngineStopped, "")};
+    ASSERT_TRUE(RunToEnd([&] { m_cUnzip.Unzip(); }));
+    EXPECT_EQ(m_tJob.Tally().Count(MemberTally::Stopped), 1);
+    EXPECT_EQ(m_tJob.Tally().Handled(), 0);
+}
+
+TEST_F(cUnzipJobTest, AJobThatGoesWhileAPromptWaitsDeclinesItAndWaitsForTheRequest)
+{
+    FakeEngine().vScript = {Step(FakeStep::Replace, "/out/x"), Step(FakeStep::Password)};
+    m_cUnzip.SetZipFile(QStringLiteral("/data/a.zip"));
+    FakeEngine().vCalls.clear();
+    {
+        cUnzipJob tJob(m_cUnzip);
+        // The owner never answers: whether the worker already waits for the first prompt or
+        // has not asked yet, both prompts are declined.
+        tJob.Start([&] { m_cUnzip.Unzip(); });
+    }
+    ASSERT_EQ(FakeEngine().vCalls.size(), 1u);
+    EXPECT_EQ(FakeEngine().vCalls[0].vAnswers, (std::vector<int32_t>{OverwriteNone, 1}));
+    EXPECT_TRUE(m_tRecorder.vSeen.isEmpty());
+    EXPECT_EQ(m_cUnzip.Events(), &m_tRecorder);
 }
 
 TEST_F(cUnzipJobTest, ErrorsOfTheRequestReachTheCallerAndNothingIsLeftBehind)
 {
     mUnzip::SetEngineLibraryPath(QStringLiteral(CRVX_TEST_WORK_DIR "/no-such/libcrvxzip10.so"));
     m_cUnzip.SetZipFile(QStringLiteral("/data/a.zip"));
+    ASSERT_TRUE(RunToEnd([&] { m_cUnzip.Directory(); }));
+    ASSERT_TRUE(m_tJob.Error());
     try {
-        m_tJob.Run([&] { m_cUnzip.Directory(); });
-        FAIL() << "no error";
+        std::rethrow_exception(m_tJob.Error());
     } catch (const CorvexError& e) {
         EXPECT_EQ(e.Number(), 53);
         EXPECT_EQ(e.Source(), ErrorSource(QStringLiteral(".Corvex")));
@@ -138,7 +216,8 @@ TEST_F(cUnzipJobTest, ErrorsOfTheRequestReachTheCallerAndNothingIsLeftBehind)
     // The next request runs normally.
     mUnzip::SetEngineLibraryPath(QStringLiteral(CRVX_FAKE_ENGINE_FILE));
     FakeEngine().vScript = {Entry("a.txt")};
-    m_tJob.Run([&] { m_cUnzip.Directory(); });
+    ASSERT_TRUE(RunToEnd([&] { m_cUnzip.Directory(); }));
+    EXPECT_FALSE(m_tJob.Error());
     EXPECT_EQ(m_cUnzip.FileCount(), 1);
 }
 
@@ -165,7 +244,7 @@ TEST_F(cUnzipJobTest, TheOwnersThreadStaysLiveWhileAPromptWaits)
     m_cUnzip.SetEvents(&tWaiting);
     m_cUnzip.SetZipFile(QStringLiteral("/data/a.zip"));
     FakeEngine().vCalls.clear();
-    m_tJob.Run([&] { m_cUnzip.Unzip(); });
+    ASSERT_TRUE(RunToEnd([&] { m_cUnzip.Unzip(); }));
     EXPECT_EQ(FakeEngine().vCalls[0].vAnswers, (std::vector<int32_t>{OverwriteYes}));
 }
 
