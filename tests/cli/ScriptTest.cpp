@@ -20,6 +20,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -510,16 +511,31 @@ TEST_F(ScriptTest, AnUnreadablePasswordFileIsAUsageError)
 
 // ---- Ctrl+C inside a large member --------------------------------------------------------
 
-// True once the process has a file open below sFolder (the member being written, unnamed).
-bool WritesBelow(qint64 lPid, const fs::path& folder)
+// True once the process has a file open below sFolder other than sDone (the member being
+// written, still unnamed; sDone may still be open a moment after it got its name).
+bool WritesBelow(qint64 lPid, const fs::path& folder, const fs::path& done)
 {
     std::error_code error;
     for (const auto& e : fs::directory_iterator(fs::path("/proc") / std::to_string(lPid) / "fd", error)) {
         const fs::path target = fs::read_symlink(e.path(), error);
-        if (!error && target.string().rfind(folder.string() + "/", 0) == 0)
+        if (!error && target.string().rfind(folder.string() + "/", 0) == 0 && target != done)
             return true;
     }
     return false;
+}
+
+// Processor time the process has used so far, all its threads.
+double CpuSeconds(qint64 lPid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(lPid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    // Fields after the command name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> v = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (v.size() < 13)
+        return 0;
+    return (v[11].toDouble() + v[12].toDouble()) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 struct InterruptCase {
@@ -549,13 +565,20 @@ TEST_P(InterruptTest, StopsInsideTheMemberAndLeavesNothing)
     ASSERT_TRUE(p.waitForStarted());
     const qint64 lPid = p.processId();
     if (GetParam().bTest) {
-        // Nothing is written; the member has begun once small.txt was tested.
-        QThread::msleep(500);
+        // Nothing is written to watch: the large member is under way once the process has
+        // spent a third of a second of processor time (starting and small.txt take far less).
+        bool bBusy = false;
+        for (int i = 0; i < 4000 && !bBusy && p.state() == QProcess::Running; ++i) {
+            bBusy = CpuSeconds(lPid) >= 0.33;
+            if (!bBusy)
+                QThread::msleep(5);
+        }
+        ASSERT_TRUE(bBusy) << "the large member was never begun";
     } else {
         // small.txt has its name, and a file is still open: the large member is being written.
         bool bWriting = false;
         for (int i = 0; i < 2000 && !bWriting && p.state() == QProcess::Running; ++i) {
-            bWriting = fs::exists(out / "small.txt") && WritesBelow(lPid, out);
+            bWriting = fs::exists(out / "small.txt") && WritesBelow(lPid, out, out / "small.txt");
             if (!bWriting)
                 QThread::msleep(5);
         }
