@@ -539,8 +539,14 @@ void frmUnzip::ExtractBeside(bool bNamedFolder)
 void frmUnzip::TestArchive()
 {
     MarkSelectedEntries();
-    m_cUnzip->SetTestZip(true);
-    StartCall(CallKind::Test, tr("Testing..."), [this] { m_cUnzip->Unzip(); }, [this] { ShowResultBox(true); });
+    // The option is set by the request itself: a call that does not start leaves it off.
+    StartCall(
+        CallKind::Test, tr("Testing..."),
+        [this] {
+            m_cUnzip->SetTestZip(true);
+            m_cUnzip->Unzip();
+        },
+        [this] { ShowResultBox(true); });
 }
 
 void frmUnzip::ShowClosingLine(bool bTest)

@@ -12,6 +12,9 @@
 //            the longest gap between two paints (a timer asks for one every 25 ms) and the
 //            time from a resize to the list being painted at its new size;
 //   stop     Stop pressed during that extraction, to the end of the call;
+//   stopbig  Stop pressed 500 ms into the extraction of one 1 GiB deflated member
+//            (big-file.zip beside the archive), to the end of the call, and nothing of the
+//            member left behind;
 //   select   two selections of those members extracted through the window, all but one (an
 //            exclude list) and half of them scattered (49 include lists), each checked to
 //            give exactly the selected files;
@@ -581,6 +584,31 @@ int main(int argc, char** argv)
         std::printf("Stop to end of call              %.0f ms (worst; goal <= 200 ms) %s%s\n", dStop * 1000,
                     Verdict(dStop <= 0.2 && bStopped), bStopped ? "" : " (a run ended before Stop)");
         std::fflush(stdout);
+    }
+    const QString sBig = QFileInfo(sArchive).absolutePath() + QLatin1Char('/') + QString::fromStdString(enginebench::kBigArchive);
+    if (part("stopbig") && QFileInfo::exists(sBig)) {
+        OpenRun rBig;
+        double dBigGap = 0;
+        if (!BestOpen(w, sBig, 1, rBig, dBigGap))
+            return 1;
+        double dWorst = 0;
+        bool bStoppedAll = true;
+        bool bNothingLeft = true;
+        for (int i = 0; i < lRuns; ++i) {
+            const ExtractRun r = ExtractInWindow(w, sOut, 0, 500);
+            bStoppedAll = bStoppedAll && r.lResult == EngineStopped;
+            dWorst = std::max(dWorst, r.dStopToEnd);
+            QDirIterator it(sOut, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            bNothingLeft = bNothingLeft && !it.hasNext();
+        }
+        std::printf("-- stop during one 1 GiB deflated member, 500 ms after the start\n");
+        std::printf("Stop to end of call              %.0f ms (worst; goal <= 200 ms) %s%s\n", dWorst * 1000,
+                    Verdict(dWorst <= 0.2 && bStoppedAll), bStoppedAll ? "" : " (a run ended before Stop)");
+        std::printf("nothing of the member left       %s\n", Verdict(bNothingLeft));
+        std::fflush(stdout);
+        // The parts after this one work on the 100,000 members again.
+        if (part("select") && !BestOpen(w, sArchive, 1, rBig, dBigGap))
+            return 1;
     }
     if (part("select")) {
         // Half of the entries, scattered (fixed seed).
