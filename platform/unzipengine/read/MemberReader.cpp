@@ -5,11 +5,12 @@
 #include "read/MemberMessages.h"
 #include "system/WholeInflate.h"
 #include "directory/ZipFields.h"
+#include "crypto/CipherLibrary.h"
 #include "crypto/DecryptingInput.h"
 #include "crypto/ZipCrypto.h"
 #include "read/StoredCopy.h"
 
-#include <openssl/crypto.h>
+#include <string.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -127,7 +128,7 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
     const MemoryBudget::Reservation held = m_budget.Reserve(DecoderMemory(m.method, m.uncompressedSize));
     if (m.uncompressedSize >= kBackgroundWriteSize) {
         BackgroundWriter writer(sink, m_buffers.out.size());
-        std::vector<uint8_t> copy;
+        Bytes copy;
         OutputSink out = [&](const uint8_t* p, size_t n) {
             total += n;
             // Decoders write into the output buffer, which changes hands as it is.
@@ -248,8 +249,12 @@ ReadOutcome MemberReader::ReadAes(const Member& m, uint64_t dataOffset, size_t p
     if (!ReadExactly(headInput, head, headSize))
         return Fail(ReadStatus::Damaged, headInput.Error());
     const uint64_t dataSize = m.compressedSize - headSize - kAesCodeSize;
-    if (!m_aes)
+    if (!m_aes) {
+        std::string why;
+        if (!Ciphers(&why))
+            return Fail(ReadStatus::Unsupported, why);
         m_aes = std::make_unique<AesContexts>();
+    }
     AesContexts& aes = *m_aes;
     bool anyMatched = false;
     for (size_t i = 0; i < passwords.size(); ++i) {
@@ -259,10 +264,10 @@ ReadOutcome MemberReader::ReadAes(const Member& m, uint64_t dataOffset, size_t p
         AesKeys keys;
         if (!DeriveAesKeys(aes.kdf, passwords[i], head, keySize, keys))
             return Fail(ReadStatus::Damaged, "its key cannot be derived (the cipher library failed)");
-        const bool verified = CRYPTO_memcmp(keys.verifier, head + saltSize, kAesVerifierSize) == 0;
+        const bool verified = Ciphers()->SameSecret(keys.verifier, head + saltSize, kAesVerifierSize) != 0;
         if (verified && (!aes.ctr.Init(keys.encryption, keySize) || !aes.mac.Init(keys.authentication, keySize)))
             return Fail(ReadStatus::Damaged, "its decryption cannot start (the cipher library failed)");
-        OPENSSL_cleanse(&keys, sizeof keys);
+        explicit_bzero(&keys, sizeof keys);
         if (!verified)
             continue;
         anyMatched = true;

@@ -78,9 +78,9 @@ private:
     const CentralDirectory& m_cd;
     MemoryBudget& m_budget;
     DecodeBuffers m_buffers;
-    std::vector<uint8_t> m_prefetch = std::vector<uint8_t>(64 * 1024);
+    Bytes m_prefetch = Bytes(64 * 1024);
     uint32_t m_lastCrc = 0;  // of the data DecodeFrom last produced
-    // Cipher contexts, made with the first AES member (a call without one never starts
+    // Cipher contexts, made with the first AES member (a call without one never loads
     // OpenSSL) and kept from member to member.
     struct AesContexts {
         Pbkdf2Sha1 kdf;

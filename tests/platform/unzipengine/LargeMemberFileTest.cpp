@@ -271,7 +271,7 @@ TEST(HugeMember, ZerosOf2200MBAreWrittenWholeWithTheirCrc)
     uint32_t crc = 0;
     {
         BackgroundWriter writer(sink, buffers.out.size());
-        std::vector<uint8_t> copy;
+        Bytes copy;
         OutputSink out = [&](const uint8_t* p, size_t n) {
             if (p == buffers.out.data())
                 return writer.Take(buffers.out, n);
