@@ -19,6 +19,12 @@ JobPool::JobPool(size_t maxWorkers, Runner runner, ReaderFactory readers)
 {
 }
 
+size_t JobPool::SleepingWorkers()
+{
+    std::lock_guard lock(m_mutex);
+    return m_sleeping;
+}
+
 void JobPool::Submit(Job& job, uint64_t lCost, uint64_t lCpuCost)
 {
     // Not queued yet: the job is still the caller's thread's alone.

@@ -34,6 +34,8 @@ public:
 
     size_t MaxWorkers() const { return m_maxWorkers; }
     size_t Workers() const { return m_workers.size(); }
+    // Workers waiting for a job to be queued (a moment's figure: they may wake at once).
+    size_t SleepingWorkers();
 
     // Idle (or Done) -> Queued, at the next Flush (one lock for a whole batch). lCost: a rough
     // measure of the work, in bytes to write; lCpuCost: computation on top of it that needs no

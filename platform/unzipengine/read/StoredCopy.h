@@ -1,6 +1,6 @@
 // A large stored member copied from the archive into its new file in bounded pieces: inside
 // the kernel where it can (copy_file_range), otherwise through one buffer; the CRC is taken
-// from what the new file holds.
+// on a second thread from the archive's bytes while the kernel copies them.
 #pragma once
 
 #include <atomic>

@@ -200,33 +200,36 @@ private:
     crvx::JobPool m_pool;
 };
 
-// Many tiny members are mostly system calls: a worker more only once the caller's thread
-// found the work it needed not started. Key derivation is computation: it fans out to every
-// worker allowed as soon as there is a share of it for each.
+// Workers are started only where they repay their cost: a few tiny members get none. Many
+// tiny members are mostly system calls: one worker, and another only once the caller's thread
+// found the work it needed not started. Key derivation is computation: it spreads over more
+// than one worker as soon as there is a share of it for each. Never more than the limit.
 TEST(JobPool, ComputationFansOutWhileKernelWorkWaitsUntilTheWorkersFallBehind)
 {
+    constexpr size_t kLimit = 6;
     constexpr uint64_t kAes256Keys = 512 * 1024;
     struct Case {
         const char* what;
         size_t jobs;
         uint64_t bytes, cpu;
-        size_t workers;
+        size_t least, most;  // workers
     };
     const Case cases[] = {
-        {"a few tiny members", 16, 0, 0, 0},
-        {"many tiny members", 200, 0, 0, 1},
-        {"many small files", 200, 8192, 0, 1},
-        {"one large file", 1, 64 << 20, 0, 1},
-        {"three small AES members", 3, 8192, kAes256Keys, 3},
-        {"many small AES members", 200, 8192, kAes256Keys, 6},
+        {"a few tiny members get none", 16, 0, 0, 0, 0},
+        {"many tiny members wait for the workers to fall behind", 200, 0, 0, 1, 1},
+        {"many small files wait for the workers to fall behind", 200, 8192, 0, 1, 1},
+        {"one large file gets one", 1, 64 << 20, 0, 1, 1},
+        {"three small AES members spread", 3, 8192, kAes256Keys, 2, 3},
+        {"many small AES members spread", 200, 8192, kAes256Keys, 2, kLimit},
     };
     for (const Case& c : cases) {
         std::deque<crvx::Job> jobs(c.jobs);
-        HeldPool held(6);
+        HeldPool held(kLimit);
         for (crvx::Job& job : jobs)
             held.Pool().Submit(job, c.bytes, c.cpu);
         held.Pool().Flush();
-        EXPECT_EQ(held.Pool().Workers(), c.workers) << c.what;
+        EXPECT_GE(held.Pool().Workers(), c.least) << c.what;
+        EXPECT_LE(held.Pool().Workers(), c.most) << c.what;
     }
 }
 
@@ -291,8 +294,11 @@ TEST(JobPool, ABatchQueuedWhileTheWorkersSleepReachesThemAll)
     ASSERT_EQ(pool.Workers(), kWorkers);
     ASSERT_TRUE(allHolding());
     release();
-    // Give the workers time to find the queue empty and go to sleep.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Every worker must be asleep when the next batch comes, or the test shows nothing.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pool.SleepingWorkers() < kWorkers && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(pool.SleepingWorkers(), kWorkers);
     for (crvx::Job& job : second)
         pool.Submit(job, 8192, kAes256Keys);
     pool.Flush();

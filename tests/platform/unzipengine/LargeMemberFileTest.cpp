@@ -133,8 +133,9 @@ struct StoredCase {
     const char* label;
     size_t size;
     bool wrongCrc;
-    int openFlags;    // of the new file: write only leaves no way to read the copy back
+    int openFlags;    // of the new file: the copy never reads it back, so write only works too
     bool otherMount;  // the new file on another file system than the archive
+    bool pageAligned = false;  // the data starts on a page boundary: the kernel copies it
 };
 
 class StoredCopyInto : public ::testing::TestWithParam<StoredCase> {};
@@ -145,6 +146,12 @@ TEST_P(StoredCopyInto, CopiesAndChecksTheCrc)
     testzip::ScratchDir dir("stored");
     const std::string data = Random(c.size, 7);
     testzip::Member member = testzip::File("s.bin", data).With(testzip::Method::Stored);
+    if (c.pageAligned) {
+        // An unknown extra field (id 0xCAFE) that pads the local header to 4096 bytes.
+        const size_t pad = 4096 - 30 - 5 - 4;
+        member.extraFields = std::string("\xFE\xCA", 2) + static_cast<char>(pad & 0xFF) +
+                             static_cast<char>(pad >> 8) + std::string(pad, '\0');
+    }
     if (c.wrongCrc)
         member.central.crc = member.local.crc = testzip::Crc32(data) ^ 1;
     testzip::Archive zip;
@@ -154,6 +161,9 @@ TEST_P(StoredCopyInto, CopiesAndChecksTheCrc)
     ASSERT_TRUE(cd.Open((dir / "t.zip").string())) << cd.Problem();
     cd.BuildLayout();
     ASSERT_TRUE(MemberReader::FitsIntoFile(cd.Members()[0]));
+    if (c.pageAligned) {
+        ASSERT_EQ(ReadAll(dir / "t.zip").substr(4096, 64), data.substr(0, 64));
+    }
 
     fs::path out = dir / "out";
     std::unique_ptr<testzip::ScratchDir> elsewhere;
@@ -180,10 +190,17 @@ INSTANTIATE_TEST_SUITE_P(
     Members, StoredCopyInto,
     ::testing::Values(StoredCase{"InKernel", 9u << 20, false, O_RDWR, false},
                       StoredCase{"InKernelWrongCrc", 9u << 20, true, O_RDWR, false},
+                      // Several pieces, the last a short one: the CRC read back behind the copy
+                      // must cover every byte once, in order.
+                      StoredCase{"InKernelManyPieces", (37u << 20) + 12345, false, O_RDWR, false},
+                      StoredCase{"InKernelManyPiecesWrongCrc", (37u << 20) + 12345, true, O_RDWR, false},
                       StoredCase{"WriteOnlyTarget", 9u << 20, false, O_WRONLY, false},
                       StoredCase{"WriteOnlyTargetWrongCrc", 9u << 20, true, O_WRONLY, false},
                       StoredCase{"OtherFileSystem", 5u << 20, false, O_RDWR, true},
-                      StoredCase{"SmallestCopied", 1u << 20, false, O_RDWR, false}),
+                      StoredCase{"SmallestCopied", 1u << 20, false, O_RDWR, false},
+                      StoredCase{"PageAlignedInKernel", 21u << 20, false, O_RDWR, false, true},
+                      StoredCase{"PageAlignedInKernelWrongCrc", 21u << 20, true, O_RDWR, false, true},
+                      StoredCase{"PageAlignedOtherFileSystem", 21u << 20, false, O_RDWR, true, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FileSinkHoles, ZeroRunsBecomeHolesAndTheFileKeepsItsSize)
