@@ -240,9 +240,10 @@ void frmUnzip::StartUp()
     connect(&m_tProgressTimer, &QTimer::timeout, this, &frmUnzip::UpdateProgress);
 
     m_sSectionKey = QStringLiteral("SOFTWARE\\Tarnwell\\Corvex");
-    // The user's own settings first: the machine's only give defaults to a user who has none.
-    if (!LoadSettings(HKEY_CURRENT_USER))
-        LoadSettings(HKEY_LOCAL_MACHINE);
+    // The machine's settings are defaults: every value and list the user has is read over them,
+    // so a user key that lacks a part (an interrupted save, an older version) loses nothing.
+    LoadSettings(HKEY_LOCAL_MACHINE);
+    LoadSettings(HKEY_CURRENT_USER);
 }
 
 // ---- commands --------------------------------------------------------------------------
@@ -734,7 +735,8 @@ void frmUnzip::dropEvent(QDropEvent* pEvent)
 
 bool frmUnzip::LoadSettings(HKEY hRoot)
 {
-    // Each step that fails is skipped; only reaching the end answers true.
+    // Each step that fails is skipped. Only what this root holds is applied, so a value or
+    // list it lacks keeps what an earlier load gave; true when all three keys were there.
     const auto attempt = [](const std::function<void()>& fnStep) {
         try {
             fnStep();
@@ -750,7 +752,9 @@ bool frmUnzip::LoadSettings(HKEY hRoot)
     const auto loadOption = [&](const QString& sName, void (cUnzip::*pfnSet)(bool)) {
         attempt([&] {
             cR.SetValueKey(sName);
-            (m_cUnzip.get()->*pfnSet)(cR.Value().ToInt32() != 0);
+            const RegistryValue vValue = cR.Value();
+            if (!vValue.IsEmpty())
+                (m_cUnzip.get()->*pfnSet)(vValue.ToInt32() != 0);
         });
     };
     loadOption(QStringLiteral("UseFolderNames"), &cUnzip::SetUseFolderNames);
@@ -763,12 +767,11 @@ bool frmUnzip::LoadSettings(HKEY hRoot)
         attempt([&] { cList.DeSerialise(cR); });
         return true;
     };
-    if (!loadList(QStringLiteral("\\ExtractToMRU"), m_cExtractToMRU)
-        || !loadList(QStringLiteral("\\FileOpenMRU"), m_cFileOpenMRU))
-        return false;
-
-    attempt([&] { ShowFileMRU(); });
-    return true;
+    const bool bExtractTo = loadList(QStringLiteral("\\ExtractToMRU"), m_cExtractToMRU);
+    const bool bFileOpen = loadList(QStringLiteral("\\FileOpenMRU"), m_cFileOpenMRU);
+    if (bFileOpen)
+        attempt([&] { ShowFileMRU(); });
+    return bExtractTo && bFileOpen;
 }
 
 void frmUnzip::SaveSettings(HKEY hRoot)
@@ -777,10 +780,14 @@ void frmUnzip::SaveSettings(HKEY hRoot)
     cRegistryBatch oBatch(hRoot);
     cRegistry cR;
     cR.SetClassKey(hRoot);
-    cR.SetSectionKey(m_sSectionKey + QStringLiteral("\\ExtractToMRU"));
-    m_cExtractToMRU.Serialise(cR);
-    cR.SetSectionKey(m_sSectionKey + QStringLiteral("\\FileOpenMRU"));
-    m_cFileOpenMRU.Serialise(cR);
+    // The recent lists are one person's history: they never go where every user reads them.
+    // Lists an administrator put under the machine's key stay as they were.
+    if (hRoot != HKEY_LOCAL_MACHINE) {
+        cR.SetSectionKey(m_sSectionKey + QStringLiteral("\\ExtractToMRU"));
+        m_cExtractToMRU.Serialise(cR);
+        cR.SetSectionKey(m_sSectionKey + QStringLiteral("\\FileOpenMRU"));
+        m_cFileOpenMRU.Serialise(cR);
+    }
     cR.SetValueType(REG_DWORD);
     cR.SetSectionKey(m_sSectionKey);
     cR.SetValueKey(QStringLiteral("UseFolderNames"));
@@ -793,10 +800,14 @@ void frmUnzip::SaveSettings(HKEY hRoot)
 void frmUnzip::ShowFileMRU()
 {
     const int32_t lCount = m_cFileOpenMRU.Count();
+    const int32_t lLimit = std::min<int32_t>(lCount, 4);
+    // The list shrinks only at start-up, when the user's list replaces a longer one of the
+    // machine's: entries it no longer fills are hidden again.
+    for (int32_t n = lLimit + 1; n <= 4; ++n)
+        mnuFile[static_cast<size_t>(n + 2)]->setVisible(false);
+    mnuFile[2]->setVisible(lCount > 0);
     if (lCount == 0)
         return;
-    mnuFile[2]->setVisible(true);
-    const int32_t lLimit = std::min<int32_t>(lCount, 4);
     for (int32_t n = 1; n <= lLimit; ++n) {
         QAction* a = mnuFile[static_cast<size_t>(n + 2)];
         const QString sItem = m_cFileOpenMRU.Item(n);

@@ -2,12 +2,17 @@
 
 #include "platform/registry/FileAccess.h"
 #include "platform/registry/NameFold.h"
+#include "platform/registry/WaitingLine.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <random>
+#include <thread>
 
 namespace crvxreg {
 
@@ -15,8 +20,9 @@ namespace {
 
 // Marks a file as one of our hives ("CRVX"), so a foreign database is not taken for one.
 constexpr int64_t kApplicationId = 0x43525658;
-// Long enough for another process's save to finish; short enough not to look hung.
-constexpr int kBusyTimeoutMs = 10000;
+// How long a call waits for other processes' transactions: long enough for a crowd of saves on
+// a loaded machine to pass, short enough not to look hung.
+std::atomic<int64_t> g_llBusyLimitMs{30000};
 
 int64_t FileTimeNow()
 {
@@ -26,14 +32,42 @@ int64_t FileTimeNow()
     return unix100ns + 116444736000000000LL;
 }
 
-SqliteDb OpenDb(const std::string& sFile, int flags, int& rc)
+// SQLite's own busy wait sleeps up to 100 ms between looks, so under load a process that
+// has waited long loses every race to newcomers and can starve. Short random sleeps (at most
+// 16 ms) give every waiter a fair chance, and one that has waited a while asks for its turn
+// (pLine); the limit counts from the first look, per lock. One thread waits for one lock at
+// a time, so the start time is the thread's.
+constexpr auto kAskForTurnAfter = std::chrono::milliseconds(10);
+
+int OnBusy(void* pLine, int nTries)
+{
+    using Clock = std::chrono::steady_clock;
+    thread_local Clock::time_point tStart;
+    thread_local std::minstd_rand random(
+        static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(Clock::now().time_since_epoch().count()));
+    const Clock::time_point now = Clock::now();
+    if (nTries == 0)
+        tStart = now;
+    if (now - tStart >= std::chrono::milliseconds(g_llBusyLimitMs.load(std::memory_order_relaxed)))
+        return 0;
+    // Once it has asked for its turn it looks often, so the lock it is let in to is not idle.
+    const bool bAsked = pLine && now - tStart >= kAskForTurnAfter;
+    if (bAsked)
+        static_cast<WaitingLine*>(pLine)->Waiting();
+    const int iCapUs = bAsked ? 1000 : 1000 << std::min(nTries, 4);
+    std::uniform_int_distribution<int> pick(iCapUs / 4, iCapUs);
+    std::this_thread::sleep_for(std::chrono::microseconds(pick(random)));
+    return 1;
+}
+
+SqliteDb OpenDb(const std::string& sFile, int flags, WaitingLine* pLine, int& rc)
 {
     sqlite3* raw = nullptr;
     // NOFOLLOW: a link put in the hive's place after the check below is refused, not followed.
     rc = sqlite3_open_v2(sFile.c_str(), &raw, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
     SqliteDb db(raw);
     if (rc == SQLITE_OK)
-        rc = sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+        rc = sqlite3_busy_handler(raw, OnBusy, pLine);
     // Savepoints and sorts keep their scratch data in memory: nothing beside the hive and its
     // journal is ever written, not even in the temporary folder.
     if (rc == SQLITE_OK)
@@ -44,6 +78,42 @@ SqliteDb OpenDb(const std::string& sFile, int flags, int& rc)
 }
 
 enum class Health { Good, Fresh, Unreadable, Unavailable };
+
+// Around one transaction: a writer lets waiting processes in first; the turn this process
+// asked for while it waited ends once its transaction has begun (and again at the end of the
+// scope, for one asked for while a commit waited).
+class Turn
+{
+public:
+    Turn(WaitingLine* pLine, bool bWrite) : m_pLine(pLine)
+    {
+        if (m_pLine && bWrite)
+            m_pLine->LetWaitersIn();
+    }
+    void Begun()
+    {
+        if (m_pLine)
+            m_pLine->DoneWaiting();
+    }
+    ~Turn()
+    {
+        if (m_pLine)
+            m_pLine->DoneWaiting();
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+private:
+    WaitingLine* m_pLine;
+};
+
+std::string FolderOf(const std::string& sFile)
+{
+    const size_t slash = sFile.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : sFile.substr(0, slash);
+}
 
 // Steps a statement that selects at most one row: read takes the row; no row answers eMissing.
 template <class F>
@@ -73,32 +143,21 @@ int QueryOne(sqlite3* db, const char* sql, std::string& out)
     return rc == SQLITE_ROW ? SQLITE_OK : rc == SQLITE_DONE ? SQLITE_ERROR : rc;
 }
 
-Health Check(sqlite3* db)
+// The tables and indexes, as one text: type, name, table and SQL of each, in name order.
+int SchemaOf(sqlite3* db, std::string& out)
 {
-    // One read transaction, so another process's first start cannot fall between the looks.
-    Transaction txn(db, false);
-    std::string appId, tables, check;
-    int rc = txn.Begun();
-    if (rc == SQLITE_OK)
-        rc = QueryOne(db, "SELECT CAST(application_id AS TEXT) FROM pragma_application_id", appId);
-    if (rc == SQLITE_OK)
-        rc = QueryOne(db, "SELECT CAST(count(*) AS TEXT) FROM sqlite_master", tables);
-    if (rc == SQLITE_OK && appId == "0" && tables == "0")
-        return Health::Fresh;
-    if (rc == SQLITE_OK && appId != std::to_string(kApplicationId))
-        return Health::Unreadable;
-    if (rc == SQLITE_OK)
-        rc = QueryOne(db, "PRAGMA quick_check(1)", check);
-    if (rc == SQLITE_OK)
-        return check == "ok" ? Health::Good : Health::Unreadable;
-    return IsDamage(rc) ? Health::Unreadable : Health::Unavailable;
+    Statement st(db, "SELECT type, name, tbl_name, ifnull(sql, '') FROM sqlite_master"
+                     " ORDER BY type, name");
+    out.clear();
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW)
+        for (int col = 0; col < 4; ++col)
+            out += st.Blob(col) + (col == 3 ? '\n' : '\x1f');
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-int InitSchema(sqlite3* db)
+int CreateSchema(sqlite3* db)
 {
-    Transaction txn(db, true);
-    if (txn.Begun() != SQLITE_OK)
-        return txn.Begun();
     int rc = Exec(db,
         "CREATE TABLE IF NOT EXISTS keys("
         " id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -121,9 +180,88 @@ int InitSchema(sqlite3* db)
     Statement root(db, "INSERT OR IGNORE INTO keys(id, parent, name, fold, class, written)"
                        " VALUES(1, 0, x'', x'', x'', ?)");
     rc = root.Bind(1, FileTimeNow()).Step();
-    if (rc != SQLITE_DONE)
-        return rc;
-    return txn.Commit();
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The schema CreateSchema makes, as SchemaOf shows it: a hive must have exactly this one.
+const std::string& OurSchema()
+{
+    static const std::string sSchema = [] {
+        std::string s;
+        int rc = SQLITE_OK;
+        const SqliteDb db =
+            OpenDb(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr, rc);
+        if (!db || CreateSchema(db.get()) != SQLITE_OK || SchemaOf(db.get(), s) != SQLITE_OK)
+            s.clear();
+        return s;
+    }();
+    return sSchema;
+}
+
+Health Check(sqlite3* db, WaitingLine* pLine, int& rcFailed)
+{
+    // One read transaction, so another process's first start cannot fall between the looks.
+    Turn turn(pLine, false);
+    Transaction txn(db, false);
+    turn.Begun();
+    std::string appId, tables, schema, root, check;
+    int rc = txn.Begun();
+    if (rc == SQLITE_OK)
+        rc = QueryOne(db, "SELECT CAST(application_id AS TEXT) FROM pragma_application_id", appId);
+    if (rc == SQLITE_OK)
+        rc = QueryOne(db, "SELECT CAST(count(*) AS TEXT) FROM sqlite_master", tables);
+    if (rc == SQLITE_OK && appId == "0" && tables == "0")
+        return Health::Fresh;
+    if (rc == SQLITE_OK && appId != std::to_string(kApplicationId))
+        return Health::Unreadable;
+    // Our mark is not enough: the tables, columns and indexes must be the ones we write
+    // through, and the root key must be there.
+    if (rc == SQLITE_OK)
+        rc = SchemaOf(db, schema);
+    if (rc == SQLITE_OK && (OurSchema().empty() || schema != OurSchema()))
+        return Health::Unreadable;
+    if (rc == SQLITE_OK)
+        rc = QueryOne(db, "SELECT CAST(count(*) AS TEXT) FROM keys WHERE id = 1 AND parent = 0",
+                      root);
+    if (rc == SQLITE_OK && root != "1")
+        return Health::Unreadable;
+    if (rc == SQLITE_OK)
+        rc = QueryOne(db, "PRAGMA quick_check(1)", check);
+    if (rc == SQLITE_OK)
+        return check == "ok" ? Health::Good : Health::Unreadable;
+    rcFailed = rc;
+    return IsDamage(rc) ? Health::Unreadable : Health::Unavailable;
+}
+
+int InitSchema(sqlite3* db, WaitingLine* pLine)
+{
+    Turn turn(pLine, true);
+    Transaction txn(db, true);
+    turn.Begun();
+    if (txn.Begun() != SQLITE_OK)
+        return txn.Begun();
+    const int rc = CreateSchema(db);
+    return rc == SQLITE_OK ? txn.Commit() : rc;
+}
+
+// Failures that say nothing about the file: it is busy, the disk is full, the medium or the
+// process may not write, memory ran out. Any other failure to start a hive is damage.
+bool IsCircumstance(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_NOMEM:
+    case SQLITE_INTERRUPT:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // What lies at a path, without following a link.
@@ -188,6 +326,11 @@ LONG FromSqlite(int rc)
         return ERROR_REGISTRY_CORRUPT;
     case SQLITE_NOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_FULL:
+        return ERROR_DISK_FULL;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return ERROR_BUSY;
     case SQLITE_TOOBIG:
         return ERROR_INVALID_PARAMETER;
     default:
@@ -202,44 +345,76 @@ std::unique_ptr<Hive> Hive::Open(const std::string& sFile, bool bWritable, LONG&
         lError = ERROR_CANTOPEN;
         return nullptr;
     }
-    int rc = SQLITE_OK;
-    if (bWritable) {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            SqliteDb db = OpenDb(sFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, rc);
-            const Health health = db ? Check(db.get()) : Health::Unreadable;
-            if (!db && !IsDamage(rc))
-                return nullptr;
-            if (health == Health::Unavailable)
-                return nullptr;
-            if (health == Health::Unreadable) {
-                db.reset();
-                SetAside(sFile);
-                continue;
-            }
-            if (InitSchema(db.get()) != SQLITE_OK)
-                return nullptr;
-            lError = ERROR_SUCCESS;
-            return std::unique_ptr<Hive>(new Hive(std::move(db), true));
+    if (!bWritable)
+        return OpenReadOnly(sFile, lError);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int rc = SQLITE_OK;
+        auto pLine = std::make_unique<WaitingLine>(FolderOf(sFile));
+        SqliteDb db = OpenDb(sFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, pLine.get(), rc);
+        if (!db && !IsDamage(rc)) {
+            // The file system refuses what the permission bits allowed (a read-only mount):
+            // what is there can still be read.
+            return OpenReadOnly(sFile, lError);
         }
-        return nullptr;
-    }
-
-    // Read-only: a missing, fresh or unreadable file serves as an empty hive, and stays as it is.
-    lError = ERROR_SUCCESS;
-    SqliteDb db = OpenDb(sFile, SQLITE_OPEN_READONLY, rc);
-    if (db) {
-        const Health health = Check(db.get());
-        if (health == Health::Good)
-            return std::unique_ptr<Hive>(new Hive(std::move(db), false));
-        if (health == Health::Unavailable)
+        const Health health = db ? Check(db.get(), pLine.get(), rc) : Health::Unreadable;
+        if (health == Health::Good) {
+            // A good hive needs no write to be opened: on a full disk it is read as usual, and
+            // each write fails on its own, with its error, keeping what was there.
+            lError = ERROR_SUCCESS;
+            return std::unique_ptr<Hive>(new Hive(std::move(pLine), std::move(db), true));
+        }
+        if (health == Health::Unavailable) {
+            lError = FromSqlite(rc);
             return nullptr;
+        }
+        if (health == Health::Fresh) {
+            rc = InitSchema(db.get(), pLine.get());
+            if (rc == SQLITE_OK) {
+                lError = ERROR_SUCCESS;
+                return std::unique_ptr<Hive>(new Hive(std::move(pLine), std::move(db), true));
+            }
+            // An empty hive that cannot be started holds nothing to read; the next call tries
+            // again, so freeing space or a lock ended lets it start.
+            if (IsCircumstance(rc)) {
+                lError = FromSqlite(rc);
+                return nullptr;
+            }
+        }
+        // Damaged, not ours, or a start that failed for no reason outside the file.
+        db.reset();
+        SetAside(sFile);
     }
-    db = OpenDb(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, rc);
-    if (!db || InitSchema(db.get()) != SQLITE_OK) {
+    return nullptr;
+}
+
+std::unique_ptr<Hive> Hive::OpenReadOnly(const std::string& sFile, LONG& lError)
+{
+    // A missing, fresh or unreadable file serves as an empty hive, and stays as it is.
+    lError = ERROR_SUCCESS;
+    int rc = SQLITE_OK;
+    auto pLine = std::make_unique<WaitingLine>(FolderOf(sFile));
+    SqliteDb db = OpenDb(sFile, SQLITE_OPEN_READONLY, pLine.get(), rc);
+    if (db) {
+        const Health health = Check(db.get(), pLine.get(), rc);
+        if (health == Health::Good)
+            return std::unique_ptr<Hive>(new Hive(std::move(pLine), std::move(db), false));
+        if (health == Health::Unavailable) {
+            lError = FromSqlite(rc);
+            return nullptr;
+        }
+    }
+    db.reset();
+    db = OpenDb(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr, rc);
+    if (!db || InitSchema(db.get(), nullptr) != SQLITE_OK) {
         lError = ERROR_REGISTRY_IO_FAILED;
         return nullptr;
     }
-    return std::unique_ptr<Hive>(new Hive(std::move(db), false));
+    return std::unique_ptr<Hive>(new Hive(nullptr, std::move(db), false));
+}
+
+void SetBusyLimit(std::chrono::milliseconds limit)
+{
+    g_llBusyLimitMs.store(limit.count(), std::memory_order_relaxed);
 }
 
 LONG Hive::BeginBatch()
@@ -247,6 +422,7 @@ LONG Hive::BeginBatch()
     if (!m_bWritable)
         return ERROR_SUCCESS;
     if (m_nBatch == 0) {
+        const Turn turn(m_pLine.get(), true);
         const int rc = Exec(m_db.get(), "BEGIN IMMEDIATE");
         if (rc != SQLITE_OK)
             return FromSqlite(rc);
@@ -267,6 +443,7 @@ LONG Hive::EndBatch()
     // committed step by step.
     if (sqlite3_get_autocommit(m_db.get()) != 0)
         return ERROR_SUCCESS;
+    const Turn turn(m_pLine.get(), false);
     const int rc = Exec(m_db.get(), "COMMIT");
     if (rc == SQLITE_OK)
         return ERROR_SUCCESS;
@@ -305,7 +482,10 @@ LONG Hive::Run(bool bWrite, KeyId key, F&& body)
 {
     if (bWrite && !m_bWritable)
         return ERROR_ACCESS_DENIED;
+    // Inside a batch the lock is held already.
+    Turn turn(m_pLine.get(), bWrite && sqlite3_get_autocommit(m_db.get()) != 0);
     Transaction txn(m_db.get(), bWrite);
+    turn.Begun();
     if (txn.Begun() != SQLITE_OK)
         return FromSqlite(txn.Begun());
     LONG r = Exists(key);
@@ -325,9 +505,10 @@ LONG Hive::CreateKey(KeyId from, const KeyPath& path, const std::string& sClass,
                      bool& bCreated)
 {
     bCreated = false;
-    // Opening what exists is still a read, also in a hive that may not be written.
-    if (!m_bWritable)
-        return FindKey(from, path, id) == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    // Opening what exists is still a read, also in a hive that may not be written; and a read
+    // does not queue behind other processes' writers.
+    if (const LONG r = FindKey(from, path, id); r == ERROR_SUCCESS || !m_bWritable)
+        return r == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
     bool bMade = false;
     KeyId cur = from;
     const LONG r = Run(true, from, [&]() -> LONG {

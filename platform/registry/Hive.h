@@ -1,12 +1,15 @@
 #pragma once
 // One hive: a tree of keys with named, typed values, kept in one SQLite file. Every change is
 // its own transaction (rollback journal, so a process killed at any moment leaves the file as
-// it was before or after the change), and busy waits let several processes share the file.
+// it was before or after the change), and bounded busy waits that take turns fairly let
+// several processes share the file.
 // A batch groups many changes into one transaction: each change stays atomic on its own, and
 // the whole batch reaches the disk with one commit at its end.
 #include "platform/registry/Sqlite.h"
+#include "platform/registry/WaitingLine.h"
 #include "platform/registry/winreg.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,12 +35,16 @@ struct KeyInfo {
 class Hive
 {
 public:
-    // Opens (or starts) the hive file sFile. A file that is not a readable hive is renamed to
-    // "<file>.corrupt-<UTC time>" and a fresh hive started in its place; so is a hive path that
-    // is a link or not a regular file (the link itself is moved, its target never touched).
-    // A hive that may not be written is served read-only (empty when missing). nullptr, with
-    // the registry's answer in lError, when the file cannot be had at all, or when it is a
-    // link or special file that cannot be moved out of the way.
+    // Opens (or starts) the hive file sFile. A file that is not one of our hives (damaged, a
+    // foreign database, or our mark on other tables, columns or indexes), and a fresh hive
+    // whose start fails for a reason inside the file, is renamed to "<file>.corrupt-<UTC time>"
+    // and a fresh hive started in its place; so is a hive path that is a link or not a regular
+    // file (the link itself is moved, its target never touched). Opening a good hive writes
+    // nothing, so a full disk still reads it (each write then fails on its own). A hive that
+    // may not be written, also by a read-only mount, is served read-only (empty when missing).
+    // nullptr, with the registry's answer in lError, when the file cannot be had at all (busy
+    // past the wait, a fresh hive on a full disk, a link or special file that cannot be moved
+    // out of the way); the next call tries again.
     static std::unique_ptr<Hive> Open(const std::string& sFile, bool bWritable, LONG& lError);
 
     bool Writable() const { return m_bWritable; }
@@ -63,7 +70,11 @@ public:
     LONG EndBatch();
 
 private:
-    Hive(SqliteDb db, bool bWritable) : m_db(std::move(db)), m_bWritable(bWritable) {}
+    Hive(std::unique_ptr<WaitingLine> pLine, SqliteDb db, bool bWritable)
+        : m_pLine(std::move(pLine)), m_db(std::move(db)), m_bWritable(bWritable)
+    {
+    }
+    static std::unique_ptr<Hive> OpenReadOnly(const std::string& sFile, LONG& lError);
 
     // Runs body in one transaction on a key that must exist; a writer's work is committed
     // only when body succeeded, and refused at once in a hive that may not be written.
@@ -73,6 +84,8 @@ private:
     LONG Lookup(KeyId from, const KeyPath& path, KeyId& id);
     LONG Touch(KeyId id);
 
+    // Declared before the connection, whose busy wait uses it: it goes after it.
+    std::unique_ptr<WaitingLine> m_pLine;
     SqliteDb m_db;
     bool m_bWritable;
     int m_nBatch = 0;
@@ -80,5 +93,8 @@ private:
 
 // The registry result for an SQLite failure.
 LONG FromSqlite(int rc);
+
+// How long one call waits for other processes' transactions before it answers ERROR_BUSY.
+void SetBusyLimit(std::chrono::milliseconds limit);
 
 } // namespace crvxreg

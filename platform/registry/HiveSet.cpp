@@ -183,6 +183,11 @@ LONG EndHiveBatch(HKEY hRoot)
     return pHive ? pHive->EndBatch() : ERROR_INVALID_PARAMETER;
 }
 
+void SetHiveBusyLimit(std::chrono::milliseconds limit)
+{
+    SetBusyLimit(limit);
+}
+
 std::string HiveFilePath(HKEY hRoot)
 {
     if (hRoot == HKEY_CURRENT_USER)

@@ -1,5 +1,5 @@
 #pragma once
-// Where the registry keeps its hives, and the one control tests need beyond the Reg* calls.
+// Where the registry keeps its hives, and the controls tests need beyond the Reg* calls.
 //
 //   HKEY_CURRENT_USER   $XDG_CONFIG_HOME/corvex/user.hive (default ~/.config/corvex/)
 //   HKEY_LOCAL_MACHINE  /var/lib/corvex/machine.hive (the folder is made only when it may be)
@@ -12,11 +12,16 @@
 // link itself; its target is never touched) and a fresh hive is started; where the folder may
 // not be written, the hive is refused with ERROR_CANTOPEN.
 //
-// A hive is opened on its first use and stays open. Whether it may be written is decided then,
-// from the permission bits of its file and folder (so a folder or file without any write bit
-// is read-only for root too); writes into a read-only hive answer ERROR_ACCESS_DENIED.
+// A file that is not one of our hives (damaged, a foreign database, our mark on other tables)
+// is set aside the same way. A hive is opened on its first use and stays open. Whether it may
+// be written is decided then, from the permission bits of its file and folder (so a folder or
+// file without any write bit is read-only for root too) and from whether its file system
+// takes writes at all; writes into a read-only hive answer ERROR_ACCESS_DENIED. A hive on a
+// full disk is read as usual; its writes answer ERROR_DISK_FULL and change nothing. A call
+// that another process's transaction keeps waiting past the limit answers ERROR_BUSY.
 #include "platform/registry/winreg.h"
 
+#include <chrono>
 #include <string>
 
 namespace crvxreg {
@@ -35,6 +40,10 @@ void ResetHives();
 // them. Keep a batch short: one save.
 LONG BeginHiveBatch(HKEY hRoot);
 LONG EndHiveBatch(HKEY hRoot);
+
+// How long one registry call waits for other processes' transactions on a hive (30 s unless
+// set) before it answers ERROR_BUSY. For tests of a hive that another process keeps locked.
+void SetHiveBusyLimit(std::chrono::milliseconds limit);
 
 // The file that holds the hive of HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE (HKEY_CLASSES_ROOT
 // answers the machine hive's file), as the next open would use it; empty for any other handle.

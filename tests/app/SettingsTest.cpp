@@ -1,5 +1,6 @@
-// Where the main window reads and writes its options and recent lists: the user's settings
-// first, the machine's only when the user's are incomplete; saving to both, ignoring refusals.
+// Where the main window reads and writes its options and recent lists: the machine's settings
+// as defaults, every value and list the user has over them; the options saved to both roots,
+// the recent lists to the user's only; refusals ignored.
 #include "AppTestFixture.h"
 
 #include "settings/cMRU.h"
@@ -83,41 +84,101 @@ class SettingsTest : public AppTest
 {
 };
 
-TEST_F(SettingsTest, CompleteUserSettingsWinAndTheMachineOnesAreNotRead)
+// What one root holds before the start; no key at all when unset.
+using RootSettings = std::optional<StoredSettings>;
+
+struct LoadCase {
+    const char* label;
+    friend void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.label; }
+    RootSettings machine, user;
+    // What the window starts with, and what the user's hive holds after it closed.
+    bool bUseFolderNames, bOverwritePrompt;
+    QStringList vExtractTo, vFileOpen;
+};
+
+const StoredSettings kMachineFull{1, 1, QStringList{QStringLiteral("/m/out")},
+                                  QStringList{QStringLiteral("/m/a.zip"), QStringLiteral("/m/b.zip"),
+                                              QStringLiteral("/m/c.zip")}};
+const QStringList kMachineArchives{QStringLiteral("/m/a.zip"), QStringLiteral("/m/b.zip"),
+                                   QStringLiteral("/m/c.zip")};
+const QStringList kUserOut{QStringLiteral("/u/out")};
+const QStringList kUserArchives{QStringLiteral("/u/a.zip")};
+
+class SettingsLoadCases : public SettingsTest, public ::testing::WithParamInterface<LoadCase>
 {
-    Store(HKEY_LOCAL_MACHINE, {1, 0, QStringList{QStringLiteral("/m/out")}, QStringList{QStringLiteral("/m/a.zip")}});
-    Store(HKEY_CURRENT_USER, {0, 1, QStringList{QStringLiteral("/u/out")}, QStringList{QStringLiteral("/u/a.zip")}});
-    frmUnzip& w = Window();
-    EXPECT_FALSE(w.ArchiveObject().UseFolderNames());
-    EXPECT_TRUE(w.ArchiveObject().PromptToOverwrite());
-    EXPECT_EQ(Items(w.ExtractToMRU()), QStringList{QStringLiteral("/u/out")});
-    EXPECT_EQ(Items(w.FileOpenMRU()), QStringList{QStringLiteral("/u/a.zip")});
-    EXPECT_TRUE(w.mnuFile[2]->isVisible());
-    EXPECT_EQ(w.mnuFile[3]->text(), QStringLiteral("&1) /u/a.zip"));
-    EXPECT_FALSE(w.mnuFile[3]->isChecked());
-    EXPECT_FALSE(w.mnuFile[4]->isVisible());
+protected:
+    static void ExpectLoaded(frmUnzip& w, const LoadCase& c)
+    {
+        EXPECT_EQ(w.ArchiveObject().UseFolderNames(), c.bUseFolderNames);
+        EXPECT_EQ(w.ArchiveObject().PromptToOverwrite(), c.bOverwritePrompt);
+        EXPECT_EQ(Items(w.ExtractToMRU()), c.vExtractTo);
+        EXPECT_EQ(Items(w.FileOpenMRU()), c.vFileOpen);
+        // The menu shows the list that won, and nothing of one it replaced.
+        EXPECT_EQ(w.mnuFile[2]->isVisible(), !c.vFileOpen.isEmpty());
+        for (int n = 1; n <= 4; ++n) {
+            const QAction* a = w.mnuFile[static_cast<size_t>(n + 2)];
+            const bool bShown = n <= c.vFileOpen.size();
+            EXPECT_EQ(a->isVisible(), bShown) << "entry " << n;
+            if (bShown) {
+                EXPECT_EQ(a->text(), QStringLiteral("&%1) %2").arg(n).arg(c.vFileOpen[n - 1]));
+            }
+        }
+    }
+};
+
+TEST_P(SettingsLoadCases, TheUsersValuesWinAndWhatTheUserLacksComesFromTheMachine)
+{
+    const LoadCase c = GetParam();
+    if (c.machine)
+        Store(HKEY_LOCAL_MACHINE, *c.machine);
+    if (c.user)
+        Store(HKEY_CURRENT_USER, *c.user);
+    {
+        SCOPED_TRACE("first start");
+        ExpectLoaded(Window(), c);
+    }
+    // The close saves what the window had into the user's hive; nothing of it is lost, and
+    // the next start shows the same.
+    frmUnzip& w2 = Restart();
+    EXPECT_EQ(StoredDword(HKEY_CURRENT_USER, QStringLiteral("UseFolderNames")),
+              std::make_pair(c.bUseFolderNames ? 1 : 0, 4));
+    EXPECT_EQ(StoredDword(HKEY_CURRENT_USER, QStringLiteral("OverwritePrompt")),
+              std::make_pair(c.bOverwritePrompt ? 1 : 0, 4));
+    EXPECT_EQ(StoredList(HKEY_CURRENT_USER, QStringLiteral("\\ExtractToMRU")), c.vExtractTo);
+    EXPECT_EQ(StoredList(HKEY_CURRENT_USER, QStringLiteral("\\FileOpenMRU")), c.vFileOpen);
+    SCOPED_TRACE("after a close");
+    ExpectLoaded(w2, c);
 }
 
-TEST_F(SettingsTest, IncompleteUserSettingsAreCompletedFromTheMachine)
-{
-    // The user lacks the recent archives; the machine lacks them too, so the load from the
-    // machine stops after its target folders.
-    Store(HKEY_CURRENT_USER, {1, 1, QStringList{QStringLiteral("/u/out")}, std::nullopt});
-    Store(HKEY_LOCAL_MACHINE, {0, 1, QStringList{QStringLiteral("/m/out"), QStringLiteral("/m/two")}, std::nullopt});
-    frmUnzip& w = Window();
-    EXPECT_FALSE(w.ArchiveObject().UseFolderNames());
-    EXPECT_TRUE(w.ArchiveObject().PromptToOverwrite());
-    EXPECT_EQ(Items(w.ExtractToMRU()), (QStringList{QStringLiteral("/m/out"), QStringLiteral("/m/two")}));
-    EXPECT_EQ(w.FileOpenMRU().Count(), 0);
-    EXPECT_FALSE(w.mnuFile[2]->isVisible());
-}
+INSTANTIATE_TEST_SUITE_P(Table, SettingsLoadCases, ::testing::Values(
+    LoadCase{"Nothing", std::nullopt, std::nullopt, false, false, {}, {}},
+    LoadCase{"MachineOnly", kMachineFull, std::nullopt, true, true, {QStringLiteral("/m/out")}, kMachineArchives},
+    LoadCase{"UserOnly", std::nullopt, StoredSettings{1, 0, kUserOut, kUserArchives}, true, false, kUserOut, kUserArchives},
+    LoadCase{"Both", kMachineFull, StoredSettings{0, 0, kUserOut, kUserArchives}, false, false, kUserOut, kUserArchives},
+    // Partial user keys: what the user has still wins over the machine's.
+    LoadCase{"UserLacksRecentArchives", kMachineFull, StoredSettings{0, 0, kUserOut, std::nullopt},
+             false, false, kUserOut, kMachineArchives},
+    LoadCase{"UserLacksTargetFolders", kMachineFull, StoredSettings{0, 0, std::nullopt, kUserArchives},
+             false, false, {QStringLiteral("/m/out")}, kUserArchives},
+    LoadCase{"UserLacksAnOption", kMachineFull, StoredSettings{std::nullopt, 0, kUserOut, kUserArchives},
+             true, false, kUserOut, kUserArchives},
+    LoadCase{"UserKeyWithoutSubkeys", std::nullopt, StoredSettings{1, 1, std::nullopt, std::nullopt},
+             true, true, {}, {}},
+    LoadCase{"UserEmptyListsWin", kMachineFull, StoredSettings{0, 1, QStringList{}, QStringList{}},
+             false, true, {}, {}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(SettingsTest, MachineOptionsStayWhenTheUserHasNoKey)
+// Raw bytes of a hive file and its journal, to look for text that must not be there.
+QByteArray HiveBytes(HKEY hRoot)
 {
-    Store(HKEY_LOCAL_MACHINE, {1, 1, std::nullopt, std::nullopt});
-    frmUnzip& w = Window();
-    EXPECT_TRUE(w.ArchiveObject().UseFolderNames());
-    EXPECT_TRUE(w.ArchiveObject().PromptToOverwrite());
+    QByteArray ab;
+    const QString sFile = QFile::decodeName(crvxreg::HiveFilePath(hRoot).c_str());
+    for (const QString& sPath : {sFile, sFile + QStringLiteral("-journal")}) {
+        QFile f(sPath);
+        if (f.open(QIODevice::ReadOnly))
+            ab += f.readAll();
+    }
+    return ab;
 }
 
 TEST_F(SettingsTest, UnreadableOptionKeepsWhatItHad)
@@ -135,22 +196,39 @@ TEST_F(SettingsTest, UnreadableOptionKeepsWhatItHad)
     EXPECT_TRUE(w.LoadSettings(HKEY_LOCAL_MACHINE)); // every key is there
 }
 
-TEST_F(SettingsTest, ClosingSavesBothRootsAsDoubleWordsOneOrZero)
+TEST_F(SettingsTest, ClosingSavesTheOptionsToBothRootsAndThePathsToTheUsersOnly)
 {
+    // As an administrator's run does: the machine hive may be written. A list an
+    // administrator put there is a default and stays as it is.
+    Store(HKEY_LOCAL_MACHINE, {0, 1, QStringList{QStringLiteral("/m/out")}, std::nullopt});
     frmUnzip& w = Window();
     w.ArchiveObject().SetUseFolderNames(true);
     w.ArchiveObject().SetPromptToOverwrite(false);
     testzip::Archive zip;
     zip.Add(testzip::File("a.txt", "a"));
-    const QString sArchive = WriteArchive(QStringLiteral("a.zip"), zip);
-    w.OpenArchive(sArchive);
+    const QString sArchive = WriteArchive(QStringLiteral("private-archive.zip"), zip);
+    const QString sTarget = WorkPath(QStringLiteral("private-target"));
+    ASSERT_TRUE(QDir().mkpath(sTarget));
+    ASSERT_TRUE(w.OpenArchive(sArchive));
+    w.ExtractTo(sTarget);
+    ASSERT_EQ(ReadFile(sTarget + QStringLiteral("/a.txt")), QByteArray("a"));
     w.close();
+    crvxreg::ResetHives();
+
     for (HKEY hRoot : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
         EXPECT_EQ(StoredDword(hRoot, QStringLiteral("UseFolderNames")), std::make_pair(1, 4));
         EXPECT_EQ(StoredDword(hRoot, QStringLiteral("OverwritePrompt")), std::make_pair(0, 4));
-        EXPECT_EQ(StoredList(hRoot, QStringLiteral("\\FileOpenMRU")), QStringList{sArchive});
-        EXPECT_EQ(StoredList(hRoot, QStringLiteral("\\ExtractToMRU")), QStringList{});
     }
+    EXPECT_EQ(StoredList(HKEY_CURRENT_USER, QStringLiteral("\\FileOpenMRU")), QStringList{sArchive});
+    EXPECT_EQ(StoredList(HKEY_CURRENT_USER, QStringLiteral("\\ExtractToMRU")),
+              (QStringList{sTarget, QStringLiteral("/m/out")}));
+    EXPECT_EQ(StoredList(HKEY_LOCAL_MACHINE, QStringLiteral("\\ExtractToMRU")), QStringList{QStringLiteral("/m/out")});
+    EXPECT_EQ(StoredList(HKEY_LOCAL_MACHINE, QStringLiteral("\\FileOpenMRU")), QStringList{QStringLiteral("<no key>")});
+    // Every user reads the machine hive: neither path may be anywhere in its file.
+    const QByteArray abMachine = HiveBytes(HKEY_LOCAL_MACHINE);
+    ASSERT_FALSE(abMachine.isEmpty());
+    for (const char* sPrivate : {"private-archive", "private-target"})
+        EXPECT_FALSE(abMachine.contains(sPrivate)) << sPrivate << " is in the machine hive";
 }
 
 TEST_F(SettingsTest, ReadOnlyMachineHiveSavesUnderTheUserOnlyAndSilently)

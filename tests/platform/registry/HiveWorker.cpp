@@ -5,6 +5,9 @@
 //                  open-set-close per value; prints "done"
 //   batch-hold     saves HKCU\Before\v, then inside a batch 20 values into HKCU\Batch;
 //                  prints "ready" and waits, batch still open, until it is killed
+//   lock MS        holds an exclusive lock on the user hive's file, as another program's
+//                  write does; prints "ready", lets go after MS milliseconds (0: only when
+//                  killed) and prints "done"
 #include "platform/registry/hives.h"
 #include "platform/registry/winreg.h"
 
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
@@ -77,6 +81,30 @@ int BatchHold()
         ::pause();
 }
 
+int Lock(int iMs)
+{
+    const char* sDir = std::getenv("CRVX_HIVE_DIR");
+    if (!sDir)
+        return 2;
+    const std::string sFile = std::string(sDir) + "/user.hive";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(sFile.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
+        || sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "lock: %s\n", sqlite3_errmsg(db));
+        return 1;
+    }
+    std::puts("ready");
+    std::fflush(stdout);
+    if (iMs == 0)
+        for (;;)
+            ::pause();
+    ::usleep(static_cast<useconds_t>(iMs) * 1000);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    std::puts("done");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,6 +115,8 @@ int main(int argc, char** argv)
         return BatchHold();
     if (argc == 4 && std::strcmp(argv[1], "add") == 0)
         return Add(argv[2], std::atoi(argv[3]));
-    std::fputs("usage: crvx_hive_worker save-loop | batch-hold | add PREFIX N\n", stderr);
+    if (argc == 3 && std::strcmp(argv[1], "lock") == 0)
+        return Lock(std::atoi(argv[2]));
+    std::fputs("usage: crvx_hive_worker save-loop | batch-hold | add PREFIX N | lock MS\n", stderr);
     return 2;
 }
