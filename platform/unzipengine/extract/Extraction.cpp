@@ -29,6 +29,7 @@
 #include "extract/Planner.h"
 #include "write/SpaceReservation.h"
 #include "extract/Summary.h"
+#include "system/ThreadBudget.h"
 #include "system/WorkerCount.h"
 
 namespace crvx {
@@ -72,13 +73,10 @@ size_t WindowFor(size_t workers)
 }
 
 // Workers for a call: the caller's thread works too (it runs queued jobs while it would
-// wait), so one CPU fewer; with a single CPU it does all the work alone.
-size_t MaxWorkersFor(size_t jobs)
+// wait), so no more than the threads beside it; with a single CPU it does all the work alone.
+size_t MaxWorkersFor(size_t jobs, const ThreadBudget& threads)
 {
-    const size_t cpus = UsableCpus();
-    if (cpus <= 1)
-        return 0;
-    return std::min({kMaxWorkers, cpus - 1, jobs / 2});
+    return std::min({kMaxWorkers, static_cast<size_t>(threads.Limit()), jobs / 2});
 }
 
 class Extraction {
@@ -86,7 +84,8 @@ public:
     Extraction(const CentralDirectory& cd, const UnzipOptions& options, EngineCallbacks& callbacks,
                Reporter& reporter)
         : m_cd(cd), m_options(options), m_callbacks(callbacks), m_reporter(reporter),
-          m_testOnly(options.TestZip != 0), m_budget(MemoryBudget::ForThisMachine()), m_mainReader(cd, m_budget),
+          m_testOnly(options.TestZip != 0), m_budget(MemoryBudget::ForThisMachine()),
+          m_threads(UsableCpus() - 1), m_mainReader(cd, m_budget, &m_threads),
           m_umask(CurrentUmask()), m_planner(cd, options, m_testOnly), m_overwrite(options, callbacks, reporter, m_tally),
           m_committer(cd, m_folder, reporter, m_tally)
     {
@@ -123,6 +122,7 @@ private:
     Reporter& m_reporter;
     const bool m_testOnly;
     MemoryBudget m_budget;        // decoder memory of the whole call, over all threads
+    ThreadBudget m_threads;       // threads beside the caller's, over all of them
     SpaceReservation m_space;     // disk space of the members being written, over all threads
     std::atomic<bool> m_stop{false};
     MemberReader m_mainReader;    // the caller's thread's
@@ -371,8 +371,8 @@ void Extraction::Run(const std::vector<std::string_view>& include, const std::ve
     }
     const size_t selected = m_planner.Selected().size();
     m_pool = std::make_unique<JobPool>(
-        MaxWorkersFor(selected), [this](MemberReader& reader, Job& job) { RunJob(reader, job); },
-        [this] { return std::make_unique<MemberReader>(m_cd, m_budget); });
+        MaxWorkersFor(selected, m_threads), [this](MemberReader& reader, Job& job) { RunJob(reader, job); },
+        [this] { return std::make_unique<MemberReader>(m_cd, m_budget, &m_threads); }, &m_threads);
     m_folder.HandOverLetGo(m_pool->MaxWorkers() > 0);  // the workers close them
     const size_t window = WindowFor(m_pool->MaxWorkers());
     // Topped up in small batches: a member's job is queued long before its turn, and the

@@ -14,8 +14,8 @@ constexpr uint64_t kCostPerMember = 8 * 1024;
 
 }  // namespace
 
-JobPool::JobPool(size_t maxWorkers, Runner runner, ReaderFactory readers)
-    : m_maxWorkers(maxWorkers), m_runner(std::move(runner)), m_readers(std::move(readers))
+JobPool::JobPool(size_t maxWorkers, Runner runner, ReaderFactory readers, ThreadBudget* threads)
+    : m_maxWorkers(maxWorkers), m_runner(std::move(runner)), m_readers(std::move(readers)), m_threads(threads)
 {
 }
 
@@ -85,8 +85,18 @@ void JobPool::Flush()
         wake = m_sleeping > 0;
     }
     m_submitted.clear();
-    for (; starting > 0; --starting)
+    for (; starting > 0; --starting) {
+        ThreadBudget::Grant grant = m_threads ? m_threads->Take(1) : ThreadBudget::Unbudgeted(1);
+        if (grant.Count() == 0) {
+            // The call's threads are all at work (a decoder of a large member holds them):
+            // the workers that run and this thread take the queue.
+            std::lock_guard lock(m_mutex);
+            m_idle -= starting;
+            break;
+        }
+        m_grants.push_back(std::move(grant));
         m_workers.emplace_back([this] { WorkerLoop(); });
+    }
     if (wake)
         m_jobReady.notify_one();
 }
@@ -207,6 +217,7 @@ void JobPool::Stop()
     for (auto& t : m_workers)
         t.join();
     m_workers.clear();
+    m_grants.clear();
 }
 
 }  // namespace crvx

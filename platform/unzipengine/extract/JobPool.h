@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "extract/Job.h"
+#include "system/ThreadBudget.h"
 
 namespace crvx {
 
@@ -27,7 +28,8 @@ public:
     using Runner = std::function<void(MemberReader& reader, Job& job)>;
     using ReaderFactory = std::function<std::unique_ptr<MemberReader>()>;
 
-    JobPool(size_t maxWorkers, Runner runner, ReaderFactory readers);
+    // Each worker holds a thread of threads (when given) while it lives: none starts without.
+    JobPool(size_t maxWorkers, Runner runner, ReaderFactory readers, ThreadBudget* threads = nullptr);
     ~JobPool() { Stop(); }
     JobPool(const JobPool&) = delete;
     JobPool& operator=(const JobPool&) = delete;
@@ -85,6 +87,8 @@ private:
     bool m_behind = false;   // the caller's thread found a job it needed not started
     bool m_shutdown = false;
     std::vector<std::thread> m_workers;  // the caller's thread alone starts and joins them
+    ThreadBudget* m_threads;
+    std::vector<ThreadBudget::Grant> m_grants;  // the workers', the caller's thread's
 };
 
 }  // namespace crvx

@@ -90,7 +90,8 @@ const char kHeaderCutShort[] = "its encryption header is cut short";
 
 }  // namespace
 
-MemberReader::MemberReader(const CentralDirectory& cd, MemoryBudget& budget) : m_cd(cd), m_budget(budget)
+MemberReader::MemberReader(const CentralDirectory& cd, MemoryBudget& budget, ThreadBudget* threads)
+    : m_cd(cd), m_budget(budget), m_threads(threads)
 {
 }
 
@@ -126,7 +127,10 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
     uint64_t total = 0;
     DecodeResult r;
     const MemoryBudget::Reservation held = m_budget.Reserve(DecoderMemory(m.method, m.uncompressedSize));
-    if (m.uncompressedSize >= kBackgroundWriteSize) {
+    // The writer's thread first (every large member gains from it), then the decoder's.
+    const ThreadBudget::Grant writing = Threads(m.uncompressedSize >= kBackgroundWriteSize ? 1 : 0, 1);
+    const ThreadBudget::Grant decoding = Threads(DecoderThreads(m.method, m.uncompressedSize, m_budget.Total()), 2);
+    if (writing.Count() != 0) {
         BackgroundWriter writer(sink, m_buffers.out.size());
         Bytes copy;
         OutputSink out = [&](const uint8_t* p, size_t n) {
@@ -137,7 +141,7 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
             copy.assign(p, p + n);
             return writer.Take(copy, n);
         };
-        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags);
+        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags, decoding.Count());
         if (!writer.Finish() && r.status == DecodeStatus::Ok)
             r.status = DecodeStatus::SinkStopped;
         crc = writer.Crc();
@@ -147,7 +151,7 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
             total += n;
             return sink.Write(p, n);
         };
-        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags);
+        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags, decoding.Count());
     }
     m_lastCrc = crc;
     switch (r.status) {
@@ -208,13 +212,15 @@ ReadOutcome MemberReader::ReadZipCrypto(const Member& m, uint64_t dataOffset, si
         anyOpened = true;
         pre = Prefetched(dataOffset, m, prefetched, kHeader, length);
         FileRangeInput raw(m_cd.Fd(), dataOffset + kHeader, dataSize, pre, length);
+        const unsigned wanted = DecryptingInput::ThreadsFor(dataSize, false);
+        const ThreadBudget::Grant ahead = Threads(wanted, wanted);
         std::unique_ptr<DecryptingInput> in = DecryptingInput::For(
             raw, dataSize,
             [&keys](const uint8_t* from, uint8_t* to, size_t n) {
                 keys.Decrypt(from, to, n);
                 return true;
             },
-            {});
+            {}, ahead.Count());
         ReadOutcome r = DecodeFrom(m, *in, sink, true);
         if (r.status == ReadStatus::Ok) {
             r.passwordIndex = static_cast<int>(i);
@@ -273,10 +279,12 @@ ReadOutcome MemberReader::ReadAes(const Member& m, uint64_t dataOffset, size_t p
         anyMatched = true;
         pre = Prefetched(dataOffset, m, prefetched, headSize, length);
         FileRangeInput raw(m_cd.Fd(), dataOffset + headSize, dataSize + kAesCodeSize, pre, length);
+        const unsigned wanted = DecryptingInput::ThreadsFor(dataSize, true);
+        const ThreadBudget::Grant ahead = Threads(wanted, wanted);
         std::unique_ptr<DecryptingInput> in = DecryptingInput::For(
             raw, dataSize,
             [&aes](const uint8_t* from, uint8_t* to, size_t n) { return aes.ctr.Apply(from, to, n); },
-            [&aes](const uint8_t* p, size_t n) { return aes.mac.Update(p, n); });
+            [&aes](const uint8_t* p, size_t n) { return aes.mac.Update(p, n); }, ahead.Count());
         ReadOutcome r = DecodeFrom(m, *in, sink, false);
         if (r.status == ReadStatus::SinkStopped || r.status == ReadStatus::Unsupported)
             return r;
@@ -338,7 +346,8 @@ ReadOutcome MemberReader::ReadIntoFile(size_t index, int fd, const std::atomic<b
     size_t prefetched = 0;
     if (ReadOutcome located = Locate(m, dataOffset, prefetched); located.status != ReadStatus::Ok)
         return located;
-    CopyResult r = CopyStored(m_cd.Fd(), dataOffset, m.compressedSize, fd, m.crc, stop);
+    const ThreadBudget::Grant beside = Threads(1, 1);
+    CopyResult r = CopyStored(m_cd.Fd(), dataOffset, m.compressedSize, fd, m.crc, stop, beside.Count() != 0);
     switch (r.status) {
     case CopyStatus::Ok:
         return {};

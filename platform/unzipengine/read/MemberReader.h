@@ -13,6 +13,7 @@
 #include "directory/CentralDirectory.h"
 #include "decode/Decoder.h"
 #include "system/MemoryBudget.h"
+#include "system/ThreadBudget.h"
 #include "crypto/WinZipAes.h"
 
 namespace crvx {
@@ -37,8 +38,9 @@ struct ReadOutcome {
 class MemberReader {
 public:
     // Decoders that need much memory take it from budget first (shared by all readers of a
-    // call).
-    MemberReader(const CentralDirectory& cd, MemoryBudget& budget);
+    // call); threads beside the reading one come from threads (the call's), or, without one,
+    // as many as each stage wants.
+    MemberReader(const CentralDirectory& cd, MemoryBudget& budget, ThreadBudget* threads = nullptr);
     ~MemberReader();
     MemberReader(const MemberReader&) = delete;
     MemberReader& operator=(const MemberReader&) = delete;
@@ -75,8 +77,14 @@ private:
     const uint8_t* Prefetched(uint64_t dataOffset, const Member& m, size_t prefetched, size_t skip,
                               size_t& length) const;
 
+    ThreadBudget::Grant Threads(unsigned want, unsigned least) const
+    {
+        return m_threads ? m_threads->Take(want, least) : ThreadBudget::Unbudgeted(want);
+    }
+
     const CentralDirectory& m_cd;
     MemoryBudget& m_budget;
+    ThreadBudget* m_threads;
     DecodeBuffers m_buffers;
     Bytes m_prefetch = Bytes(64 * 1024);
     uint32_t m_lastCrc = 0;  // of the data DecodeFrom last produced

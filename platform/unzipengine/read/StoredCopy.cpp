@@ -132,13 +132,13 @@ private:
 };
 
 CopyResult CopyByHand(int archiveFd, uint64_t offset, uint64_t size, int outFd, uint32_t crc,
-                      const std::atomic<bool>& stop)
+                      const std::atomic<bool>& stop, bool beside)
 {
     // A large member is read here while a second thread sums and writes the pieces read
     // before (each of the three costs about as much as another).
     PieceWriter file(outFd);
     std::optional<BackgroundWriter> behind;
-    if (size >= kWriteBehindFrom)
+    if (beside && size >= kWriteBehindFrom)
         behind.emplace(file, kHandPiece);
     Bytes buffer(static_cast<size_t>(std::min<uint64_t>(size, kHandPiece)));
     uint32_t sum = 0;
@@ -173,13 +173,13 @@ CopyResult CopyByHand(int archiveFd, uint64_t offset, uint64_t size, int outFd, 
 }  // namespace
 
 CopyResult CopyStored(int archiveFd, uint64_t offset, uint64_t size, int outFd, uint32_t crc,
-                      const std::atomic<bool>& stop)
+                      const std::atomic<bool>& stop, bool beside)
 {
     // The kernel copies fast, or clones, only whole pages: a member's data seldom starts on a
     // page boundary of the archive, and then reading and writing through the cache is faster
-    // (measured on ext4 and tmpfs).
-    if (size == 0 || offset % kPage != 0)
-        return CopyByHand(archiveFd, offset, size, outFd, crc, stop);
+    // (measured on ext4 and tmpfs). Without a second thread for the CRC, by hand as well.
+    if (size == 0 || offset % kPage != 0 || !beside)
+        return CopyByHand(archiveFd, offset, size, outFd, crc, stop, beside);
     std::unique_ptr<BackChecker> checker;
     for (uint64_t done = 0; done < size;) {
         if (stop.load(std::memory_order_relaxed))
@@ -193,7 +193,7 @@ CopyResult CopyStored(int archiveFd, uint64_t offset, uint64_t size, int outFd, 
         // Between two file systems, by hand (sendfile, page by page through a pipe, is slower
         // there than reading and writing).
         if (copied < 0 && Unsupported(errno) && done == 0)
-            return CopyByHand(archiveFd, offset, size, outFd, crc, stop);
+            return CopyByHand(archiveFd, offset, size, outFd, crc, stop, beside);
         if (copied < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
             return {CopyStatus::WriteFailed, {}, errno};
         if (copied <= 0)

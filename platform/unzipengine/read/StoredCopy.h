@@ -18,8 +18,8 @@ struct CopyResult {
 };
 
 // Copies [offset, offset + size) of archiveFd to the start of the empty file outFd and
-// checks the copy against crc.
+// checks the copy against crc; with a second thread when `beside` allows one.
 CopyResult CopyStored(int archiveFd, uint64_t offset, uint64_t size, int outFd, uint32_t crc,
-                      const std::atomic<bool>& stop);
+                      const std::atomic<bool>& stop, bool beside = true);
 
 }  // namespace crvx

@@ -26,6 +26,7 @@
 #include "system/MemoryBudget.h"
 #include "write/TargetFolder.h"
 #include "extract/JobPool.h"
+#include "system/ThreadBudget.h"
 #include "extract/PendingPaths.h"
 #include "write/SpaceReservation.h"
 #include "write/StagedFile.h"
@@ -163,10 +164,10 @@ TEST(WorkerCount, FollowsTheAffinityMask)
 // queue can be counted without timing anything; the test's own thread runs jobs at once.
 class HeldPool {
 public:
-    explicit HeldPool(size_t maxWorkers)
+    explicit HeldPool(size_t maxWorkers, crvx::ThreadBudget* threads = nullptr)
         : m_budget(64 << 20), m_reader(m_cd, m_budget),
           m_pool(maxWorkers, [this](crvx::MemberReader&, crvx::Job&) { Hold(); },
-                 [this] { return std::make_unique<crvx::MemberReader>(m_cd, m_budget); })
+                 [this] { return std::make_unique<crvx::MemberReader>(m_cd, m_budget); }, threads)
     {
     }
     ~HeldPool()
@@ -230,6 +231,44 @@ TEST(JobPool, ComputationFansOutWhileKernelWorkWaitsUntilTheWorkersFallBehind)
         held.Pool().Flush();
         EXPECT_GE(held.Pool().Workers(), c.least) << c.what;
         EXPECT_LE(held.Pool().Workers(), c.most) << c.what;
+    }
+}
+
+// The workers draw on the call's threads: no more start than are left, none while a large
+// member's decoder holds them all, and the caller's thread then runs every job itself.
+TEST(JobPool, WorkersStayWithinTheCallsThreads)
+{
+    constexpr uint64_t kAes256Keys = 512 * 1024;
+    struct Case {
+        const char* what;
+        unsigned budget, heldElsewhere;
+        size_t most;  // workers
+    };
+    const Case cases[] = {
+        {"fewer threads than the pool's limit", 2, 0, 2},
+        {"every thread held by a decoder", 3, 3, 0},
+        {"one left beside a decoder", 3, 2, 1},
+    };
+    for (const Case& c : cases) {
+        crvx::ThreadBudget threads(c.budget);
+        const crvx::ThreadBudget::Grant decoder = threads.Take(c.heldElsewhere);
+        std::deque<crvx::Job> jobs(200);
+        {
+            HeldPool held(6, &threads);
+            for (crvx::Job& job : jobs)
+                held.Pool().Submit(job, 8192, kAes256Keys);
+            held.Pool().Flush();
+            EXPECT_LE(held.Pool().Workers(), c.most) << c.what;
+            EXPECT_LE(threads.Peak(), c.budget) << c.what;
+            if (c.most == 0) {
+                for (crvx::Job& job : jobs)
+                    held.Pool().Await(job, held.CallerReader());
+                for (crvx::Job& job : jobs)
+                    EXPECT_EQ(job.state.load(), crvx::JobState::Done) << c.what;
+            }
+        }
+        EXPECT_EQ(threads.Take(c.budget - c.heldElsewhere).Count(), c.budget - c.heldElsewhere)
+            << c.what << ": the workers gave their threads back";
     }
 }
 

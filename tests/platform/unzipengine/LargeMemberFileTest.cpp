@@ -12,11 +12,13 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "read/BackgroundWriter.h"
 #include "directory/CentralDirectory.h"
 #include "read/MemberReader.h"
 #include "read/MemberSinks.h"
+#include "system/ThreadBudget.h"
 #include "system/WholeInflate.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ScratchDir.h"
@@ -230,6 +232,56 @@ TEST(FileSinkHoles, ZeroRunsBecomeHolesAndTheFileKeepsItsSize)
     EXPECT_EQ(static_cast<size_t>(st.st_size), expected.size());
     // Only the data pieces (and the blocks they touch) take room on the disk.
     EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, 400u * 1024) << "blocks " << st.st_blocks;
+}
+
+// How many threads this process runs now.
+size_t ThreadsNow()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+// Decryption ahead, the background writer and the parallel bzip2 decoder all want threads
+// for one large AES bzip2 member: together they stay within the call's budget, and still
+// use it.
+TEST(ThreadBudgetOfAMember, OneLargeAesBZip2MemberNeverRunsMoreThreadsThanTheBudget)
+{
+    constexpr unsigned kBudget = 5;
+    testzip::ScratchDir dir("budget");
+    const std::string data = Words(16u << 20) + Random(5u << 20, 3);  // packs to over 4 MiB
+    testzip::Archive zip;
+    zip.Add(testzip::File("big.txt", data).With(testzip::Method::BZip2).Encrypt(testzip::Crypto::Aes256, "pw"));
+    zip.WriteTo(dir / "t.zip");
+    CentralDirectory cd;
+    ASSERT_TRUE(cd.Open((dir / "t.zip").string())) << cd.Problem();
+    cd.BuildLayout();
+    ASSERT_GE(cd.Members()[0].compressedSize, 4u << 20) << "too small for decryption ahead";
+
+    MemoryBudget memory(1ull << 30);
+    ThreadBudget threads(kBudget);
+    MemberReader reader(cd, memory, &threads);
+    const size_t before = ThreadsNow();
+    std::atomic<bool> reading{true};
+    size_t most = 0;
+    std::thread sampler([&] {
+        while (reading.load())
+            most = std::max(most, ThreadsNow());
+    });
+    std::atomic<bool> stop{false};
+    const fs::path out = dir / "big.txt";
+    Fd fd(open(out.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    FileSink sink(fd.Get(), false, stop);
+    const ReadOutcome r = reader.Read(0, {"pw"}, sink);
+    reading = false;
+    sampler.join();
+    ASSERT_EQ(r.status, ReadStatus::Ok) << r.message;
+    ASSERT_TRUE(sink.Finish());
+    EXPECT_TRUE(ReadAll(out) == data);
+    EXPECT_LE(most, before + 1 + kBudget) << "the sampler, the reading thread's and the budget's";
+    EXPECT_LE(threads.Peak(), kBudget);
+    EXPECT_GT(threads.Peak(), 3u) << "decryption ahead, the writer and the decoder got none";
 }
 
 // A real 2.2 GB file of zeros, which packs to about 2 MB: decoded whole into a file with its
