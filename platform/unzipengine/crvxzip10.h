@@ -1,10 +1,10 @@
 /*
  * crvxzip10 — the unzip engine library.
  *
- * One call, Wiz_SingleEntryUnzip, lists or extracts a whole archive and returns only when
- * the request is done. It may use worker threads inside (together never more than the CPUs
- * the process may run on), but calls the callbacks only on the caller's thread, in archive
- * order.
+ * One call, Wiz_SingleEntryUnzip (or Wiz_SingleEntryUnzipEx, below), lists or extracts a
+ * whole archive and returns only when the request is done. It may use worker threads
+ * inside (together never more than the CPUs the process may run on), but calls the
+ * callbacks only on the caller's thread, in archive order.
  *
  * Calls from several threads at once are allowed: every call keeps its state to itself
  * (the library has no shared mutable state), and each calls its callbacks on its own thread.
@@ -17,9 +17,15 @@
  * desktop is UTF-8. Paths inside the archive use "/".
  *
  * Member names are decoded as UTF-8 when the member says so (flag bit 11), else from the
- * Unicode path extra field (0x7075) when it belongs to the stored name, else as CP437.
- * Every name that crosses this interface is well-formed UTF-8: ill-formed parts of a name
- * flagged UTF-8 are replaced by U+FFFD, and the member is extracted under that name.
+ * Unicode path extra field (0x7075) when it belongs to the stored name, else in the
+ * archive's legacy encoding: the one the caller names (UnzipExtras.NameEncoding), or the
+ * one detected over all such names and the archive comment together (uchardet, read with
+ * iconv): UTF-8 when they all read as UTF-8, a distinctive East Asian, Cyrillic, Greek,
+ * Hebrew or Thai code page when the detector names one and it reads every byte, and CP437
+ * otherwise (names in pure ASCII change nothing; Western accents stay CP437). The archive
+ * comment is read the same way. Every name that crosses this interface is well-formed
+ * UTF-8: ill-formed parts are replaced by U+FFFD, and the member is extracted under the
+ * name as decoded.
  *
  * The archive must be a regular file; anything else (a folder, a pipe, a device) is refused
  * at once (EngineNotFound), without waiting. Every record of the central directory is read,
@@ -43,16 +49,24 @@
  *    through no link that was already there, and through no link of the archive that is
  *    still to be made (links the call made before are followed and checked the same way).
  *    Any other link member is skipped with a message (EngineWarning). Replacing an existing
- *    link replaces the link, never its target;
+ *    link replaces the link, never its target. What the links wait with (paths and
+ *    targets) is kept in memory up to 8 MiB per call and beyond that in an unnamed file of
+ *    the call's own in ExtractFolder, so many links cost little memory;
  *  - every file is written to an unnamed file in its own target folder (O_TMPFILE; where
  *    the file system has none, to a file under a random name, created exclusively),
  *    checked (CRC; an encrypted AE-2 member, which stores none, by its AES
  *    authentication code), and only then given its name; without
  *    consent to overwrite nothing that exists is replaced, with it the old file is replaced
  *    in one step. A member that fails leaves neither a partial file nor a changed old one,
- *    and an extraction that is killed leaves no unnamed file behind;
+ *    and an extraction that is killed leaves no unnamed file behind; where the file system
+ *    has no unnamed files, the staging files a killed call left in a folder (".crvxzip-"
+ *    and 16 hex digits: regular files of the calling user, untouched for a minute and no
+ *    longer held by a running call) are removed by the next call that writes into that
+ *    folder;
  *  - members whose data overlaps another member, runs into the central directory, or whose
- *    sizes are impossible for their method are refused as damaged; a member larger than the
+ *    sizes are impossible for their method or for the archive (more packed data than the
+ *    file holds, more unpacked data than the method can make of it) are refused as damaged,
+ *    before any disk space is counted for them; a member larger than the
  *    free space (less what the members being written beside it hold) is not started, and its
  *    message gives the free space; a member whose output grows past its declared size is stopped
  *    at once and fails as damaged. No member is refused for its compression ratio alone
@@ -71,13 +85,21 @@
  * Supported methods: stored, deflate, Deflate64, bzip2, LZMA, XZ, Zstandard, PPMd (variant I,
  * restart and cut-off restoration), and the old PKZIP methods Shrink, Reduce and Implode;
  * encryption: ZipCrypto and
- * WinZip AES-128/192/256 (AE-1 and AE-2). Any other method is named in a message and the
- * member skipped (EngineWarning).
+ * WinZip AES-128/192/256 (AE-1 and AE-2). Any other method, and an AES member of another
+ * vendor version, is named in a message and the member skipped (EngineWarning).
+ *
+ * Memory that runs out is a lack of resources, like a full disk, never damage: the parallel
+ * decoders make do with fewer threads (or one) first; a member that still cannot get its
+ * memory fails with a message saying "not enough memory" (EngineWriteFailed), and one
+ * that runs out between members ends the call there, saying so; the results record counts
+ * what was done up to then.
  *
  * Messages (PrintCallback) are lines in the engine's own words, e.g. " extracting: a/b.txt",
  * "    testing: a/b.txt  OK", "skipped x: <why>", "kept the existing file <path>", and one
  * closing line: "N files extracted to <folder>[, M skipped][, K failed]", "N files tested,
- * no errors" or, for a listing, "N members, X bytes, Y bytes packed (Z% saved)". No
+ * no errors" ("N files tested, K with errors": N counts the damaged ones too) or, for a
+ * listing, "N members, X bytes, Y bytes packed (Z% saved)"; a call that was stopped puts
+ * "stopped after H of S members: " before it (H members handled of S selected). No
  * message ever holds a password. Each call is exactly one line: control characters of a name
  * (line breaks, escape sequences, C1 controls) appear in messages written out as \n, \r,
  * \t or \xHH; the listing's DirectoryEntryCallback and the files written keep the name
@@ -170,7 +192,8 @@ typedef int32_t (*ReplaceCallbackType)(const char* sPath);
 
 /* Fill sBuffer (lBufferSize bytes) with a zero-terminated password for the member sName.
  * Returns 0 when a password was given, 1 to give none (the member is skipped, result
- * EnginePassword). A password that opened a member earlier in the call is tried first,
+ * EnginePassword). sPrompt is "Password for <name>" at the first ask and "wrong password
+ * for <name>; enter it again" after a wrong one. A password that opened a member earlier in the call is tried first,
  * without asking; a wrong one is asked for again, at most three times per member, then
  * the member is skipped (EnginePassword). An empty answer is a wrong password. A WinZip AES
  * password is right only when the member's authentication code matches too (its 2-byte
@@ -256,7 +279,8 @@ enum EngineResult {
     EngineNoMatch = 5,       /* no member matched the include list */
     EngineStopped = 6,       /* ServiceCallback asked to stop */
     EnginePassword = 7,      /* a password was not given, or was wrong */
-    EngineWriteFailed = 8    /* a target file or folder could not be written */
+    EngineWriteFailed = 8    /* a target file or folder could not be written, or memory
+                                ran out (the message says "not enough memory") */
 };
 
 /* Lists or extracts the archive pOptions->ZipFileName. Returns an EngineResult; where
@@ -293,7 +317,13 @@ enum MemberOutcome {
  * EnginePassword, EngineWriteFailed, EngineWarning for an unsupported method or unsafe
  * name); sReason is the engine's own words for why (empty for MemberDone), in the
  * messages' form (control characters written out). Members left alone because the call
- * was stopped before them get no outcome. */
+ * was stopped before them get no outcome. Folder members get one too. Links that pass the
+ * first check are made after every file and folder of the call; their outcome comes then,
+ * after the other members'.
+ *
+ * The results record counts files and links (a folder only when it could not be made):
+ * MembersDone the MemberDone ones, MembersSkipped the MemberKept and MemberDeclined ones,
+ * MembersFailed the MemberFailed ones; a MemberStopped member counts in none. */
 typedef void (*MemberOutcomeCallbackType)(void* pContext, const char* sName, int32_t eOutcome,
                                           int32_t eResult, const char* sReason);
 
@@ -312,15 +342,20 @@ enum MemberEncryption {
  * returns. */
 typedef struct MemberDetails {
     uint32_t StructureSize;   /* sizeof(MemberDetails) */
-    uint32_t Method;          /* the compression method number of the archive */
+    uint32_t Method;          /* the compression method number as stored (for a WinZip AES
+                                 member the one in its AES extra, not 99) */
     uint32_t UnixMode;        /* st_mode bits (type and permissions) when HasUnixMode */
     int32_t HasUnixMode;      /* 1 when the archive stores Unix attributes */
     int32_t Encryption;       /* a MemberEncryption */
-    int32_t Zip64;            /* 1 when the member needs ZIP64 fields */
-    uint64_t LocalHeaderOffset;
+    int32_t Zip64;            /* 1 when the member needs ZIP64 fields (a size or its offset
+                                 of 4 GiB or more) */
+    uint64_t LocalHeaderOffset; /* where its local header is in the file (a stub in front
+                                   counted) */
     const char* Path;         /* as in DirectoryEntryCallback */
-    const char* LinkTarget;   /* a link's target as stored (written out as in messages),
-                                 or empty; null for a member that is not a link */
+    const char* LinkTarget;   /* a link's target, read from its data (at most 4 KiB,
+                                 decoded), as UTF-8 with control characters written out as
+                                 in messages; empty when it cannot be read (encrypted,
+                                 damaged, longer); null for a member that is not a link */
 } MemberDetails;
 typedef void (*MemberDetailsCallbackType)(void* pContext, const MemberDetails* pDetails);
 
@@ -332,7 +367,9 @@ typedef struct ArchiveDetails {
     uint64_t BytesAhead;      /* bytes before the first member (e.g. a self-extracting stub) */
     uint64_t MemberCount;
     const char* Comment;      /* the archive comment, decoded like names; may be empty */
-    const char* NameEncoding; /* the encoding used for names without the UTF-8 flag */
+    const char* NameEncoding; /* the encoding used for names without the UTF-8 flag:
+                                 "CP437", "UTF-8", "CP932", "GB18030", "CP866", ... or,
+                                 when the caller chose one, its name in capitals */
 } ArchiveDetails;
 typedef void (*ArchiveDetailsCallbackType)(void* pContext, const ArchiveDetails* pDetails);
 
@@ -344,15 +381,20 @@ typedef struct UnzipExtras {
     ArchiveDetailsCallbackType ArchiveDetailsCallback;
     /* Any thread may set *pStop to non-zero (an atomic store) to stop the call: the member
      * in progress ends within a fraction of a second, also inside a large member, leaves
-     * nothing behind and reports MemberStopped; the call returns EngineStopped. */
+     * nothing behind and reports MemberStopped; the call returns EngineStopped (or a more
+     * serious result seen before), like a ServiceCallback answering 1. Read between members
+     * and for every buffer of a member's data. */
     int32_t* pStop;
     /* The engine adds the uncompressed bytes it has decoded (tested or written) as it goes,
-     * with atomic adds; any thread may read it for progress. */
+     * with atomic adds, one per buffer; any thread may read it for progress. Bytes of a try
+     * with a wrong password are taken back. */
     uint64_t* pBytesDone;
     /* Names (and the comment) without the UTF-8 flag or a Unicode path extra: null or ""
      * detects the likeliest encoding over all such names of the archive (CP437 when nothing
      * is likelier); otherwise an encoding name such as "CP932", "GBK", "CP866", "UTF-8",
-     * "ISO-8859-2" (EngineBadParameter for one the engine does not know). */
+     * "ISO-8859-2" (EngineBadParameter for one the engine does not know, or one that does
+     * not keep ASCII as it is). Include and exclude names are matched against the names as
+     * decoded: a caller that listed with a chosen encoding extracts with the same one. */
     const char* NameEncoding;
 } UnzipExtras;
 

@@ -14,6 +14,7 @@
 
 #include "system/FileDescriptor.h"
 #include "directory/NameArena.h"
+#include "directory/NameEncoding.h"
 
 namespace crvx {
 
@@ -28,6 +29,8 @@ enum MethodNumber : uint16_t {
     MethodXz = 95,
     MethodAes = 99
 };
+
+inline constexpr uint8_t kAesOtherVersion = 127;
 
 // One member as the directory describes it, kept compact: a listing of a million members
 // holds a million of these.
@@ -49,7 +52,7 @@ struct Member {
     uint16_t versionMadeBy = 0;
     uint16_t internalAttributes = 0;
     uint8_t aesStrength = 0;      // 1, 2, 3 for 128, 192, 256 bits
-    uint8_t aesVersion : 7 = 0;   // 1 or 2 for WinZip AES members (127: any other), else 0
+    uint8_t aesVersion : 7 = 0;   // 1 or 2 for WinZip AES members (kAesOtherVersion: 0 or from 127 on), else 0
     uint8_t hasUnixMtime : 1 = 0;
 
     bool IsEncrypted() const { return flags & 1; }
@@ -67,6 +70,17 @@ public:
     // Damaged(). Anything but a regular file is refused without blocking (a FIFO, a device).
     bool Open(const std::string& sPath);
     ~CentralDirectory();
+
+    // Before Open: the encoding of names without the UTF-8 flag or a Unicode path extra, and
+    // of the comment; "" detects it over all of them. False for one that is not known.
+    bool ChooseNameEncoding(std::string_view sName) { return m_encoding.Choose(sName); }
+    // The encoding those names were read in ("CP437", "CP932", ...).
+    const std::string& NameEncodingUsed() const { return m_encoding.Name(); }
+    // The archive comment as UTF-8 (read like those names).
+    const std::string& Comment() const { return m_comment; }
+    bool HasZip64End() const { return m_zip64End; }
+    // Bytes before the first member's local header (a self-extracting stub, say).
+    uint64_t BytesAhead() const;
 
     // A deque: it grows in small blocks, never by copying everything read so far.
     const std::deque<Member>& Members() const { return m_members; }
@@ -99,6 +113,11 @@ private:
     bool ParseEntries(uint64_t start, uint64_t end, uint64_t count, bool bZip64);
     bool AddMember(const char* pRecord, uint64_t recordOffset);
     bool DecodeName(Member& m, std::string_view raw, std::string_view extra);
+    bool StoreName(Member& m, size_t length);
+    // Reads the names that need the legacy encoding, and the comment, in the encoding
+    // chosen or detected over all of them.
+    bool DecodeLegacy();
+    bool StoreLegacyNames(size_t& replaced);
     void ParseExtra(Member& m, std::string_view extra, bool sizeMissing, bool packedMissing,
                     bool offsetMissing);
 
@@ -109,6 +128,13 @@ private:
     bool m_damaged = false;
     std::string m_problem;
     NameArena m_names;
+    NameEncoding m_encoding;
+    // Until the directory is read: the raw names that need the legacy encoding (each
+    // ended by '\n') and which member each one is.
+    std::string m_legacyRaw;
+    std::vector<std::pair<size_t, uint64_t>> m_legacy;  // member index, offset in m_legacyRaw
+    std::string m_rawComment, m_comment;
+    bool m_zip64End = false;
     std::deque<Member> m_members;
     std::vector<uint64_t> m_offsets;  // sorted local header offsets
 };

@@ -4,20 +4,20 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "directory/CentralDirectory.h"
 #include "system/Reporter.h"
 #include "write/TargetFolder.h"
+#include "extract/DeferredLinks.h"
 #include "extract/Job.h"
-#include "extract/Summary.h"
+#include "extract/Outcomes.h"
 
 namespace crvx {
 
 class Committer {
 public:
-    Committer(const CentralDirectory& cd, TargetFolder& folder, Reporter& reporter, Tally& tally)
-        : m_cd(cd), m_folder(folder), m_reporter(reporter), m_tally(tally)
+    Committer(const CentralDirectory& cd, TargetFolder& folder, Outcomes& outcomes)
+        : m_cd(cd), m_folder(folder), m_outcomes(outcomes)
     {
     }
 
@@ -28,23 +28,19 @@ public:
     Result CommitFile(Job& job, bool bReplace, bool bReportTaken = true);
     // Counts and reports a file a worker gave its name already.
     void Named(const Job& job);
-    // Keeps a link's job for the end of the call.
+    // Keeps a link for the end of the call (its plan and target; the job may go).
     void DeferLink(Job& job, bool bReplace);
-    // Makes the kept links, in archive order.
-    void CommitLinks();
+    // Makes the kept links, in archive order. 0, or the errno of reading them back, which
+    // left those from there on unmade (and unreported).
+    int CommitLinks();
 
 private:
-    struct Link {
-        Plan plan;
-        std::string target;
-        bool replace;
-    };
+    void CommitLink(const DeferredLinks::Link& link, DeferredLinks::Id id, const LinkPaths& later);
 
     const CentralDirectory& m_cd;
     TargetFolder& m_folder;
-    Reporter& m_reporter;
-    Tally& m_tally;
-    std::vector<Link> m_links;
+    Outcomes& m_outcomes;
+    DeferredLinks m_links;
 };
 
 }  // namespace crvx

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <new>
 
 #include <tsl/robin_map.h>
 
@@ -23,11 +24,13 @@
 #include "extract/Job.h"
 #include "extract/JobPool.h"
 #include "extract/MemberTime.h"
+#include "extract/Outcomes.h"
 #include "extract/OverwritePolicy.h"
 #include "extract/PasswordBook.h"
 #include "extract/PendingPaths.h"
 #include "extract/Planner.h"
 #include "write/SpaceReservation.h"
+#include "write/StagingSweep.h"
 #include "extract/Summary.h"
 #include "system/ThreadBudget.h"
 #include "system/WorkerCount.h"
@@ -58,6 +61,11 @@ uint64_t CpuCostOf(const Member& m)
 
 std::string SizeText(uint64_t n) { return std::to_string(n) + " bytes"; }
 
+constexpr char kNotEnoughMemory[] = "not enough memory";
+constexpr char kNoMemoryToGoOn[] = "not enough memory to go on: the members after the last one reported were left alone";
+constexpr char kNoMemoryForLinks[] = "not enough memory to make the links: those not reported were not made";
+constexpr char kLinksUnread[] = "cannot make the links still to come: ";
+
 // Members in flight each hold up to two descriptors (their folder and their staged file),
 // beside the target folder's cache: the window stays within the descriptor limit. With few
 // workers it is still wide enough that the caller's thread finds queued work to help with.
@@ -82,12 +90,14 @@ size_t MaxWorkersFor(size_t jobs, const ThreadBudget& threads)
 class Extraction {
 public:
     Extraction(const CentralDirectory& cd, const UnzipOptions& options, EngineCallbacks& callbacks,
-               Reporter& reporter)
+               const UnzipExtras* pExtras, Reporter& reporter)
         : m_cd(cd), m_options(options), m_callbacks(callbacks), m_reporter(reporter),
           m_testOnly(options.TestZip != 0), m_budget(MemoryBudget::ForThisMachine()),
-          m_threads(UsableCpus() - 1), m_mainReader(cd, m_budget, &m_threads),
-          m_umask(CurrentUmask()), m_planner(cd, options, m_testOnly), m_overwrite(options, callbacks, reporter, m_tally),
-          m_committer(cd, m_folder, reporter, m_tally)
+          m_threads(UsableCpus() - 1),
+          m_signals(pExtras ? pExtras->pStop : nullptr, pExtras ? pExtras->pBytesDone : nullptr),
+          m_mainReader(cd, m_budget, &m_threads), m_umask(CurrentUmask()), m_planner(cd, options, m_testOnly),
+          m_outcomes(pExtras, reporter), m_overwrite(options, callbacks, m_outcomes),
+          m_committer(cd, m_folder, m_outcomes)
     {
     }
     ~Extraction()
@@ -104,6 +114,8 @@ private:
     void Prepare(Job& job);
     void RetryWithKnownPasswords(size_t from);
     void RunJob(MemberReader& reader, Job& job);
+    void RunJobSteps(MemberReader& reader, Job& job);
+    void RunMembers();
     void RunOnCaller(Job& job) { RunJob(m_mainReader, job); }
     void NameOnWorker(Job& job);
     void Unname(Job& job);
@@ -113,7 +125,8 @@ private:
     bool Retire(size_t n);
     bool RetireFolder(const Plan& p);
     void RetireFileOrLink(size_t n, Job& job);
-    bool ObtainPassword(size_t n, Job& job);
+    bool PasswordFound(size_t n, Job& job, const char* sName);
+    bool StoppedInside(const Job& job, const char* sName);
 
     // Read by the workers too; fixed for the call.
     const CentralDirectory& m_cd;
@@ -124,7 +137,8 @@ private:
     MemoryBudget m_budget;        // decoder memory of the whole call, over all threads
     ThreadBudget m_threads;       // threads beside the caller's, over all of them
     SpaceReservation m_space;     // disk space of the members being written, over all threads
-    std::atomic<bool> m_stop{false};
+    StagingSweep m_sweep;         // folders cleared of what killed calls left, over all threads
+    CallSignals m_signals;        // the stop and the bytes decoded, over all threads
     MemberReader m_mainReader;    // the caller's thread's
     const mode_t m_umask;
 
@@ -132,7 +146,7 @@ private:
     TargetFolder m_folder;
     Planner m_planner;
     PasswordBook m_passwords;
-    Tally m_tally;
+    Outcomes m_outcomes;
     OverwritePolicy m_overwrite;
     Committer m_committer;
     std::unique_ptr<JobPool> m_pool;
@@ -140,6 +154,7 @@ private:
     std::deque<std::unique_ptr<Job>> m_window;
     size_t m_first = 0;       // selection number of m_window.front()
     size_t m_dispatched = 0;  // selection number after m_window.back()
+    bool m_stopped = false;   // the caller stopped the call before its last member
     PendingPaths m_claims;     // names and folders of the members in the window
     // Folders workers are walking to, by the hash of their path (two that share one only hold
     // a tiny member back to its turn): how many walk there.
@@ -174,7 +189,7 @@ void Extraction::DispatchUpTo(size_t end)
         if (clash || !workers)
             continue;  // runs on this thread when its turn comes
         const bool tiny = !m.IsEncrypted() && m.uncompressedSize < kWorthAWorker;
-        if (!m_testOnly && p.kind == Kind::File && MemberReader::Check(m).status == ReadStatus::Ok) {
+        if (!m_testOnly && p.kind == Kind::File && MemberReader::Check(m_cd, m).status == ReadStatus::Ok) {
             TargetFolder::WalkStart walk = m_folder.Start(dir);
             if (walk.restAt < dir.size()) {
                 // Its folder is not open: a worker walks there, a tiny member once another
@@ -214,7 +229,7 @@ void Extraction::Prepare(Job& job)
         m_passwords.Equip(job);
     if (m_testOnly || p.kind != Kind::File || job.dir || !job.dirProblem.empty())
         return;
-    if (MemberReader::Check(m).status != ReadStatus::Ok)
+    if (MemberReader::Check(m_cd, m).status != ReadStatus::Ok)
         return;  // refused anyway; no folder for it
     job.dir = m_folder.FolderHandle(p.DirPath(), true, job.dirProblem);
     if (!job.dir && job.dirProblem.empty())
@@ -244,9 +259,21 @@ void Extraction::RetryWithKnownPasswords(size_t from)
     m_pool->Flush();
 }
 
-// Runs on a worker or on the caller's thread; touches only the job, the readers' shared
-// allowances and what is fixed for the call.
+// Runs on a worker or on the caller's thread. A lack of memory ends the member, not the
+// call (nor the worker).
 void Extraction::RunJob(MemberReader& reader, Job& job)
+{
+    try {
+        RunJobSteps(reader, job);
+    } catch (const std::bad_alloc&) {
+        job.staged.Discard();
+        job.outcome.status = ReadStatus::NoMemory;
+        job.outcome.message.clear();  // the words come when it is retired
+    }
+}
+
+// Touches only the job, the readers' shared allowances and what is fixed for the call.
+void Extraction::RunJobSteps(MemberReader& reader, Job& job)
 {
     job.letGo.clear();
     const Plan& p = job.plan;
@@ -256,11 +283,11 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
     job.staged.Discard();
     job.writeError = 0;
     job.freeKnown = false;
-    if (m_stop.load()) {
+    if (m_signals.Stopped()) {
         job.outcome = {ReadStatus::SinkStopped, {}, -1};
         return;
     }
-    if (ReadOutcome checked = MemberReader::Check(m); checked.status != ReadStatus::Ok) {
+    if (ReadOutcome checked = MemberReader::Check(m_cd, m); checked.status != ReadStatus::Ok) {
         job.outcome = checked;
         return;
     }
@@ -272,8 +299,10 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
         }
     }
     if (m_testOnly) {
-        NullSink sink(m_stop);
+        NullSink sink(m_signals);
         job.outcome = reader.Read(p.index, passwords, sink);
+        if (job.outcome.status == ReadStatus::NeedPassword)
+            m_signals.Uncount(sink.Counted());  // tried again with another password
         return;
     }
     if (p.kind == Kind::Link) {
@@ -282,6 +311,7 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
         if (sink.Overflowed())
             job.outcome = {ReadStatus::Damaged, "its link target is implausibly long", -1};
         job.linkTarget = sink.Text();
+        m_signals.Count(job.linkTarget.size());
         return;
     }
     SpaceReservation::Ticket space;
@@ -293,7 +323,7 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
     }
     // Made with its final mode where the umask allows it, which saves a chmod.
     const mode_t mode = m.HasUnixMode() ? (m.UnixMode() & 0777) : 0666;
-    if (!job.staged.Create(job.DirFd(), true, mode)) {
+    if (!job.staged.Create(job.DirFd(), true, mode, &m_sweep)) {
         job.outcome = {ReadStatus::SinkStopped, {}, -1};
         job.writeError = errno;
         return;
@@ -301,12 +331,14 @@ void Extraction::RunJob(MemberReader& reader, Job& job)
     const int fd = job.staged.Fd();
     const bool crlf = m_options.ConvertCRToCRLF && (m.internalAttributes & 1);
     if (!crlf && MemberReader::FitsIntoFile(m)) {
-        job.outcome = reader.ReadIntoFile(p.index, fd, m_stop, job.writeError);
+        job.outcome = reader.ReadIntoFile(p.index, fd, m_signals, job.writeError);
     } else {
-        FileSink sink(fd, crlf, m_stop);
+        FileSink sink(fd, crlf, m_signals);
         job.outcome = reader.Read(p.index, passwords, sink);
         if (job.outcome.status == ReadStatus::Ok && !sink.Finish())
             job.outcome = {ReadStatus::SinkStopped, {}, -1};
+        if (job.outcome.status == ReadStatus::NeedPassword)
+            m_signals.Uncount(sink.Counted());
         job.writeError = sink.Error();
     }
     if (job.outcome.status != ReadStatus::Ok) {
@@ -369,6 +401,38 @@ void Extraction::Run(const std::vector<std::string_view>& include, const std::ve
             return;
         }
     }
+    // Out of memory between members, the call ends there, saying so; what was done stays done
+    // and is counted.
+    try {
+        RunMembers();
+    } catch (const std::bad_alloc&) {
+        m_reporter.Problem(kNoMemoryToGoOn, EngineWriteFailed);
+    }
+    m_signals.StopAll();
+    if (m_pool)
+        m_pool->Stop();
+    // What workers did beyond the last member retired goes: files they named, and (taken in
+    // here, so that Finish removes them) the folders their walks made.
+    for (auto& job : m_window) {
+        Unname(*job);
+        AdoptWalk(*job);
+    }
+    m_window.clear();  // staged files not committed go with their jobs
+    if (!m_testOnly) {
+        try {
+            if (const int error = m_committer.CommitLinks(); error != 0)
+                m_reporter.Problem(std::string(kLinksUnread) + std::strerror(error), EngineWriteFailed);
+        } catch (const std::bad_alloc&) {
+            m_reporter.Problem(kNoMemoryForLinks, EngineWriteFailed);
+        }
+        m_folder.Finish();
+    }
+    Summarize(m_outcomes.Counts(), static_cast<uint32_t>(m_planner.Selected().size()), m_testOnly, m_stopped,
+              m_options, m_callbacks, m_reporter);
+}
+
+void Extraction::RunMembers()
+{
     const size_t selected = m_planner.Selected().size();
     m_pool = std::make_unique<JobPool>(
         MaxWorkersFor(selected, m_threads), [this](MemberReader& reader, Job& job) { RunJob(reader, job); },
@@ -384,20 +448,6 @@ void Extraction::Run(const std::vector<std::string_view>& include, const std::ve
         if (!Retire(n))
             break;
     }
-    m_stop = true;
-    m_pool->Stop();
-    // What workers did beyond the last member retired goes: files they named, and (taken in
-    // here, so that Finish removes them) the folders their walks made.
-    for (auto& job : m_window) {
-        Unname(*job);
-        AdoptWalk(*job);
-    }
-    m_window.clear();  // staged files not committed go with their jobs
-    if (!m_testOnly) {
-        m_committer.CommitLinks();
-        m_folder.Finish();
-    }
-    Summarize(m_tally, static_cast<uint32_t>(selected), m_testOnly, m_options, m_callbacks, m_reporter);
 }
 
 bool Extraction::Retire(size_t n)
@@ -407,14 +457,16 @@ bool Extraction::Retire(size_t n)
     const Member& m = m_cd.Members()[p.index];
     const char* name = m_cd.NameZ(m);
     bool goOn = true;
-    if (m_callbacks.ServiceCallback && m_callbacks.ServiceCallback(name, m.uncompressedSize) == 1) {
+    // The caller's stop is looked at between members as well as inside them.
+    if (m_signals.CallerStopped() ||
+        (m_callbacks.ServiceCallback && m_callbacks.ServiceCallback(name, m.uncompressedSize) == 1)) {
+        m_stopped = true;
         m_reporter.Problem(std::string("stopped before ") + name, EngineStopped);
         return false;
     }
     switch (p.kind) {
     case Kind::Refused:
-        ++m_tally.skipped;
-        m_reporter.Problem(SkippedMessage(name, p.refusal), EngineWarning);
+        m_outcomes.Failed(name, EngineWarning, SkippedMessage(name, p.refusal), p.refusal);
         break;
     case Kind::Folder:
         goOn = RetireFolder(p);
@@ -425,7 +477,10 @@ bool Extraction::Retire(size_t n)
         m_claims.Remove(job.claims);  // before a link's plan moves on
         RetireFileOrLink(n, job);
         Settle(job);
-        goOn = !m_stop.load();
+        if (m_outcomes.AnyStopped()) {
+            m_stopped = true;
+            goOn = false;
+        }
         break;
     }
     m_window.pop_front();
@@ -435,18 +490,19 @@ bool Extraction::Retire(size_t n)
 
 bool Extraction::RetireFolder(const Plan& p)
 {
-    if (p.target.empty())
-        return true;  // testing, or folders are not kept
-    std::string why;
-    if (m_folder.Folder(p.target, true, why) < 0) {
-        ++m_tally.failed;
-        m_reporter.Problem("cannot create " + p.target + ": " + why, EngineWriteFailed);
+    if (p.target.empty()) {
+        m_outcomes.FolderDone(m_cd.NameZ(m_cd.Members()[p.index]), {});  // testing, or folders are not kept
         return true;
     }
+    std::string why;
     const Member& m = m_cd.Members()[p.index];
+    if (m_folder.Folder(p.target, true, why) < 0) {
+        m_outcomes.Failed(m_cd.NameZ(m), EngineWriteFailed, "cannot create " + p.target + ": " + why, why);
+        return true;
+    }
     m_folder.MarkUsed(p.target);
     m_folder.NoteFolderMember(p.target, m.UnixMode(), m.HasUnixMode(), MemberTime(m));
-    m_reporter.Info("   creating: " + p.target);
+    m_outcomes.FolderDone(m_cd.NameZ(m), "   creating: " + p.target);
     return true;
 }
 
@@ -495,14 +551,35 @@ void Extraction::Settle(Job& job)
     job.passwords.reset();
 }
 
-bool Extraction::ObtainPassword(size_t n, Job& job)
+// A member that needs a password gets one (true), or ends here: declined or wrong.
+bool Extraction::PasswordFound(size_t n, Job& job, const char* sName)
 {
+    if (job.outcome.status != ReadStatus::NeedPassword)
+        return true;
     const uint64_t before = m_passwords.Version();
-    const bool obtained = m_passwords.Obtain(job, m_cd.NameZ(m_cd.Members()[job.plan.index]), m_callbacks, m_reporter,
-                                             [this](Job& j) { RunOnCaller(j); });
+    bool declined = false;
+    const bool obtained = m_passwords.Obtain(job, sName, m_callbacks, m_reporter, [this](Job& j) { RunOnCaller(j); },
+                                             declined);
     if (m_passwords.Version() != before)
         RetryWithKnownPasswords(n + 1);
-    return obtained;
+    if (obtained)
+        return !StoppedInside(job, sName);
+    const std::string line = SkippedMessage(sName, job.outcome.message);
+    if (declined)
+        m_outcomes.Declined(sName, EnginePassword, line, job.outcome.message);
+    else
+        m_outcomes.Failed(sName, EnginePassword, line, job.outcome.message);
+    return false;
+}
+
+// The caller stopped the call while this member was on its way: it ends here, and nothing
+// of it stays (its staged file went with the stop).
+bool Extraction::StoppedInside(const Job& job, const char* sName)
+{
+    if (job.outcome.status != ReadStatus::SinkStopped || !m_signals.CallerStopped())
+        return false;
+    m_outcomes.Stopped(sName);
+    return true;
 }
 
 void Extraction::RetireFileOrLink(size_t n, Job& job)
@@ -513,23 +590,23 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
     if (p.kind == Kind::Link && !m_testOnly) {
         // A link's target decides first whether it may be made at all.
         WaitFor(job);
-        if (job.outcome.status == ReadStatus::NeedPassword && !ObtainPassword(n, job)) {
-            ++m_tally.skipped;
-            m_reporter.Problem(SkippedMessage(name, job.outcome.message), EnginePassword);
+        if (StoppedInside(job, name) || !PasswordFound(n, job, name))
             return;
-        }
         if (job.outcome.status == ReadStatus::Ok && !LinkStaysInside(p.target, job.linkTarget)) {
-            ++m_tally.skipped;
-            m_reporter.Problem(std::string("skipped the link ") + name + ": its target " + job.linkTarget +
-                                   " leads out of the folder",
-                               EngineWarning);
+            m_outcomes.Failed(name, EngineWarning,
+                              std::string("skipped the link ") + name + ": its target " + job.linkTarget +
+                                  " leads out of the folder",
+                              "its target " + job.linkTarget + " leads out of the folder");
             return;
         }
     }
     bool replace = false;
     // The work first (it asks nothing): a worker may have made the member's folder.
-    if (p.kind == Kind::File && !m_testOnly)
+    if (p.kind == Kind::File && !m_testOnly) {
         WaitFor(job);
+        if (StoppedInside(job, name))
+            return;
+    }
     // In a folder this call made, only this call can have put a file of that name (an
     // archive may hold a name twice): the question waits for the name to be found taken.
     const bool fresh = !m_testOnly && p.kind == Kind::File && (job.named || m_folder.CreatedByThisCall(p.DirPath()));
@@ -546,27 +623,26 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
     }
 
     WaitFor(job);
-    if (job.outcome.status == ReadStatus::NeedPassword && !ObtainPassword(n, job)) {
-        ++m_tally.skipped;
-        m_reporter.Problem(SkippedMessage(name, job.outcome.message), EnginePassword);
+    if (StoppedInside(job, name) || !PasswordFound(n, job, name))
         return;
-    }
     switch (job.outcome.status) {
     case ReadStatus::Ok:
     case ReadStatus::NeedPassword:  // handled above
         break;
     case ReadStatus::Unsupported:
-        ++m_tally.skipped;
-        m_reporter.Problem(SkippedMessage(name, job.outcome.message), EngineWarning);
+        m_outcomes.Failed(name, EngineWarning, SkippedMessage(name, job.outcome.message), job.outcome.message);
         return;
     case ReadStatus::Damaged:
-        ++m_tally.failed;
-        m_reporter.Problem(MemberErrorMessage(m_testOnly, name, job.outcome.message), EngineDamaged);
+        m_outcomes.Failed(name, EngineDamaged, MemberErrorMessage(m_testOnly, name, job.outcome.message),
+                          job.outcome.message);
         return;
+    case ReadStatus::NoMemory: {
+        // The member may be sound: a resource failed, as a full disk would.
+        const std::string why = job.outcome.message.empty() ? kNotEnoughMemory : job.outcome.message;
+        m_outcomes.Failed(name, EngineWriteFailed, MemberErrorMessage(m_testOnly, name, why), why);
+        return;
+    }
     case ReadStatus::SinkStopped: {
-        if (m_stop.load())
-            return;
-        ++m_tally.failed;
         std::string why;
         if (job.writeError == ENOSPC) {
             uint64_t fsId = 0;
@@ -577,29 +653,26 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
         } else {
             why = std::strerror(job.writeError ? job.writeError : EIO);
         }
-        m_reporter.Problem(CannotWriteMessage(name, why), EngineWriteFailed);
+        m_outcomes.Failed(name, EngineWriteFailed, CannotWriteMessage(name, why), why);
         return;
     }
     }
     if (m_testOnly) {
-        ++m_tally.done;
-        m_reporter.Info(std::string("    testing: ") + name + "  OK");
+        m_outcomes.Done(name, std::string("    testing: ") + name + "  OK");
         return;
     }
     if (p.kind == Kind::Link) {
         // Made at the end; its folder now, so a later member cannot claim the name.
         std::string why;
         if (m_folder.Folder(p.DirPath(), true, why) < 0) {
-            ++m_tally.failed;
-            m_reporter.Problem(CannotWriteMessage(name, why), EngineWriteFailed);
+            m_outcomes.Failed(name, EngineWriteFailed, CannotWriteMessage(name, why), why);
             return;
         }
         m_committer.DeferLink(job, replace);
         return;
     }
     if (!job.dir) {
-        ++m_tally.failed;
-        m_reporter.Problem(CannotWriteMessage(name, job.dirProblem), EngineWriteFailed);
+        m_outcomes.Failed(name, EngineWriteFailed, CannotWriteMessage(name, job.dirProblem), job.dirProblem);
         return;
     }
     if (job.named) {
@@ -628,10 +701,10 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
 }  // namespace
 
 void RunExtraction(const CentralDirectory& cd, const UnzipOptions& options, EngineCallbacks& callbacks,
-                   const std::vector<std::string_view>& include,
+                   const UnzipExtras* pExtras, const std::vector<std::string_view>& include,
                    const std::vector<std::string_view>& exclude, Reporter& reporter)
 {
-    Extraction(cd, options, callbacks, reporter).Run(include, exclude);
+    Extraction(cd, options, callbacks, pExtras, reporter).Run(include, exclude);
 }
 
 }  // namespace crvx

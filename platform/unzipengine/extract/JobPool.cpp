@@ -1,6 +1,10 @@
 #include "extract/JobPool.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
+
+#include "system/AllocationFaults.h"
 
 namespace crvx {
 
@@ -85,17 +89,25 @@ void JobPool::Flush()
         wake = m_sleeping > 0;
     }
     m_submitted.clear();
-    for (; starting > 0; --starting) {
-        ThreadBudget::Grant grant = m_threads ? m_threads->Take(1) : ThreadBudget::Unbudgeted(1);
-        if (grant.Count() == 0) {
-            // The call's threads are all at work (a decoder of a large member holds them):
-            // the workers that run and this thread take the queue.
-            std::lock_guard lock(m_mutex);
-            m_idle -= starting;
-            break;
+    try {
+        for (; starting > 0; --starting) {
+            ThreadBudget::Grant grant = m_threads ? m_threads->Take(1) : ThreadBudget::Unbudgeted(1);
+            if (grant.Count() == 0) {
+                // The call's threads are all at work (a decoder of a large member holds them):
+                // the workers that run and this thread take the queue.
+                std::lock_guard lock(m_mutex);
+                m_idle -= std::min(m_idle, starting);
+                break;
+            }
+            faults::BeforeThreadStart();
+            m_workers.emplace_back([this] { WorkerLoop(); });
+            m_grants.push_back(std::move(grant));
         }
-        m_grants.push_back(std::move(grant));
-        m_workers.emplace_back([this] { WorkerLoop(); });
+    } catch (const std::system_error&) {
+        // The system gives no more threads: the queued jobs are done by the workers there are
+        // and by the caller's thread, which takes what nobody took.
+        std::lock_guard lock(m_mutex);
+        m_idle -= std::min(m_idle, starting);
     }
     if (wake)
         m_jobReady.notify_one();
@@ -103,8 +115,16 @@ void JobPool::Flush()
 
 void JobPool::WorkerLoop()
 {
-    std::unique_ptr<MemberReader> reader = m_readers();
+    std::unique_ptr<MemberReader> reader;
+    try {
+        reader = m_readers();
+    } catch (const std::bad_alloc&) {
+    }
     std::unique_lock lock(m_mutex);
+    if (!reader) {
+        --m_idle;  // no memory for its buffers: it leaves the work to the others
+        return;
+    }
     for (;;) {
         if (!m_shutdown && m_queue.empty()) {
             ++m_sleeping;

@@ -13,6 +13,7 @@
 #include "directory/CentralDirectory.h"
 #include "decode/Decoder.h"
 #include "system/MemoryBudget.h"
+#include "system/CallSignals.h"
 #include "system/ThreadBudget.h"
 #include "crypto/WinZipAes.h"
 
@@ -27,7 +28,8 @@ public:
     virtual bool Reset() = 0;
 };
 
-enum class ReadStatus { Ok, NeedPassword, Damaged, Unsupported, SinkStopped };
+// NoMemory: the member could not get the memory to be read (it may well be sound).
+enum class ReadStatus { Ok, NeedPassword, Damaged, Unsupported, SinkStopped, NoMemory };
 
 struct ReadOutcome {
     ReadStatus status = ReadStatus::Ok;
@@ -53,13 +55,16 @@ public:
 
     // Large plain stored members are copied straight into the file fd, which must be
     // empty (see StoredCopy.h). A write failure gives SinkStopped with its errno in
-    // writeError; stop ends the copy the same way.
+    // writeError; a stop in signals ends the copy the same way.
     static bool FitsIntoFile(const Member& m);
-    ReadOutcome ReadIntoFile(size_t index, int fd, const std::atomic<bool>& stop, int& writeError);
+    ReadOutcome ReadIntoFile(size_t index, int fd, const CallSignals& signals, int& writeError);
 
-    // What can be told from the directory alone: unsupported methods, impossible sizes,
-    // zip bombs. Read does it too.
+    // What can be told from the member's record alone: unsupported methods, sizes
+    // impossible for the method. Read does it too.
     static ReadOutcome Check(const Member& m);
+    // Check, and whether the archive has room for the packed data the member declares
+    // (what must hold before any disk space is reserved for it).
+    static ReadOutcome Check(const CentralDirectory& cd, const Member& m);
 
 private:
     ReadOutcome Locate(const Member& m, uint64_t& dataOffset, size_t& prefetched);

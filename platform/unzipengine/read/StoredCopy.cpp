@@ -10,10 +10,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "read/BackgroundWriter.h"
+#include "system/AllocationFaults.h"
 #include "system/FileDescriptor.h"
 #include "read/MemberMessages.h"
 #include "system/WholeInflate.h"
@@ -132,18 +134,24 @@ private:
 };
 
 CopyResult CopyByHand(int archiveFd, uint64_t offset, uint64_t size, int outFd, uint32_t crc,
-                      const std::atomic<bool>& stop, bool beside)
+                      const CallSignals& signals, bool beside)
 {
     // A large member is read here while a second thread sums and writes the pieces read
     // before (each of the three costs about as much as another).
     PieceWriter file(outFd);
     std::optional<BackgroundWriter> behind;
-    if (beside && size >= kWriteBehindFrom)
-        behind.emplace(file, kHandPiece);
+    if (beside && size >= kWriteBehindFrom) {
+        try {
+            faults::BeforeThreadStart();
+            behind.emplace(file, kHandPiece);
+        } catch (const std::system_error&) {
+            // No thread to be had: all of it on this one.
+        }
+    }
     Bytes buffer(static_cast<size_t>(std::min<uint64_t>(size, kHandPiece)));
     uint32_t sum = 0;
     for (uint64_t done = 0; done < size;) {
-        if (stop.load(std::memory_order_relaxed))
+        if (signals.Stopped())
             return {CopyStatus::Stopped, {}};
         const size_t n = static_cast<size_t>(std::min<uint64_t>(size - done, kHandPiece));
         const ssize_t r = PRead(archiveFd, buffer.data(), n, offset + done);
@@ -159,6 +167,7 @@ CopyResult CopyByHand(int archiveFd, uint64_t offset, uint64_t size, int outFd, 
             sum = Crc32(sum, buffer.data(), got);
         }
         done += got;
+        signals.Count(got);
     }
     if (behind) {
         if (!behind->Finish())
@@ -173,16 +182,22 @@ CopyResult CopyByHand(int archiveFd, uint64_t offset, uint64_t size, int outFd, 
 }  // namespace
 
 CopyResult CopyStored(int archiveFd, uint64_t offset, uint64_t size, int outFd, uint32_t crc,
-                      const std::atomic<bool>& stop, bool beside)
+                      const CallSignals& signals, bool beside)
 {
     // The kernel copies fast, or clones, only whole pages: a member's data seldom starts on a
     // page boundary of the archive, and then reading and writing through the cache is faster
     // (measured on ext4 and tmpfs). Without a second thread for the CRC, by hand as well.
     if (size == 0 || offset % kPage != 0 || !beside)
-        return CopyByHand(archiveFd, offset, size, outFd, crc, stop, beside);
+        return CopyByHand(archiveFd, offset, size, outFd, crc, signals, beside);
     std::unique_ptr<BackChecker> checker;
+    try {
+        faults::BeforeThreadStart();
+        checker = std::make_unique<BackChecker>(archiveFd, offset);
+    } catch (const std::system_error&) {
+        return CopyByHand(archiveFd, offset, size, outFd, crc, signals, false);
+    }
     for (uint64_t done = 0; done < size;) {
-        if (stop.load(std::memory_order_relaxed))
+        if (signals.Stopped())
             return {CopyStatus::Stopped, {}};
         const size_t n = static_cast<size_t>(std::min<uint64_t>(size - done, kCopyPiece));
         loff_t from = static_cast<loff_t>(offset + done), to = static_cast<loff_t>(done);
@@ -193,14 +208,13 @@ CopyResult CopyStored(int archiveFd, uint64_t offset, uint64_t size, int outFd, 
         // Between two file systems, by hand (sendfile, page by page through a pipe, is slower
         // there than reading and writing).
         if (copied < 0 && Unsupported(errno) && done == 0)
-            return CopyByHand(archiveFd, offset, size, outFd, crc, stop, beside);
+            return CopyByHand(archiveFd, offset, size, outFd, crc, signals, beside);
         if (copied < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
             return {CopyStatus::WriteFailed, {}, errno};
         if (copied <= 0)
             return ReadError(copied);
         done += static_cast<uint64_t>(copied);
-        if (!checker)
-            checker = std::make_unique<BackChecker>(archiveFd, offset);
+        signals.Count(static_cast<uint64_t>(copied));
         checker->Copied(done);
     }
     uint32_t sum = 0;

@@ -3,9 +3,10 @@
 // on a second thread from the archive's bytes while the kernel copies them.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
+
+#include "system/CallSignals.h"
 
 namespace crvx {
 
@@ -18,8 +19,9 @@ struct CopyResult {
 };
 
 // Copies [offset, offset + size) of archiveFd to the start of the empty file outFd and
-// checks the copy against crc; with a second thread when `beside` allows one.
+// checks the copy against crc, with a second thread when `beside` allows one. The bytes
+// copied are counted in signals, whose stop ends the copy between pieces.
 CopyResult CopyStored(int archiveFd, uint64_t offset, uint64_t size, int outFd, uint32_t crc,
-                      const std::atomic<bool>& stop, bool beside = true);
+                      const CallSignals& signals, bool beside = true);
 
 }  // namespace crvx
