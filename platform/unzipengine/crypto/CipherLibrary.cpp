@@ -2,8 +2,7 @@
 
 #include <dlfcn.h>
 
-#include <cstring>
-#include <mutex>
+#include <string>
 
 namespace crvx {
 
@@ -46,21 +45,19 @@ Loaded Load()
     if (!n)
         return l;
     CipherLibrary& c = l.lib;
-    auto Bind = [&](void* handle, const char* name, auto& f, std::string& why) {
-        return crvx::Bind(handle, handle == h ? kCrypto : kNettle, name, f, why);
-    };
-    l.ok = Bind(h, "EVP_CIPHER_fetch", c.CipherFetch, l.why) && Bind(h, "EVP_CIPHER_CTX_new", c.CipherCtxNew, l.why) &&
-           Bind(h, "EVP_CIPHER_CTX_free", c.CipherCtxFree, l.why) &&
-           Bind(h, "EVP_CIPHER_CTX_set_padding", c.CipherCtxSetPadding, l.why) &&
-           Bind(h, "EVP_EncryptInit_ex2", c.EncryptInit, l.why) && Bind(h, "EVP_EncryptUpdate", c.EncryptUpdate, l.why) &&
-           Bind(h, "EVP_MAC_fetch", c.MacFetch, l.why) && Bind(h, "EVP_MAC_CTX_new", c.MacCtxNew, l.why) &&
-           Bind(h, "EVP_MAC_CTX_free", c.MacCtxFree, l.why) &&
-           Bind(h, "EVP_MAC_CTX_set_params", c.MacCtxSetParams, l.why) && Bind(h, "EVP_MAC_init", c.MacInit, l.why) &&
-           Bind(h, "EVP_MAC_update", c.MacUpdate, l.why) && Bind(h, "EVP_MAC_final", c.MacFinal, l.why) &&
-           Bind(n, "nettle_hmac_sha1_set_key", c.HmacSha1SetKey, l.why) &&
-           Bind(n, "nettle_hmac_sha1_update", c.HmacSha1Update, l.why) &&
-           Bind(n, "nettle_hmac_sha1_digest", c.HmacSha1Digest, l.why) && Bind(n, "nettle_pbkdf2", c.Pbkdf2, l.why) &&
-           Bind(n, "nettle_memeql_sec", c.SameSecret, l.why);
+    auto crypto = [&](const char* name, auto& f) { return Bind(h, kCrypto, name, f, l.why); };
+    auto nettle = [&](const char* name, auto& f) { return Bind(n, kNettle, name, f, l.why); };
+    l.ok = crypto("EVP_CIPHER_fetch", c.CipherFetch) && crypto("EVP_CIPHER_CTX_new", c.CipherCtxNew) &&
+           crypto("EVP_CIPHER_CTX_free", c.CipherCtxFree) &&
+           crypto("EVP_CIPHER_CTX_set_padding", c.CipherCtxSetPadding) &&
+           crypto("EVP_EncryptInit_ex2", c.EncryptInit) && crypto("EVP_EncryptUpdate", c.EncryptUpdate) &&
+           crypto("EVP_MAC_fetch", c.MacFetch) && crypto("EVP_MAC_CTX_new", c.MacCtxNew) &&
+           crypto("EVP_MAC_CTX_free", c.MacCtxFree) && crypto("EVP_MAC_CTX_set_params", c.MacCtxSetParams) &&
+           crypto("EVP_MAC_init", c.MacInit) && crypto("EVP_MAC_update", c.MacUpdate) &&
+           crypto("EVP_MAC_final", c.MacFinal) && nettle("nettle_hmac_sha1_set_key", c.HmacSha1SetKey) &&
+           nettle("nettle_hmac_sha1_update", c.HmacSha1Update) &&
+           nettle("nettle_hmac_sha1_digest", c.HmacSha1Digest) && nettle("nettle_pbkdf2", c.Pbkdf2) &&
+           nettle("nettle_memeql_sec", c.SameSecret);
     return l;  // the handles stay open: the process may use them until it ends
 }
 
