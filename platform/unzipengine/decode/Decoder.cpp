@@ -176,9 +176,9 @@ DecodeResult DecodeDeflate(RawInput& in, uint64_t expectedSize, DecodeBuffers& b
 }
 
 DecodeResult DecodeBZip2(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out,
-                         uint64_t memoryLimit)
+                         uint64_t memoryLimit, unsigned maxThreads)
 {
-    if (unsigned threads = BZip2Threads(expectedSize, memoryLimit); threads > 1) {
+    if (unsigned threads = std::min(BZip2Threads(expectedSize, memoryLimit), maxThreads); threads > 1) {
         DecodeResult r = DecodeBZip2Parallel(in, threads, [&](const uint8_t* p, size_t n) { return out.Put(p, n); });
         return Settle(r, out);
     }
@@ -262,12 +262,12 @@ uint64_t XzThreadedMemory(uint64_t declaredSize)
 }
 
 DecodeResult DecodeXz(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out,
-                      uint64_t memoryLimit)
+                      uint64_t memoryLimit, unsigned maxThreads)
 {
     lzma_stream s = LZMA_STREAM_INIT;
     const uint64_t stop = std::min(kMaxDictionary + (64u << 20), memoryLimit);
     lzma_ret started = LZMA_MEM_ERROR;
-    if (unsigned threads = XzThreads(expectedSize); threads > 1) {
+    if (unsigned threads = std::min(XzThreads(expectedSize), maxThreads); threads > 1) {
         // Blocks that state their sizes are decoded on several threads within the
         // threading limit; any other stream, or a block too large for it, in one.
         lzma_mt mt{};
@@ -438,17 +438,28 @@ uint64_t DecoderMemory(uint16_t method, uint64_t declaredSize)
     }
 }
 
+unsigned DecoderThreads(uint16_t method, uint64_t declaredSize, uint64_t memoryLimit)
+{
+    unsigned n = 1;
+    if (method == MethodBZip2)
+        n = BZip2Threads(declaredSize, memoryLimit);
+    else if (method == MethodXz)
+        n = XzThreads(declaredSize);
+    return n > 1 ? n : 0;
+}
+
 namespace {
 
 DecodeResult DecodeWith(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,
-                        CappedOutput& out, const OutputSink& sink, uint64_t memoryLimit, uint16_t flags)
+                        CappedOutput& out, const OutputSink& sink, uint64_t memoryLimit, uint16_t flags,
+                        unsigned threads)
 {
     switch (method) {
     case MethodStored: return DecodeStored(in, buffers, out);
     case MethodDeflated: return DecodeDeflate(in, expectedSize, buffers, out);
-    case MethodBZip2: return DecodeBZip2(in, expectedSize, buffers, out, memoryLimit);
+    case MethodBZip2: return DecodeBZip2(in, expectedSize, buffers, out, memoryLimit, threads);
     case MethodLzma: return DecodeLzma(in, expectedSize, buffers, out, memoryLimit);
-    case MethodXz: return DecodeXz(in, expectedSize, buffers, out, memoryLimit);
+    case MethodXz: return DecodeXz(in, expectedSize, buffers, out, memoryLimit, threads);
     case MethodZstd: return DecodeZstd(in, buffers, out, memoryLimit);
     default:
         // The engine's own decoders cap their output themselves.
@@ -461,12 +472,12 @@ DecodeResult DecodeWith(uint16_t method, RawInput& in, uint64_t expectedSize, De
 }  // namespace
 
 DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,
-                    const OutputSink& sink, uint64_t memoryLimit, uint16_t flags)
+                    const OutputSink& sink, uint64_t memoryLimit, uint16_t flags, unsigned threads)
 {
     CappedOutput out(expectedSize, sink);
     // A lack of memory anywhere in a decoder is that, not damage.
     try {
-        return DecodeWith(method, in, expectedSize, buffers, out, sink, memoryLimit, flags);
+        return DecodeWith(method, in, expectedSize, buffers, out, sink, memoryLimit, flags, threads);
     } catch (const std::bad_alloc&) {
         return NoMemory();
     }

@@ -6,11 +6,12 @@
 #include "read/MemberMessages.h"
 #include "system/WholeInflate.h"
 #include "directory/ZipFields.h"
+#include "crypto/CipherLibrary.h"
 #include "crypto/DecryptingInput.h"
 #include "crypto/ZipCrypto.h"
 #include "read/StoredCopy.h"
 
-#include <openssl/crypto.h>
+#include <string.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -109,7 +110,8 @@ const char kRunsIntoOthers[] = "its data runs into another member or the central
 
 }  // namespace
 
-MemberReader::MemberReader(const CentralDirectory& cd, MemoryBudget& budget) : m_cd(cd), m_budget(budget)
+MemberReader::MemberReader(const CentralDirectory& cd, MemoryBudget& budget, ThreadBudget* threads)
+    : m_cd(cd), m_budget(budget), m_threads(threads)
 {
 }
 
@@ -144,8 +146,11 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
     uint64_t total = 0;
     DecodeResult r;
     const MemoryBudget::Reservation held = m_budget.Reserve(DecoderMemory(m.method, m.uncompressedSize));
+    // The writer's thread first (every large member gains from it), then the decoder's.
+    const ThreadBudget::Grant writing = Threads(m.uncompressedSize >= kBackgroundWriteSize ? 1 : 0, 1);
+    const ThreadBudget::Grant decoding = Threads(DecoderThreads(m.method, m.uncompressedSize, m_budget.Total()), 2);
     std::unique_ptr<BackgroundWriter> background;
-    if (m.uncompressedSize >= kBackgroundWriteSize) {
+    if (writing.Count() != 0) {
         try {
             faults::BeforeThreadStart();
             background = std::make_unique<BackgroundWriter>(sink, m_buffers.out.size());
@@ -155,7 +160,7 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
     }
     if (background) {
         BackgroundWriter& writer = *background;
-        std::vector<uint8_t> copy;
+        Bytes copy;
         OutputSink out = [&](const uint8_t* p, size_t n) {
             total += n;
             // Decoders write into the output buffer, which changes hands as it is.
@@ -164,7 +169,7 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
             copy.assign(p, p + n);
             return writer.Take(copy, n);
         };
-        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags);
+        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags, decoding.Count());
         if (!writer.Finish() && r.status == DecodeStatus::Ok)
             r.status = DecodeStatus::SinkStopped;
         crc = writer.Crc();
@@ -174,7 +179,7 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
             total += n;
             return sink.Write(p, n);
         };
-        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags);
+        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags, decoding.Count());
     }
     m_lastCrc = crc;
     switch (r.status) {
@@ -237,13 +242,15 @@ ReadOutcome MemberReader::ReadZipCrypto(const Member& m, uint64_t dataOffset, si
         anyOpened = true;
         pre = Prefetched(dataOffset, m, prefetched, kHeader, length);
         FileRangeInput raw(m_cd.Fd(), dataOffset + kHeader, dataSize, pre, length);
+        const unsigned wanted = DecryptingInput::ThreadsFor(dataSize, false);
+        const ThreadBudget::Grant ahead = Threads(wanted, wanted);
         std::unique_ptr<DecryptingInput> in = DecryptingInput::For(
             raw, dataSize,
             [&keys](const uint8_t* from, uint8_t* to, size_t n) {
                 keys.Decrypt(from, to, n);
                 return true;
             },
-            {});
+            {}, ahead.Count());
         ReadOutcome r = DecodeFrom(m, *in, sink, true);
         if (r.status == ReadStatus::Ok) {
             r.passwordIndex = static_cast<int>(i);
@@ -278,8 +285,12 @@ ReadOutcome MemberReader::ReadAes(const Member& m, uint64_t dataOffset, size_t p
     if (!ReadExactly(headInput, head, headSize))
         return Fail(ReadStatus::Damaged, headInput.Error());
     const uint64_t dataSize = m.compressedSize - headSize - kAesCodeSize;
-    if (!m_aes)
+    if (!m_aes) {
+        std::string why;
+        if (!Ciphers(&why))
+            return Fail(ReadStatus::Unsupported, why);
         m_aes = std::make_unique<AesContexts>();
+    }
     AesContexts& aes = *m_aes;
     bool anyMatched = false;
     for (size_t i = 0; i < passwords.size(); ++i) {
@@ -289,19 +300,21 @@ ReadOutcome MemberReader::ReadAes(const Member& m, uint64_t dataOffset, size_t p
         AesKeys keys;
         if (!DeriveAesKeys(aes.kdf, passwords[i], head, keySize, keys))
             return Fail(ReadStatus::Damaged, "its key cannot be derived (the cipher library failed)");
-        const bool verified = CRYPTO_memcmp(keys.verifier, head + saltSize, kAesVerifierSize) == 0;
+        const bool verified = Ciphers()->SameSecret(keys.verifier, head + saltSize, kAesVerifierSize) != 0;
         if (verified && (!aes.ctr.Init(keys.encryption, keySize) || !aes.mac.Init(keys.authentication, keySize)))
             return Fail(ReadStatus::Damaged, "its decryption cannot start (the cipher library failed)");
-        OPENSSL_cleanse(&keys, sizeof keys);
+        explicit_bzero(&keys, sizeof keys);
         if (!verified)
             continue;
         anyMatched = true;
         pre = Prefetched(dataOffset, m, prefetched, headSize, length);
         FileRangeInput raw(m_cd.Fd(), dataOffset + headSize, dataSize + kAesCodeSize, pre, length);
+        const unsigned wanted = DecryptingInput::ThreadsFor(dataSize, true);
+        const ThreadBudget::Grant ahead = Threads(wanted, wanted);
         std::unique_ptr<DecryptingInput> in = DecryptingInput::For(
             raw, dataSize,
             [&aes](const uint8_t* from, uint8_t* to, size_t n) { return aes.ctr.Apply(from, to, n); },
-            [&aes](const uint8_t* p, size_t n) { return aes.mac.Update(p, n); });
+            [&aes](const uint8_t* p, size_t n) { return aes.mac.Update(p, n); }, ahead.Count());
         ReadOutcome r = DecodeFrom(m, *in, sink, false);
         if (r.status == ReadStatus::SinkStopped || r.status == ReadStatus::Unsupported ||
             r.status == ReadStatus::NoMemory)
@@ -392,7 +405,8 @@ ReadOutcome MemberReader::ReadIntoFile(size_t index, int fd, const CallSignals& 
     size_t prefetched = 0;
     if (ReadOutcome located = Locate(m, dataOffset, prefetched); located.status != ReadStatus::Ok)
         return located;
-    CopyResult r = CopyStored(m_cd.Fd(), dataOffset, m.compressedSize, fd, m.crc, signals);
+    const ThreadBudget::Grant beside = Threads(1, 1);
+    CopyResult r = CopyStored(m_cd.Fd(), dataOffset, m.compressedSize, fd, m.crc, signals, beside.Count() != 0);
     switch (r.status) {
     case CopyStatus::Ok:
         return {};
