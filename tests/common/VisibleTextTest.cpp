@@ -42,6 +42,28 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"VisibleNonAscii", u"\u00E4\u6F22\u0416 \U0001F600.txt", u"\u00E4\u6F22\u0416 \U0001F600.txt"}),
     [](const ::testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.sLabel); });
 
+class TerminalTextTest : public ::testing::TestWithParam<MarkCase>
+{
+};
+
+TEST_P(TerminalTextTest, WritesControlsOutAndMarksTheRest)
+{
+    const MarkCase& c = GetParam();
+    EXPECT_EQ(TerminalText(QString::fromUtf16(c.sIn)), QString::fromUtf16(c.sOut));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TerminalTextTest,
+    ::testing::Values(
+        MarkCase{"Plain", u"report 2024.txt", u"report 2024.txt"},
+        MarkCase{"LineControls", u"two\nlines\r\t.txt", u"two\\nlines\\r\\t.txt"},
+        MarkCase{"EscapeSequence", u"a\x1b[2J\u007F\u0085", u"a\\x1b[2J\\x7f\\x85"},
+        MarkCase{"RightToLeftOverride", u"invoice\u202Efdp.exe", u"invoice\u2039U+202E\u203Afdp.exe"},
+        MarkCase{"Fillers", u"\u3164.txt", u"\u2039U+3164\u203A.txt"},
+        MarkCase{"LoneSurrogate", u"a\xD800" u"b", u"a\u2039U+D800\u203Ab"},
+        MarkCase{"VisibleNonAscii", u"\u00E4 \U0001F600", u"\u00E4 \U0001F600"}),
+    [](const ::testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.sLabel); });
+
 TEST(RealExtensionTest, IsTheStoredNamesLastExtension)
 {
     EXPECT_EQ(RealExtension(QString::fromUtf16(u"invoice\u202Efdp.exe")), QStringLiteral(".EXE"));
