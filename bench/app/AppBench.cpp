@@ -70,17 +70,6 @@
 
 namespace {
 
-QString DataFolder()
-{
-    const QString sData = qEnvironmentVariable("CORVEX_BENCH_DATA");
-    if (!sData.isEmpty())
-        return sData;
-    QString sCache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (sCache.isEmpty())
-        sCache = QDir::homePath() + QStringLiteral("/.cache");
-    return sCache + QStringLiteral("/corvex-bench/full");
-}
-
 const char* Verdict(bool bMet) { return bMet ? "met" : "MISSED"; }
 
 double Seconds(qint64 lNs) { return static_cast<double>(lNs) / 1e9; }

@@ -12,7 +12,6 @@
 #include "bench/app/ListArchive.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -24,17 +23,6 @@
 #include <vector>
 
 namespace {
-
-QString DataFolder()
-{
-    const QString sData = qEnvironmentVariable("CORVEX_BENCH_DATA");
-    if (!sData.isEmpty())
-        return sData;
-    QString sCache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (sCache.isEmpty())
-        sCache = QDir::homePath() + QStringLiteral("/.cache");
-    return sCache + QStringLiteral("/corvex-bench/full");
-}
 
 struct Step {
     const char* sWhat;

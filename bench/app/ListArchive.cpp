@@ -9,6 +9,17 @@
 #include <filesystem>
 #include <string>
 
+QString DataFolder()
+{
+    const QString sData = qEnvironmentVariable("CORVEX_BENCH_DATA");
+    if (!sData.isEmpty())
+        return sData;
+    QString sCache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (sCache.isEmpty())
+        sCache = QDir::homePath() + QStringLiteral("/.cache");
+    return sCache + QStringLiteral("/corvex-bench/full");
+}
+
 QString ListArchive(const QString& sFolder, int lMembers)
 {
     const QString sPath = sFolder + QStringLiteral("/list-%1.zip").arg(lMembers);
