@@ -16,6 +16,31 @@ bool StatusTexts::EngineLinesShown()
            != QLatin1String("window");
 }
 
+QString StatusTexts::MemberLine(const QString& sEngineLine)
+{
+    // The engine's fixed forms of these lines: a prefix, the member's name (control
+    // characters already written out) and, for a test, a suffix.
+    struct Form {
+        QLatin1String sPrefix;
+        QLatin1String sSuffix;
+        const char* sText;
+    };
+    static constexpr Form kForms[] = {
+        {QLatin1String(" extracting: "), QLatin1String(""), QT_TR_NOOP("Extracting: %1")},
+        {QLatin1String("    testing: "), QLatin1String("  OK"), QT_TR_NOOP("Testing: %1 OK")},
+        {QLatin1String("   creating: "), QLatin1String(""), QT_TR_NOOP("Creating folder: %1")},
+        {QLatin1String("    linking: "), QLatin1String(""), QT_TR_NOOP("Linking: %1")},
+    };
+    for (const Form& f : kForms) {
+        if (!sEngineLine.startsWith(f.sPrefix) || !sEngineLine.endsWith(f.sSuffix)
+            || sEngineLine.size() <= f.sPrefix.size() + f.sSuffix.size())
+            continue;
+        const qsizetype lName = sEngineLine.size() - f.sPrefix.size() - f.sSuffix.size();
+        return tr(f.sText).arg(sEngineLine.mid(f.sPrefix.size(), lName));
+    }
+    return {};
+}
+
 QString StatusTexts::ListingTotals(int64_t lMembers, int64_t lUnpacked, int64_t lPacked)
 {
     const QString sMembers = lMembers == 1 ? tr("1 member") : tr("%1 members").arg(lMembers);

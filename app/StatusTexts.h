@@ -12,10 +12,14 @@ class StatusTexts
 public:
     // "3 members, 1200 bytes, 400 bytes packed (67% saved)".
     static QString ListingTotals(int64_t lMembers, int64_t lUnpacked, int64_t lPacked);
-    // True when the status bar shows the engine's own lines while a call runs: they are
-    // English, the texts the English window shows. A translation turns them off by
-    // translating this marker to "window" (as Qt's QT_LAYOUT_DIRECTION marker works).
+    // True when the engine's own English words are the user's: the status bar shows its lines
+    // while a call runs, and the failure box its reasons alone. A translation turns them off
+    // by translating this marker to "window" (as Qt's QT_LAYOUT_DIRECTION marker works).
     static bool EngineLinesShown();
+    // The window's own line for one of the engine's lines about a member that went well
+    // (" extracting: a/b.txt" becomes "Extracting: a/b.txt", in the user's language); empty
+    // for any other line.
+    static QString MemberLine(const QString& sEngineLine);
     // Percent saved, rounded half away from zero; 0 for nothing unpacked.
     static int32_t PercentSaved(int64_t lUnpacked, int64_t lPacked);
 };

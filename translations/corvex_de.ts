@@ -709,6 +709,46 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
         <translation>%1 Einträge haben die Prüfung nicht bestanden.</translation>
     </message>
     <message>
+        <source>existing file kept</source>
+        <translation>vorhandene Datei behalten</translation>
+    </message>
+    <message>
+        <source>password not given</source>
+        <translation>Kennwort nicht angegeben</translation>
+    </message>
+    <message>
+        <source>declined</source>
+        <translation>abgelehnt</translation>
+    </message>
+    <message>
+        <source>damaged</source>
+        <translation>beschädigt</translation>
+    </message>
+    <message>
+        <source>wrong or missing password</source>
+        <translation>Kennwort falsch oder fehlend</translation>
+    </message>
+    <message>
+        <source>could not be written, or memory ran out</source>
+        <translation>konnte nicht geschrieben werden, oder der Speicher reichte nicht</translation>
+    </message>
+    <message>
+        <source>skipped: method not supported or name not safe</source>
+        <translation>übersprungen: Methode nicht unterstützt oder Name nicht sicher</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1: %2 (%3)</source>
+        <translation>%1: %2 (%3)</translation>
+    </message>
+    <message>
         <source>1 member skipped because you declined.</source>
         <translation>1 Eintrag übersprungen, weil Sie abgelehnt haben.</translation>
     </message>
@@ -941,6 +981,22 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
     <message>
         <source>%1 members</source>
         <translation>%1 Einträge</translation>
+    </message>
+    <message>
+        <source>Extracting: %1</source>
+        <translation>Entpacke: %1</translation>
+    </message>
+    <message>
+        <source>Testing: %1 OK</source>
+        <translation>Prüfe: %1 OK</translation>
+    </message>
+    <message>
+        <source>Creating folder: %1</source>
+        <translation>Lege Ordner an: %1</translation>
+    </message>
+    <message>
+        <source>Linking: %1</source>
+        <translation>Verknüpfe: %1</translation>
     </message>
     <message>
         <source>%1, %2 bytes, %3 bytes packed (%4% saved)</source>
