@@ -1,6 +1,7 @@
 #pragma once
-// The status bar's closing lines, made by the window from the engine's figures so that they
-// speak the user's language. In English they read exactly as the engine's own.
+// The status bar's lines about members and its closing lines, made by the window from what
+// the engine reports so that they speak the user's language. In English the engine's own
+// lines about members show, and the closing lines read exactly as the engine's.
 #include <QCoreApplication>
 #include <QString>
 #include <cstdint>

@@ -657,6 +657,12 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
     <message>
         <source>%1 members ready to drop</source>
         <translation>%1 Einträge bereit zum Ablegen</translation>
+    </message>
+    <message>
+        <source>Preparing the members to drop...</source>
+        <translation>Einträge zum Ablegen werden vorbereitet...</translation>
+    </message>
+    <message>
         <source>Extract &amp;Here</source>
         <translation>&amp;Hier entpacken</translation>
     </message>

@@ -15,6 +15,8 @@
 #include "dialogs/frmExtractTo.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QAction>
 #include <QProgressBar>
 #include <QLineEdit>
@@ -97,8 +99,12 @@ std::vector<TsMessage> ReadTs(const QString& sPath)
             sContext = xml.readElementText();
         else if (xml.name() == QLatin1String("message"))
             m = TsMessage{sContext, {}, {}, {}};
-        else if (xml.name() == QLatin1String("source"))
+        else if (xml.name() == QLatin1String("source")) {
+            // Qt reads one text per message: a second one would go untranslated.
+            if (!m.sSource.isEmpty())
+                ADD_FAILURE() << "two texts in one message: " << m.sSource.toStdString();
             m.sSource = xml.readElementText();
+        }
         else if (xml.name() == QLatin1String("translation")) {
             m.sType = xml.attributes().value(QLatin1String("type")).toString();
             m.sTranslation = xml.readElementText();
@@ -132,6 +138,25 @@ TEST(GermanTsTest, EveryTextTranslatedWithItsPlaceholdersAcceleratorAndEnding)
                 break;
             }
     }
+}
+
+TEST(GermanTsTest, HoldsEveryTextOfTheCode)
+{
+    // lupdate, as the update_translations target runs it, on a copy: every text it finds in
+    // the code must be there already, translated.
+    const QString sCopy = QDir(QString::fromLocal8Bit(qgetenv("CORVEX_TEST_WORK"))).filePath(QStringLiteral("corvex_de.ts"));
+    QFile::remove(sCopy);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVEX_TS_DE), sCopy));
+    QProcess lupdate;
+    lupdate.setWorkingDirectory(QStringLiteral(CORVEX_SOURCE_DIR));
+    lupdate.start(QStringLiteral(CORVEX_LUPDATE),
+                  {QStringLiteral("-locations"), QStringLiteral("none"), QStringLiteral("-extensions"), QStringLiteral("cpp,h"),
+                   QStringLiteral("app"), QStringLiteral("cli"), QStringLiteral("dialogs"), QStringLiteral("archive"),
+                   QStringLiteral("settings"), QStringLiteral("shell"), QStringLiteral("common"), QStringLiteral("-ts"), sCopy});
+    ASSERT_TRUE(lupdate.waitForFinished(60000));
+    ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
+    for (const TsMessage& m : ReadTs(sCopy))
+        EXPECT_NE(m.sType.toStdString(), "unfinished") << (m.sContext + QStringLiteral(": ") + m.sSource).toStdString();
 }
 
 // ---- loading by locale -------------------------------------------------------------------
