@@ -59,7 +59,7 @@ void CallDisplay::End()
     m_fnTick = nullptr;
     Flush();
     if (m_bHeldBack)
-        m_lblStatus.setText(VisibleText(m_sLastEngineLine));
+        m_lblStatus.setText(VisibleText(StatusTexts::ResultLine(m_cArchive.LastResult(), m_sLastEngineLine)));
     m_bHeldBack = false;
     m_prgBar.hide();
     m_bActive = false;
@@ -71,7 +71,8 @@ void CallDisplay::ShowLine(const QString& sLine)
     // The engine speaks English: in another language the window shows its own line for
     // each member that went well, and holds back the engine's other lines (the failure box
     // tells the problems in the user's language). The engine's last line shows at the end,
-    // for the window to replace with its closing line where it makes one.
+    // after what its result says, for the window to replace with its closing line where it
+    // makes one.
     if (m_bActive && !StatusTexts::EngineLinesShown()) {
         m_sLastEngineLine = sLine;
         m_bHeldBack = true;

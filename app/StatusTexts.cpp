@@ -1,5 +1,7 @@
 #include "app/StatusTexts.h"
 
+#include "platform/unzipengine/crvxzip10.h"
+
 int32_t StatusTexts::PercentSaved(int64_t lUnpacked, int64_t lPacked)
 {
     if (lUnpacked <= 0)
@@ -39,6 +41,34 @@ QString StatusTexts::MemberLine(const QString& sEngineLine)
         return tr(f.sText).arg(sEngineLine.mid(f.sPrefix.size(), lName));
     }
     return {};
+}
+
+QString StatusTexts::ResultLine(int32_t lResult, const QString& sEngineLine)
+{
+    QString sResult;
+    switch (lResult) {
+    case EngineDamaged:
+        sResult = tr("The archive is damaged");
+        break;
+    case EngineNotFound:
+        sResult = tr("The archive is missing, cannot be read or is no ZIP archive");
+        break;
+    case EngineBadParameter:
+        sResult = tr("The unzip engine refused the request");
+        break;
+    case EngineNoMatch:
+        sResult = tr("No member matches");
+        break;
+    case EnginePassword:
+        sResult = tr("A password was not given, or was wrong");
+        break;
+    case EngineWriteFailed:
+        sResult = tr("Could not be written, or memory ran out");
+        break;
+    default:
+        return sEngineLine;
+    }
+    return tr("%1 (%2)").arg(sResult, sEngineLine);
 }
 
 QString StatusTexts::ListingTotals(int64_t lMembers, int64_t lUnpacked, int64_t lPacked)

@@ -21,6 +21,10 @@ public:
     // (" extracting: a/b.txt" becomes "Extracting: a/b.txt", in the user's language); empty
     // for any other line.
     static QString MemberLine(const QString& sEngineLine);
+    // What a call's engine result says when the window has no closing line of its own (an
+    // archive that cannot be read): sEngineLine, the engine's last line, follows as the
+    // detail. The engine's line alone for a result that tells nothing more.
+    static QString ResultLine(int32_t lResult, const QString& sEngineLine);
     // Percent saved, rounded half away from zero; 0 for nothing unpacked.
     static int32_t PercentSaved(int64_t lUnpacked, int64_t lPacked);
 };

@@ -1005,6 +1005,34 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
         <translation>Verknüpfe: %1</translation>
     </message>
     <message>
+        <source>The archive is damaged</source>
+        <translation>Das Archiv ist beschädigt</translation>
+    </message>
+    <message>
+        <source>The archive is missing, cannot be read or is no ZIP archive</source>
+        <translation>Das Archiv fehlt, ist nicht lesbar oder ist kein ZIP-Archiv</translation>
+    </message>
+    <message>
+        <source>The unzip engine refused the request</source>
+        <translation>Die Entpack-Engine hat die Anfrage abgelehnt</translation>
+    </message>
+    <message>
+        <source>No member matches</source>
+        <translation>Kein Eintrag passt</translation>
+    </message>
+    <message>
+        <source>A password was not given, or was wrong</source>
+        <translation>Ein Kennwort wurde nicht angegeben oder war falsch</translation>
+    </message>
+    <message>
+        <source>Could not be written, or memory ran out</source>
+        <translation>Konnte nicht geschrieben werden, oder der Speicher reichte nicht</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
         <source>%1, %2 bytes, %3 bytes packed (%4% saved)</source>
         <translation>%1, %2 Bytes, %3 Bytes gepackt (%4 % gespart)</translation>
     </message>

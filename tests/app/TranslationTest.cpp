@@ -408,6 +408,17 @@ TEST_F(GermanWindowsTest, ATestOfARealArchiveSpeaksGermanDuringTheCallAndInTheBo
     EXPECT_TRUE(vDetails[1].startsWith(QStringLiteral("b.txt: Kennwort nicht angegeben ("))) << vDetails[1].toStdString();
 }
 
+TEST_F(GermanWindowsTest, AnArchiveThatCannotBeReadIsToldInGerman)
+{
+    frmUnzip& w = Window();
+    Open(w, WorkPath(QStringLiteral("no such archive.zip")));
+    const QString sStatus = w.StatusText();
+    EXPECT_TRUE(sStatus.startsWith(QStringLiteral("Das Archiv fehlt, ist nicht lesbar oder ist kein ZIP-Archiv (")))
+        << sStatus.toStdString();
+    // The engine's words follow: they name the file.
+    EXPECT_TRUE(sStatus.contains(QStringLiteral("no such archive.zip"))) << sStatus.toStdString();
+}
+
 // The failure box's details: in German the window's reason for each member, the engine's
 // words after it; in English the engine's words alone, as ever.
 struct ReasonCase {
