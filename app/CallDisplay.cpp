@@ -41,6 +41,7 @@ void CallDisplay::Begin(const QString& sText, std::function<void()> fnTick)
     m_bActive = true;
     m_bFirstLine = true;
     m_bPending = false;
+    m_bHeldBack = false;
     m_tStatusTimer.stop();
     m_lblStatus.setText(VisibleText(sText));
     m_prgBar.setRange(0, 0);
@@ -57,28 +58,36 @@ void CallDisplay::End()
         m_fnTick();
     m_fnTick = nullptr;
     Flush();
+    if (m_bHeldBack)
+        m_lblStatus.setText(VisibleText(StatusTexts::ResultLine(m_cArchive.LastResult(), m_sLastEngineLine)));
+    m_bHeldBack = false;
     m_prgBar.hide();
     m_bActive = false;
 }
 
 void CallDisplay::ShowLine(const QString& sLine)
 {
-    // The engine speaks English: in another language the call's own text stays while the
-    // call runs, and only its last line shows at the end, for the window to replace with its
-    // closing line where it makes one.
+    QString sShown = sLine;
+    // The engine speaks English: in another language the window shows its own line for
+    // each member that went well, and holds back the engine's other lines (the failure box
+    // tells the problems in the user's language). The engine's last line shows at the end,
+    // after what its result says, for the window to replace with its closing line where it
+    // makes one.
     if (m_bActive && !StatusTexts::EngineLinesShown()) {
-        m_sPending = sLine;
-        m_bPending = true;
-        return;
+        m_sLastEngineLine = sLine;
+        m_bHeldBack = true;
+        sShown = StatusTexts::MemberLine(sLine);
+        if (sShown.isEmpty())
+            return;
     }
     // The first line of a call replaces the call's own text at once; after it, many lines a
     // second: the latest shows when the timer runs out.
     if (!m_bActive || m_bFirstLine) {
         m_bFirstLine = false;
-        m_lblStatus.setText(VisibleText(sLine));
+        m_lblStatus.setText(VisibleText(sShown));
         return;
     }
-    m_sPending = sLine;
+    m_sPending = sShown;
     m_bPending = true;
     if (!m_tStatusTimer.isActive())
         m_tStatusTimer.start(kStatusMs);

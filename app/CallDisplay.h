@@ -2,7 +2,9 @@
 // What the main window shows while an engine call runs: the progress bar, fed from the archive
 // object's progress figures on a timer (members started and bytes decoded), and the status
 // bar, which shows the engine's lines at most every few milliseconds, the first and the last
-// at once.
+// at once. In a language other than the engine's, the window's own lines stand for the
+// engine's lines about members that went well, and its other lines are held back until the
+// last.
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -39,6 +41,8 @@ private:
     QTimer m_tStatusTimer;
     QTimer m_tProgressTimer;
     QString m_sPending;
+    QString m_sLastEngineLine;  // held back: the window's own lines show instead
+    bool m_bHeldBack = false;
     bool m_bPending = false;
     bool m_bActive = false;
     bool m_bFirstLine = false;

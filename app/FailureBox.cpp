@@ -1,5 +1,6 @@
 #include "app/FailureBox.h"
 
+#include "app/StatusTexts.h"
 #include "archive/MemberTally.h"
 #include "common/VisibleText.h"
 
@@ -34,11 +35,47 @@ QString Counted(int64_t n, const Sentence& t)
     return n == 1 ? Texts::tr(t.sOne) : Texts::tr(t.sMany).arg(n);
 }
 
+// Why a member did not go well, in the window's words, from its kind and the engine's result.
+QString Reason(MemberTally::Kind eKind, int32_t eResult)
+{
+    switch (eKind) {
+    case MemberTally::Kept:
+        return Texts::tr("existing file kept");
+    case MemberTally::Declined:
+        return eResult == EnginePassword ? Texts::tr("password not given") : Texts::tr("declined");
+    default:
+        break;
+    }
+    switch (eResult) {
+    case EngineDamaged:
+        return Texts::tr("damaged");
+    case EnginePassword:
+        return Texts::tr("wrong or missing password");
+    case EngineWriteFailed:
+        return Texts::tr("could not be written, or memory ran out");
+    case EngineWarning:
+        return Texts::tr("skipped: method not supported or name not safe");
+    default:
+        return Texts::tr("failed");
+    }
+}
+
+// "name: reason". The engine's words are English: in another language the window's reason
+// comes first and the engine's words follow as the detail.
+QString DetailLine(const MemberTally::Line& tLine, MemberTally::Kind eKind)
+{
+    if (StatusTexts::EngineLinesShown())
+        return tLine.Text();
+    const QString sReason = Reason(eKind, tLine.eResult);
+    return tLine.sReason.isEmpty() ? Texts::tr("%1: %2").arg(tLine.sName, sReason)
+                                   : Texts::tr("%1: %2 (%3)").arg(tLine.sName, sReason, tLine.sReason);
+}
+
 void AddLines(QStringList& vDetails, const MemberTally& t, MemberTally::Kind eKind)
 {
     // A name can neither hide nor reorder its characters in the details either.
-    for (const QString& sLine : t.Lines(eKind))
-        vDetails += VisibleText(sLine);
+    for (const MemberTally::Line& tLine : t.Lines(eKind))
+        vDetails += VisibleText(DetailLine(tLine, eKind));
     if (t.LeftOut(eKind) > 0)
         vDetails += Texts::tr("... and %1 more").arg(t.LeftOut(eKind));
 }

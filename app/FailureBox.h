@@ -2,7 +2,8 @@
 // The box after an extraction or a test that did not simply succeed. It tells apart members
 // that failed (damaged, unwritable, unsupported: a warning), members skipped because the user
 // declined (Cancel at the password prompt) and existing files kept because "Overwrite Prompt"
-// was off (both only information), and lists each member with the engine's reason.
+// was off (both only information), and lists each member with the engine's reason (in
+// another language than the engine's, after the window's own).
 #include <QString>
 #include <cstdint>
 

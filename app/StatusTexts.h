@@ -1,7 +1,8 @@
 #pragma once
-// The status bar's texts about a listing, made by the window from the engine's figures so
-// that they speak the user's language (the closing line of an extraction or a test is
-// ClosingLine's). In English they read exactly as the engine's own.
+// The status bar's texts about a listing and its lines about members, made by the window from
+// what the engine reports so that they speak the user's language (the closing line of an
+// extraction or a test is ClosingLine's). In English the engine's own lines about members
+// show, and the listing's totals read exactly as the engine's.
 #include <QCoreApplication>
 #include <QString>
 #include <cstdint>
@@ -13,10 +14,18 @@ class StatusTexts
 public:
     // "3 members, 1200 bytes, 400 bytes packed (67% saved)".
     static QString ListingTotals(int64_t lMembers, int64_t lUnpacked, int64_t lPacked);
-    // True when the status bar shows the engine's own lines while a call runs: they are
-    // English, the texts the English window shows. A translation turns them off by
-    // translating this marker to "window" (as Qt's QT_LAYOUT_DIRECTION marker works).
+    // True when the engine's own English words are the user's: the status bar shows its lines
+    // while a call runs, and the failure box its reasons alone. A translation turns them off
+    // by translating this marker to "window" (as Qt's QT_LAYOUT_DIRECTION marker works).
     static bool EngineLinesShown();
+    // The window's own line for one of the engine's lines about a member that went well
+    // (" extracting: a/b.txt" becomes "Extracting: a/b.txt", in the user's language); empty
+    // for any other line.
+    static QString MemberLine(const QString& sEngineLine);
+    // What a call's engine result says when the window has no closing line of its own (an
+    // archive that cannot be read): sEngineLine, the engine's last line, follows as the
+    // detail. The engine's line alone for a result that tells nothing more.
+    static QString ResultLine(int32_t lResult, const QString& sEngineLine);
     // Percent saved, rounded half away from zero; 0 for nothing unpacked.
     static int32_t PercentSaved(int64_t lUnpacked, int64_t lPacked);
 };

@@ -14,8 +14,12 @@ void MemberTally::MemberOutcome(const MemberOutcomeReport& tReport)
     // Most members end well: their names are never converted.
     if (!KeepsLines(eKind) || m_aLines[eKind].size() >= kMaxLines)
         return;
-    const QString sReason = tReport.Reason();
-    m_aLines[eKind].append(sReason.isEmpty() ? tReport.Name() : tReport.Name() + QStringLiteral(": ") + sReason);
+    m_aLines[eKind].append(Line{tReport.Name(), tReport.eResult, tReport.Reason()});
+}
+
+QString MemberTally::Line::Text() const
+{
+    return sReason.isEmpty() ? sName : sName + QStringLiteral(": ") + sReason;
 }
 
 bool MemberTally::KeepsLines(Kind eKind)
@@ -31,7 +35,7 @@ int64_t MemberTally::LeftOut(Kind eKind) const
 void MemberTally::Clear()
 {
     m_aCounts.fill(0);
-    for (QStringList& v : m_aLines)
+    for (QList<Line>& v : m_aLines)
         v.clear();
     m_bAny = false;
 }

@@ -6,7 +6,7 @@
 #include "archive/MemberOutcome.h"
 
 #include <QString>
-#include <QStringList>
+#include <QList>
 #include <array>
 #include <cstdint>
 
@@ -32,9 +32,18 @@ public:
     int64_t Skipped() const { return m_aCounts[Kept] + m_aCounts[Declined] + m_aCounts[Answered]; }
     bool AnyReport() const { return m_bAny; }
 
-    // "name: reason" of the failed, declined and kept members (the other kinds keep none), in
-    // archive order, at most kMaxLines of each kind; LeftOut says how many more there were.
-    const QStringList& Lines(Kind eKind) const { return m_aLines[eKind]; }
+    // One failed, declined or kept member: its name, the engine's result for it and the
+    // engine's words for why (empty when it gave none).
+    struct Line {
+        QString sName;
+        int32_t eResult = EngineOk;
+        QString sReason;
+        // "name: reason", the engine's words alone.
+        QString Text() const;
+    };
+    // The failed, declined and kept members (the other kinds keep none), in archive order, at
+    // most kMaxLines of each kind; LeftOut says how many more there were.
+    const QList<Line>& Lines(Kind eKind) const { return m_aLines[eKind]; }
     int64_t LeftOut(Kind eKind) const;
     static constexpr qsizetype kMaxLines = 10000;
 
@@ -42,6 +51,6 @@ private:
     static bool KeepsLines(Kind eKind);
 
     std::array<int64_t, kKinds> m_aCounts{};
-    std::array<QStringList, kKinds> m_aLines;
+    std::array<QList<Line>, kKinds> m_aLines;
     bool m_bAny = false;
 };

@@ -657,6 +657,12 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
     <message>
         <source>%1 members ready to drop</source>
         <translation>%1 Einträge bereit zum Ablegen</translation>
+    </message>
+    <message>
+        <source>Preparing the members to drop...</source>
+        <translation>Einträge zum Ablegen werden vorbereitet...</translation>
+    </message>
+    <message>
         <source>Extract &amp;Here</source>
         <translation>&amp;Hier entpacken</translation>
     </message>
@@ -707,6 +713,46 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
     <message>
         <source>%1 members failed the test.</source>
         <translation>%1 Einträge haben die Prüfung nicht bestanden.</translation>
+    </message>
+    <message>
+        <source>existing file kept</source>
+        <translation>vorhandene Datei behalten</translation>
+    </message>
+    <message>
+        <source>password not given</source>
+        <translation>Kennwort nicht angegeben</translation>
+    </message>
+    <message>
+        <source>declined</source>
+        <translation>abgelehnt</translation>
+    </message>
+    <message>
+        <source>damaged</source>
+        <translation>beschädigt</translation>
+    </message>
+    <message>
+        <source>wrong or missing password</source>
+        <translation>Kennwort falsch oder fehlend</translation>
+    </message>
+    <message>
+        <source>could not be written, or memory ran out</source>
+        <translation>konnte nicht geschrieben werden, oder der Speicher reichte nicht</translation>
+    </message>
+    <message>
+        <source>skipped: method not supported or name not safe</source>
+        <translation>übersprungen: Methode nicht unterstützt oder Name nicht sicher</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1: %2 (%3)</source>
+        <translation>%1: %2 (%3)</translation>
     </message>
     <message>
         <source>1 member skipped because you declined.</source>
@@ -941,6 +987,50 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
     <message>
         <source>%1 members</source>
         <translation>%1 Einträge</translation>
+    </message>
+    <message>
+        <source>Extracting: %1</source>
+        <translation>Entpacke: %1</translation>
+    </message>
+    <message>
+        <source>Testing: %1 OK</source>
+        <translation>Prüfe: %1 OK</translation>
+    </message>
+    <message>
+        <source>Creating folder: %1</source>
+        <translation>Lege Ordner an: %1</translation>
+    </message>
+    <message>
+        <source>Linking: %1</source>
+        <translation>Verknüpfe: %1</translation>
+    </message>
+    <message>
+        <source>The archive is damaged</source>
+        <translation>Das Archiv ist beschädigt</translation>
+    </message>
+    <message>
+        <source>The archive is missing, cannot be read or is no ZIP archive</source>
+        <translation>Das Archiv fehlt, ist nicht lesbar oder ist kein ZIP-Archiv</translation>
+    </message>
+    <message>
+        <source>The unzip engine refused the request</source>
+        <translation>Die Entpack-Engine hat die Anfrage abgelehnt</translation>
+    </message>
+    <message>
+        <source>No member matches</source>
+        <translation>Kein Eintrag passt</translation>
+    </message>
+    <message>
+        <source>A password was not given, or was wrong</source>
+        <translation>Ein Kennwort wurde nicht angegeben oder war falsch</translation>
+    </message>
+    <message>
+        <source>Could not be written, or memory ran out</source>
+        <translation>Konnte nicht geschrieben werden, oder der Speicher reichte nicht</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
     <message>
         <source>%1, %2 bytes, %3 bytes packed (%4% saved)</source>

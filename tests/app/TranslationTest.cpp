@@ -2,16 +2,21 @@
 // accelerators, loaded for a German locale only, and shown by the windows with accelerators
 // that do not clash within a dialog or menu.
 #include "AppTestFixture.h"
+#include "ExtractDriver.h"
 
 #include "app/CallDisplay.h"
+#include "app/FailureBox.h"
 #include "app/StatusTexts.h"
 #include "app/Translations.h"
 #include "app/ZipListModel.h"
 #include "app/frmOverwrite.h"
 #include "app/frmPassword.h"
+#include "archive/MemberTally.h"
 #include "dialogs/frmExtractTo.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QAction>
 #include <QProgressBar>
 #include <QLineEdit>
@@ -94,8 +99,12 @@ std::vector<TsMessage> ReadTs(const QString& sPath)
             sContext = xml.readElementText();
         else if (xml.name() == QLatin1String("message"))
             m = TsMessage{sContext, {}, {}, {}};
-        else if (xml.name() == QLatin1String("source"))
+        else if (xml.name() == QLatin1String("source")) {
+            // Qt reads one text per message: a second one would go untranslated.
+            if (!m.sSource.isEmpty())
+                ADD_FAILURE() << "two texts in one message: " << m.sSource.toStdString();
             m.sSource = xml.readElementText();
+        }
         else if (xml.name() == QLatin1String("translation")) {
             m.sType = xml.attributes().value(QLatin1String("type")).toString();
             m.sTranslation = xml.readElementText();
@@ -129,6 +138,25 @@ TEST(GermanTsTest, EveryTextTranslatedWithItsPlaceholdersAcceleratorAndEnding)
                 break;
             }
     }
+}
+
+TEST(GermanTsTest, HoldsEveryTextOfTheCode)
+{
+    // lupdate, as the update_translations target runs it, on a copy: every text it finds in
+    // the code must be there already, translated.
+    const QString sCopy = QDir(QString::fromLocal8Bit(qgetenv("CORVEX_TEST_WORK"))).filePath(QStringLiteral("corvex_de.ts"));
+    QFile::remove(sCopy);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVEX_TS_DE), sCopy));
+    QProcess lupdate;
+    lupdate.setWorkingDirectory(QStringLiteral(CORVEX_SOURCE_DIR));
+    lupdate.start(QStringLiteral(CORVEX_LUPDATE),
+                  {QStringLiteral("-locations"), QStringLiteral("none"), QStringLiteral("-extensions"), QStringLiteral("cpp,h"),
+                   QStringLiteral("app"), QStringLiteral("cli"), QStringLiteral("dialogs"), QStringLiteral("archive"),
+                   QStringLiteral("settings"), QStringLiteral("shell"), QStringLiteral("common"), QStringLiteral("-ts"), sCopy});
+    ASSERT_TRUE(lupdate.waitForFinished(60000));
+    ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
+    for (const TsMessage& m : ReadTs(sCopy))
+        EXPECT_NE(m.sType.toStdString(), "unfinished") << (m.sContext + QStringLiteral(": ") + m.sSource).toStdString();
 }
 
 // ---- loading by locale -------------------------------------------------------------------
@@ -286,18 +314,23 @@ TEST_F(GermanWindowsTest, StatusBarHeadersAndButtonsSpeakGermanInFull)
         return zip;
     }()));
     EXPECT_EQ(w.StatusText(), QStringLiteral("3 Einträge, 20010 Bytes, 20010 Bytes gepackt (0 % gespart)"));
-    // While a call runs the engine's English lines stay out of the status bar; its last line
-    // shows at the end, for the window's closing line to replace.
+    // While a call runs the window's own line stands for the engine's line about each member
+    // that went well; the engine's other English lines stay out of the status bar, and its
+    // last line shows at the end, for the window's closing line to replace.
     EXPECT_FALSE(StatusTexts::EngineLinesShown());
     QLabel lblStatus;
     QProgressBar prgBar;
     CallDisplay display(w.ArchiveObject(), prgBar, lblStatus);
     display.Begin(QStringLiteral("Prüfen..."));
-    display.ShowLine(QStringLiteral("    testing: a.txt  OK"));
-    display.ShowLine(QStringLiteral("    testing: b.txt  OK"));
     EXPECT_EQ(lblStatus.text(), QStringLiteral("Prüfen..."));
+    display.ShowLine(QStringLiteral("    testing: a.txt  OK"));
+    EXPECT_EQ(lblStatus.text(), QStringLiteral("Prüfe: a.txt OK"));
+    display.ShowLine(QStringLiteral("error testing b.txt: bad CRC 00000bad (should be 2c9d4c3e)"));
+    EXPECT_EQ(lblStatus.text(), QStringLiteral("Prüfe: a.txt OK"));
+    display.ShowLine(QStringLiteral("    testing: c.txt  OK"));
+    display.ShowLine(QStringLiteral("3 files tested, 1 with errors"));
     display.End();
-    EXPECT_EQ(lblStatus.text(), QStringLiteral("    testing: b.txt  OK"));
+    EXPECT_EQ(lblStatus.text(), QStringLiteral("3 files tested, 1 with errors"));
     // Every header and button shows its whole text.
     QHeaderView* h = w.lvwZip->header();
     const int iHeaderMargin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
@@ -323,6 +356,115 @@ TEST_F(GermanWindowsTest, StatusBarHeadersAndButtonsSpeakGermanInFull)
     guitest::SaveScreenshot(&w, QStringLiteral("frmUnzip-de-listed"));
 }
 
+TEST_F(GermanWindowsTest, StatusBarLinesOfMembersThatWentWell)
+{
+    struct Case {
+        const char* sEngine;
+        const char* sWindow;  // empty: held back
+    };
+    const Case kCases[] = {
+        {" extracting: a/b.txt", "Entpacke: a/b.txt"},
+        {"    testing: a/b.txt  OK", "Prüfe: a/b.txt OK"},
+        {"    testing: a  OK.txt  OK", "Prüfe: a  OK.txt OK"},
+        {"   creating: out/dir", "Lege Ordner an: out/dir"},
+        {"    linking: a/link", "Verknüpfe: a/link"},
+        {" extracting: line\\nbreak", "Entpacke: line\\nbreak"},
+        // Lines of problems, closing lines, and the forms cut short.
+        {"skipped a.txt: unsupported compression method 99", ""},
+        {"error extracting a.txt: bad CRC 00000bad (should be 2c9d4c3e)", ""},
+        {"kept the existing file /out/a.txt", ""},
+        {"    testing: a.txt", ""},
+        {" extracting: ", ""},
+        {"    testing:   OK", ""},
+        {"3 files tested, no errors", ""},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(StatusTexts::MemberLine(QString::fromUtf8(c.sEngine)), QString::fromUtf8(c.sWindow)) << c.sEngine;
+}
+
+TEST_F(GermanWindowsTest, ATestOfARealArchiveSpeaksGermanDuringTheCallAndInTheBox)
+{
+    testzip::Archive zip;
+    zip.Add(testzip::File("a.txt", "data of a"));
+    zip.Add(testzip::File("b.txt", "data of b").Encrypt(testzip::Crypto::ZipCrypto, "pw"));
+    zip.Add(testzip::File("c.txt", "data of c").Claim({.crc = 0x0BADu}));
+    frmUnzip& w = Window();
+    Open(w, WriteArchive(QStringLiteral("german.zip"), zip));
+    // The password prompt comes while the call runs: what the status bar shows then.
+    QString sDuringCall;
+    apptest::PromptScript prompts({[&](QWidget* p) {
+        sDuringCall = w.StatusText();
+        apptest::PromptScript::Password(QString())(p);
+    }});
+    auto box = AnswerBox(QStringLiteral("OK"), QStringLiteral("frmUnzip-de-failure"));
+    w.mnuTest->trigger();
+    ASSERT_TRUE(WaitForCall(w));
+    EXPECT_EQ(prompts.Count(), 1);
+    EXPECT_EQ(sDuringCall, QStringLiteral("Prüfe: a.txt OK"));
+    ASSERT_TRUE(box->bRan);
+    const QStringList vDetails = box->sDetails.split(QLatin1Char('\n'));
+    ASSERT_EQ(vDetails.size(), 2) << box->sDetails.toStdString();
+    EXPECT_TRUE(vDetails[0].startsWith(QStringLiteral("c.txt: beschädigt ("))) << vDetails[0].toStdString();
+    EXPECT_TRUE(vDetails[1].startsWith(QStringLiteral("b.txt: Kennwort nicht angegeben ("))) << vDetails[1].toStdString();
+}
+
+TEST_F(GermanWindowsTest, AnArchiveThatCannotBeReadIsToldInGerman)
+{
+    frmUnzip& w = Window();
+    Open(w, WorkPath(QStringLiteral("no such archive.zip")));
+    const QString sStatus = w.StatusText();
+    EXPECT_TRUE(sStatus.startsWith(QStringLiteral("Das Archiv fehlt, ist nicht lesbar oder ist kein ZIP-Archiv (")))
+        << sStatus.toStdString();
+    // The engine's words follow: they name the file.
+    EXPECT_TRUE(sStatus.contains(QStringLiteral("no such archive.zip"))) << sStatus.toStdString();
+}
+
+// The failure box's details: in German the window's reason for each member, the engine's
+// words after it; in English the engine's words alone, as ever.
+struct ReasonCase {
+    int32_t eOutcome;
+    int32_t eResult;
+    const char* sReason;
+    const char* sGerman;
+};
+
+MemberTally OneOutcome(const ReasonCase& c)
+{
+    MemberTally t;
+    MemberOutcomeReport r;
+    r.sName = "dir/m.txt";
+    r.eOutcome = c.eOutcome;
+    r.eResult = c.eResult;
+    r.sReason = c.sReason;
+    t.MemberOutcome(r);
+    return t;
+}
+
+const ReasonCase kReasons[] = {
+    {MemberFailed, EngineDamaged, "bad CRC 00000bad (should be 2c9d4c3e)",
+     "dir\\m.txt: beschädigt (bad CRC 00000bad (should be 2c9d4c3e))"},
+    {MemberFailed, EnginePassword, "wrong password", "dir\\m.txt: Kennwort falsch oder fehlend (wrong password)"},
+    {MemberFailed, EngineWriteFailed, "not enough memory",
+     "dir\\m.txt: konnte nicht geschrieben werden, oder der Speicher reichte nicht (not enough memory)"},
+    {MemberFailed, EngineWarning, "unsupported compression method 99",
+     "dir\\m.txt: übersprungen: Methode nicht unterstützt oder Name nicht sicher (unsupported compression method 99)"},
+    {MemberFailed, EngineNotFound, "", "dir\\m.txt: fehlgeschlagen"},
+    // An outcome the window does not know counts as a failure.
+    {7, EngineDamaged, "truncated", "dir\\m.txt: beschädigt (truncated)"},
+    {MemberDeclined, EnginePassword, "no password was given", "dir\\m.txt: Kennwort nicht angegeben (no password was given)"},
+    {MemberKept, EngineWarning, "kept the existing file /out/dir/m.txt",
+     "dir\\m.txt: vorhandene Datei behalten (kept the existing file /out/dir/m.txt)"},
+};
+
+TEST_F(GermanWindowsTest, FailureBoxGivesTheWindowsReasonThenTheEngines)
+{
+    for (const ReasonCase& c : kReasons) {
+        const FailureBoxText box = FailureText(OneOutcome(c), c.eResult, false);
+        EXPECT_EQ(box.sDetails, QString::fromUtf8(c.sGerman)) << c.sGerman;
+        EXPECT_FALSE(box.sText.isEmpty());
+    }
+}
+
 class EnglishWindowsTest : public AppTest
 {
 protected:
@@ -339,6 +481,24 @@ TEST_F(EnglishWindowsTest, MainWindowAcceleratorsAreUniqueInEachMenu)
     frmUnzip& w = Window();
     ExpectUniqueMenuAccelerators(w, OneMemberArchive());
     EXPECT_EQ(w.mnuTest->text(), QStringLiteral("Te&st"));
+}
+
+TEST_F(EnglishWindowsTest, FailureBoxAndStatusBarKeepTheEnginesWords)
+{
+    for (const ReasonCase& c : kReasons) {
+        const FailureBoxText box = FailureText(OneOutcome(c), c.eResult, false);
+        const QString sReason = QString::fromUtf8(c.sReason);
+        EXPECT_EQ(box.sDetails, sReason.isEmpty() ? QStringLiteral("dir\\m.txt") : QStringLiteral("dir\\m.txt: ") + sReason);
+    }
+    QLabel lblStatus;
+    QProgressBar prgBar;
+    CallDisplay display(Window().ArchiveObject(), prgBar, lblStatus);
+    display.Begin(QStringLiteral("Testing..."));
+    display.ShowLine(QStringLiteral("    testing: a.txt  OK"));
+    EXPECT_EQ(lblStatus.text(), QStringLiteral("    testing: a.txt  OK"));
+    display.ShowLine(QStringLiteral("error testing b.txt: bad CRC"));
+    display.End();
+    EXPECT_EQ(lblStatus.text(), QStringLiteral("error testing b.txt: bad CRC"));
 }
 
 } // namespace

@@ -170,8 +170,12 @@ TEST_F(cUnzipJobTest, TheTallyCountsEachKindOfOutcomeAndStartsAgainWithEachReque
     EXPECT_EQ(t.Count(MemberTally::Answered), 1);
     EXPECT_EQ(t.Handled(), 6);
     EXPECT_EQ(t.Skipped(), 3);
-    EXPECT_EQ(t.Lines(MemberTally::Failed), QStringList{QStringLiteral("b: bad CRC")});
-    EXPECT_EQ(t.Lines(MemberTally::Declined), QStringList{QStringLiteral("d\\e: no password was given")});
+    ASSERT_EQ(t.Lines(MemberTally::Failed).size(), 1);
+    EXPECT_EQ(t.Lines(MemberTally::Failed)[0].Text(), QStringLiteral("b: bad CRC"));
+    EXPECT_EQ(t.Lines(MemberTally::Failed)[0].eResult, EngineDamaged);
+    ASSERT_EQ(t.Lines(MemberTally::Declined).size(), 1);
+    EXPECT_EQ(t.Lines(MemberTally::Declined)[0].Text(), QStringLiteral("d\\e: no password was given"));
+    EXPECT_EQ(t.Lines(MemberTally::Declined)[0].eResult, EnginePassword);
     EXPECT_EQ(m_cUnzip.Outcomes(), nullptr);
 
     FakeEngine().vScript = {outcome("a", MemberStopped, EngineStopped, "")};
