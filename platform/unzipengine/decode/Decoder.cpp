@@ -326,8 +326,9 @@ DecodeResult DecodeZstd(RawInput& in, DecodeBuffers& b, CappedOutput& out, uint6
     }
 }
 
-// What one decode is given. The engine's own codecs cap their output themselves and take
-// the sink; the library drivers write through out.
+// What one decode is given. The library drivers write through out; the engine's own codecs
+// buffer their output in their own way (windows of history) and cap it with a CappedOutput
+// of their own, so they take the sink.
 struct DecodeCall {
     RawInput& in;
     uint64_t expectedSize;
