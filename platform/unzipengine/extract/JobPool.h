@@ -60,9 +60,13 @@ public:
 
 private:
     void WorkerLoop();
-    // Both under the lock: the job joins the queue, or its share leaves the queue's figures.
+    // Under the lock: the job joins the queue, or leaves it with its share of the queue's
+    // figures (for whoever runs it or takes it back).
     void Enqueue(Job& job);
-    void Uncount(const Job& job);
+    Job& Take(Job& job);
+    // Under lock, which it lets go while the job runs on this thread with reader; wakeNext
+    // wakes a sleeping worker for the rest of the queue first.
+    void RunTaken(Job& job, MemberReader& reader, std::unique_lock<std::mutex>& lock, bool wakeNext);
     // Under the lock: whether one more worker is worth it, beside those about to start (it
     // then counts as idle already).
     bool WantsWorker(size_t starting);
