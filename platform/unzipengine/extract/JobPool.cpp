@@ -56,7 +56,7 @@ void JobPool::RunTaken(Job& job, MemberReader& reader, std::unique_lock<std::mut
     lock.unlock();
     if (wakeNext)
         m_jobReady.notify_one();
-    m_runner(reader, job);
+    m_runner(reader, RunningJob(job));
     lock.lock();
     job.ran = true;  // before the state that publishes it
     job.state = JobState::Done;

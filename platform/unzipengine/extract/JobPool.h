@@ -24,7 +24,7 @@ namespace crvx {
 class JobPool {
 public:
     // Runs a job with the reader of the thread it runs on.
-    using Runner = std::function<void(MemberReader& reader, Job& job)>;
+    using Runner = std::function<void(MemberReader& reader, RunningJob job)>;
     using ReaderFactory = std::function<std::unique_ptr<MemberReader>()>;
 
     JobPool(size_t maxWorkers, Runner runner, ReaderFactory readers);
@@ -55,6 +55,9 @@ public:
     // Calls f(job) when the job is Done, under the lock; if f answers true the job is
     // submitted again (queued at the next Flush).
     bool IfDone(Job& job, const std::function<bool(Job&)>& f);
+    // Runs a job the caller's thread holds (Idle or Done) on this thread with its reader;
+    // the state stays as it is.
+    void RunHere(Job& job, MemberReader& reader) { m_runner(reader, RunningJob(job)); }
     // Drops what is queued (back to Idle) and ends the workers.
     void Stop();
 
@@ -70,7 +73,7 @@ private:
     // Under the lock: whether one more worker is worth it, beside those about to start (it
     // then counts as idle already).
     bool WantsWorker(size_t starting);
-    static bool Finished(const Job& job) { return job.state.load(std::memory_order_acquire) == JobState::Done; }
+    static bool Finished(const Job& job) { return job.State() == JobState::Done; }
 
     const size_t m_maxWorkers;
     Runner m_runner;
