@@ -16,7 +16,9 @@
 #include "settings/cRegistry.h"
 #include "settings/cRegistryBatch.h"
 #include "shell/GCommonDialog.h"
+#include "shell/mDesktopNotice.h"
 #include "shell/mFileIcons.h"
+#include "shell/mRecentFiles.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -33,6 +35,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -358,7 +361,10 @@ void frmUnzip::OpenCommand()
     QString sFilename;
     QString sFileTitle;
     bool bReadOnly = false;
-    QString sFilter = tr("Zip Files (*.ZIP)|*.ZIP|All Files (*.*)|*.*");
+    // Java archives, Android packages, e-books, comic books and browser extensions are ZIP
+    // archives under other names.
+    QString sFilter = tr("Zip Files (*.ZIP)|*.ZIP|ZIP-based Files (*.JAR;*.APK;*.EPUB;*.CBZ;*.XPI)|"
+                         "*.JAR;*.APK;*.EPUB;*.CBZ;*.XPI|All Files (*.*)|*.*");
     int32_t lFilterIndex = 1;
     int32_t lFlags = 0;
     GCommonDialog cDialog;
@@ -394,6 +400,7 @@ bool frmUnzip::OpenArchive(const QString& sPath)
     const int32_t lCount = m_cUnzip->FileCount();
     if (lCount > 0) {
         m_cFileOpenMRU.Add(sPath);
+        AddToRecentFiles(sPath);
         ShowFileMRU();
     }
     EnableCommands();
@@ -435,6 +442,13 @@ void frmUnzip::RunEngine(const std::function<void()>& fnRequest)
     // The window paints once before the engine starts: leftovers of a dialog that just
     // closed do not stay on the screen while the engine works.
     repaint();
+    QElapsedTimer tCall;
+    tCall.start();
+    // The desktop hears how a long call ended when the user looks elsewhere.
+    const auto tellDesktop = qScopeGuard([&] {
+        HideTaskbarProgress();
+        NoticeCallEnded(tCall.elapsed(), m_pStatusPanel->text(), isActiveWindow());
+    });
     m_pJob->Run(fnRequest);
 }
 
@@ -451,6 +465,7 @@ void frmUnzip::UpdateProgress()
     // The bar counts in members; a range of int is enough for any archive the list holds.
     prgMain->setRange(0, static_cast<int>(std::min<int64_t>(lToDo, INT32_MAX)));
     prgMain->setValue(static_cast<int>(std::min<int64_t>(lDone, INT32_MAX)));
+    ShowTaskbarProgress(static_cast<double>(lDone) / static_cast<double>(lToDo));
     const int64_t lBytesToDo = p.lBytesToDo.load(std::memory_order_relaxed);
     QString sFormat = tr("%1/%2 members").arg(lDone).arg(lToDo);
     if (lBytesToDo > 0) {

@@ -49,6 +49,8 @@ function(corvex_add_test name)
     ENVIRONMENT "XDG_DATA_HOME=${work}/home/.local/share"
     ENVIRONMENT "XDG_CACHE_HOME=${work}/home/.cache"
     ENVIRONMENT "XDG_RUNTIME_DIR=${work}/runtime"
+    # No session bus: nothing a test does reaches the real desktop's.
+    ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=${work}/runtime/no-bus"
     ENVIRONMENT "CRVX_HIVE_DIR=${work}/hives"
     ENVIRONMENT "CORVEX_TEST_WORK=${work}"
     ENVIRONMENT "CORVEX_CORPUS_DIR=${CORVEX_CORPUS_DIR}"

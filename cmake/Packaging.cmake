@@ -40,7 +40,18 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, shared-mime-info, hicolor-icon-theme")
 # Qt's own texts (file dialog, standard buttons) in the languages the window speaks.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "breeze-icon-theme, fonts-wine, qt6-translations-l10n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/data/debian/postrm)
+# The maintainer script debhelper fills in, without its token (CPack adds nothing there).
+file(READ ${CMAKE_SOURCE_DIR}/debian/postrm postrm)
+string(REPLACE "#DEBHELPER#\n" "" postrm "${postrm}")
+file(WRITE ${CMAKE_BINARY_DIR}/cpack-control/postrm "${postrm}")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/cpack-control/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+
+# What debhelper adds to the source package's build: lintian's overrides.
+option(CORVEX_DEB_FILES "Install the files only the Debian package has (scripts/package)" OFF)
+if(CORVEX_DEB_FILES)
+  install(FILES ${CMAKE_SOURCE_DIR}/debian/corvex.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME corvex)
+endif()
 
 include(CPack)

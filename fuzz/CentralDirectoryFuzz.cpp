@@ -1,6 +1,6 @@
-// The directory reader and the listing on the fuzzer's bytes: no crash, no read out of
-// bounds, and what it reports is consistent: names are well-formed UTF-8, member data
-// limits lie inside the file.
+// The directory reader and the listing (with its details) on the fuzzer's bytes: no crash,
+// no read out of bounds, and what it reports is consistent: names, link targets and the
+// comment are well-formed UTF-8, member data limits lie inside the file.
 #include <cstring>
 
 #include "fuzz/FuzzSupport.h"
@@ -24,6 +24,24 @@ void Entry(uint64_t, uint64_t, int32_t, int32_t month, int32_t, int32_t, int32_t
 {
     if (month < 0 || month > 15 || !crvx::IsValidUtf8(p))
         corvexfuzz::Broken("a listing entry out of range");
+}
+
+void Details(void*, const MemberDetails* d)
+{
+    if (!d->Path || !crvx::IsValidUtf8(d->Path) || (d->LinkTarget && !crvx::IsValidUtf8(d->LinkTarget)) ||
+        d->Encryption < EncryptionNone || d->Encryption > EncryptionOther)
+        corvexfuzz::Broken("member details out of range");
+    if (d->LinkTarget)
+        for (const char* c = d->LinkTarget; *c; ++c)
+            if (static_cast<unsigned char>(*c) < 0x20)
+                corvexfuzz::Broken("a control character in a link target");
+}
+
+void Archive(void*, const ArchiveDetails* a)
+{
+    if (!a->Comment || !crvx::IsValidUtf8(a->Comment) || !a->NameEncoding || !*a->NameEncoding ||
+        a->BytesAhead > a->ArchiveSize)
+        corvexfuzz::Broken("archive details out of range");
 }
 
 }  // namespace
@@ -60,6 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     callbacks.PrintCallback = Print;
     callbacks.DirectoryEntryCallback = Entry;
     crvx::Reporter reporter(Print, 0);
-    crvx::RunListing(cd, callbacks, reporter);
+    UnzipExtras extras{};
+    extras.StructureSize = sizeof extras;
+    extras.MemberDetailsCallback = Details;
+    extras.ArchiveDetailsCallback = Archive;
+    crvx::RunListing(cd, callbacks, &extras, reporter);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Whole engine calls on the fuzzer's bytes as an archive: list, test, then extract into a
 // folder beside a sibling holding a file and with a planted link pointing out. Nothing may
-// crash, and afterwards the sibling is untouched and no link made inside leads out.
+// crash, afterwards the sibling is untouched and no link made inside leads out, and the
+// members' outcomes agree with the results record.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,17 @@ int32_t Password(char* sBuffer, int32_t lSize, const char*, const char*)
     return 0;
 }
 int32_t Service(const char*, uint64_t) { return 0; }
+
+// The outcomes of the call in progress, by kind.
+uint32_t g_outcomes[MemberStopped + 1] = {};
+void Outcome(void*, const char* sName, int32_t eOutcome, int32_t eResult, const char* sReason)
+{
+    if (!sName || !sReason || eOutcome < MemberDone || eOutcome > MemberStopped || eResult < EngineOk ||
+        eResult > EngineWriteFailed || (eOutcome == MemberDone) != (eResult == EngineOk && !*sReason) ||
+        std::strchr(sReason, '\n'))
+        corvexfuzz::Broken("an outcome out of range");
+    ++g_outcomes[eOutcome];
+}
 void Entry(uint64_t u, uint64_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const char* p,
            const char* m, uint32_t, int32_t)
 {
@@ -89,9 +101,19 @@ int32_t Call(const std::string& archive, const fs::path& folder, int32_t list, i
     callbacks.PasswordCallback = Password;
     callbacks.ServiceCallback = Service;
     callbacks.DirectoryEntryCallback = Entry;
-    const int32_t result = Wiz_SingleEntryUnzip(0, nullptr, 0, nullptr, &options, &callbacks);
+    UnzipExtras extras{};
+    extras.StructureSize = sizeof extras;
+    extras.MemberOutcomeCallback = Outcome;
+    std::memset(g_outcomes, 0, sizeof g_outcomes);
+    const int32_t result = Wiz_SingleEntryUnzipEx(0, nullptr, 0, nullptr, &options, &callbacks, &extras);
     if (result < EngineOk || result > EngineWriteFailed)
         corvexfuzz::Broken("result out of range: " + std::to_string(result));
+    // Folders end as done without counting among the files.
+    const EngineResults& r = callbacks.Results;
+    if (!list && (g_outcomes[MemberFailed] != r.MembersFailed ||
+                  g_outcomes[MemberKept] + g_outcomes[MemberDeclined] != r.MembersSkipped ||
+                  g_outcomes[MemberDone] < r.MembersDone || g_outcomes[MemberStopped] != 0))
+        corvexfuzz::Broken("the outcomes disagree with the results record");
     return result;
 }
 

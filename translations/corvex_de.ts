@@ -246,8 +246,8 @@
         <translation>Ordner</translation>
     </message>
     <message>
-        <source>Zip Files (*.ZIP)|*.ZIP|All Files (*.*)|*.*</source>
-        <translation>Zip-Dateien (*.ZIP)|*.ZIP|Alle Dateien (*.*)|*.*</translation>
+        <source>Zip Files (*.ZIP)|*.ZIP|ZIP-based Files (*.JAR;*.APK;*.EPUB;*.CBZ;*.XPI)|*.JAR;*.APK;*.EPUB;*.CBZ;*.XPI|All Files (*.*)|*.*</source>
+        <translation>Zip-Dateien (*.ZIP)|*.ZIP|ZIP-basierte Dateien (*.JAR;*.APK;*.EPUB;*.CBZ;*.XPI)|*.JAR;*.APK;*.EPUB;*.CBZ;*.XPI|Alle Dateien (*.*)|*.*</translation>
     </message>
     <message>
         <source>Choose Zip FIle to Open</source>

@@ -401,6 +401,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir hives;
     qputenv("CRVX_HIVE_DIR", QFile::encodeName(hives.path()));
+    // The archives the window opens enter the desktop's recent files, and long calls are told
+    // to the desktop: neither reaches the user's own.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(hives.path()));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(hives.path()) + "/no-bus");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvex"));
     const QStringList vArgs = QApplication::arguments();

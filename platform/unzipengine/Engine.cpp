@@ -1,4 +1,4 @@
-// The two exported entry points.
+// The exported entry points.
 #include <cstring>
 #include <exception>
 #include <new>
@@ -28,7 +28,8 @@ bool ReadNames(int32_t lCount, const NameList* pList, std::vector<std::string_vi
 }
 
 int32_t Run(int32_t lIncludeCount, NameList* pInclude, int32_t lExcludeCount, NameList* pExclude,
-            UnzipOptions& options, EngineCallbacks& callbacks, crvx::Reporter& reporter)
+            UnzipOptions& options, EngineCallbacks& callbacks, const UnzipExtras* pExtras,
+            crvx::Reporter& reporter)
 {
     callbacks.Results = EngineResults{};
     std::vector<std::string_view> include, exclude;
@@ -42,15 +43,21 @@ int32_t Run(int32_t lIncludeCount, NameList* pInclude, int32_t lExcludeCount, Na
         return reporter.Result();
     }
     crvx::CentralDirectory cd;
+    const char* encoding = pExtras && pExtras->NameEncoding ? pExtras->NameEncoding : "";
+    if (!cd.ChooseNameEncoding(encoding)) {
+        reporter.Problem(crvx::EscapeControls(std::string("unknown name encoding \"") + encoding + "\""),
+                         EngineBadParameter);
+        return reporter.Result();
+    }
     if (!cd.Open(path)) {
         reporter.Problem(crvx::ArchiveMessage(path, cd.Problem()), cd.Damaged() ? EngineDamaged : EngineNotFound);
         return reporter.Result();
     }
     if (options.ListContents) {
-        crvx::RunListing(cd, callbacks, reporter);
+        crvx::RunListing(cd, callbacks, pExtras, reporter);
     } else {
         cd.BuildLayout();
-        crvx::RunExtraction(cd, options, callbacks, include, exclude, reporter);
+        crvx::RunExtraction(cd, options, callbacks, pExtras, include, exclude, reporter);
     }
     return reporter.Result();
 }
@@ -62,12 +69,25 @@ extern "C" CRVXZIP10_API int32_t Wiz_SingleEntryUnzip(int32_t lIncludeCount, Nam
                                                       UnzipOptions* pOptions,
                                                       EngineCallbacks* pCallbacks)
 {
+    return Wiz_SingleEntryUnzipEx(lIncludeCount, pInclude, lExcludeCount, pExclude, pOptions, pCallbacks, nullptr);
+}
+
+extern "C" CRVXZIP10_API int32_t Wiz_SingleEntryUnzipEx(int32_t lIncludeCount, NameList* pInclude,
+                                                        int32_t lExcludeCount, NameList* pExclude,
+                                                        UnzipOptions* pOptions, EngineCallbacks* pCallbacks,
+                                                        UnzipExtras* pExtras)
+{
     if (!pOptions || !pCallbacks)
         return EngineBadParameter;
     crvx::Reporter reporter(pCallbacks->PrintCallback, pOptions->MessageLevel);
+    if (pExtras && pExtras->StructureSize != sizeof(UnzipExtras)) {
+        pCallbacks->Results = EngineResults{};
+        reporter.Problem("the extras record has an unknown size", EngineBadParameter);
+        return reporter.Result();
+    }
     // Nothing may escape into the caller, which is C.
     try {
-        return Run(lIncludeCount, pInclude, lExcludeCount, pExclude, *pOptions, *pCallbacks, reporter);
+        return Run(lIncludeCount, pInclude, lExcludeCount, pExclude, *pOptions, *pCallbacks, pExtras, reporter);
     } catch (const std::bad_alloc&) {
         reporter.Problem("out of memory", EngineDamaged);
     } catch (const std::exception& e) {
@@ -78,6 +98,12 @@ extern "C" CRVXZIP10_API int32_t Wiz_SingleEntryUnzip(int32_t lIncludeCount, Nam
     return reporter.Result();
 }
 
+// The build sets the date (reproducibly in package builds); other builds of this file, such as
+// the fuzz harnesses', take the compiler's.
+#ifndef CRVX_BUILD_DATE
+#define CRVX_BUILD_DATE __DATE__
+#endif
+
 extern "C" CRVXZIP10_API int32_t UzpVersion2(EngineVersion* pVersion)
 {
     if (!pVersion)
@@ -85,7 +111,7 @@ extern "C" CRVXZIP10_API int32_t UzpVersion2(EngineVersion* pVersion)
     std::memset(pVersion->FirstText, 0, sizeof pVersion->FirstText);
     std::strncpy(pVersion->FirstText, "crvx-lz", sizeof pVersion->FirstText - 1);
     std::memset(pVersion->SecondText, 0, sizeof pVersion->SecondText);
-    std::strncpy(pVersion->SecondText, __DATE__, sizeof pVersion->SecondText - 1);
+    std::strncpy(pVersion->SecondText, CRVX_BUILD_DATE, sizeof pVersion->SecondText - 1);
     std::memcpy(pVersion->Group4, kVersion, sizeof kVersion);
     pVersion->Group4[3] = 0;
     return 0;

@@ -1,9 +1,9 @@
 /*
  * crvxzip10 — the unzip engine library.
  *
- * One call, Wiz_SingleEntryUnzip, lists or extracts a whole archive and returns only when
- * the request is done. It may use worker threads inside, but calls the callbacks only on the
- * caller's thread, in archive order.
+ * One call, Wiz_SingleEntryUnzip (or Wiz_SingleEntryUnzipEx, below), lists or extracts a
+ * whole archive and returns only when the request is done. It may use worker threads
+ * inside, but calls the callbacks only on the caller's thread, in archive order.
  *
  * Calls from several threads at once are allowed: every call keeps its state to itself
  * (the library has no shared mutable state), and each calls its callbacks on its own thread.
@@ -16,9 +16,15 @@
  * desktop is UTF-8. Paths inside the archive use "/".
  *
  * Member names are decoded as UTF-8 when the member says so (flag bit 11), else from the
- * Unicode path extra field (0x7075) when it belongs to the stored name, else as CP437.
- * Every name that crosses this interface is well-formed UTF-8: ill-formed parts of a name
- * flagged UTF-8 are replaced by U+FFFD, and the member is extracted under that name.
+ * Unicode path extra field (0x7075) when it belongs to the stored name, else in the
+ * archive's legacy encoding: the one the caller names (UnzipExtras.NameEncoding), or the
+ * one detected over all such names and the archive comment together (uchardet, read with
+ * iconv): UTF-8 when they all read as UTF-8, a distinctive East Asian, Cyrillic, Greek,
+ * Hebrew or Thai code page when the detector names one and it reads every byte, and CP437
+ * otherwise (names in pure ASCII change nothing; Western accents stay CP437). The archive
+ * comment is read the same way. Every name that crosses this interface is well-formed
+ * UTF-8: ill-formed parts are replaced by U+FFFD, and the member is extracted under the
+ * name as decoded.
  *
  * The archive must be a regular file; anything else (a folder, a pipe, a device) is refused
  * at once (EngineNotFound), without waiting. Every record of the central directory is read,
@@ -76,7 +82,9 @@
  * Messages (PrintCallback) are lines in the engine's own words, e.g. " extracting: a/b.txt",
  * "    testing: a/b.txt  OK", "skipped x: <why>", "kept the existing file <path>", and one
  * closing line: "N files extracted to <folder>[, M skipped][, K failed]", "N files tested,
- * no errors" or, for a listing, "N members, X bytes, Y bytes packed (Z% saved)". No
+ * no errors" ("N files tested, K with errors": N counts the damaged ones too) or, for a
+ * listing, "N members, X bytes, Y bytes packed (Z% saved)"; a call that was stopped puts
+ * "stopped after H of S members: " before it (H members handled of S selected). No
  * message ever holds a password. Each call is exactly one line: control characters of a name
  * (line breaks, escape sequences, C1 controls) appear in messages written out as \n, \r,
  * \t or \xHH; the listing's DirectoryEntryCallback and the files written keep the name
@@ -169,7 +177,8 @@ typedef int32_t (*ReplaceCallbackType)(const char* sPath);
 
 /* Fill sBuffer (lBufferSize bytes) with a zero-terminated password for the member sName.
  * Returns 0 when a password was given, 1 to give none (the member is skipped, result
- * EnginePassword). A password that opened a member earlier in the call is tried first,
+ * EnginePassword). sPrompt is "Password for <name>" at the first ask and "wrong password
+ * for <name>; enter it again" after a wrong one. A password that opened a member earlier in the call is tried first,
  * without asking; a wrong one is asked for again, at most three times per member, then
  * the member is skipped (EnginePassword). An empty answer is a wrong password. A WinZip AES
  * password is right only when the member's authentication code matches too (its 2-byte
@@ -292,7 +301,13 @@ enum MemberOutcome {
  * EnginePassword, EngineWriteFailed, EngineWarning for an unsupported method or unsafe
  * name); sReason is the engine's own words for why (empty for MemberDone), in the
  * messages' form (control characters written out). Members left alone because the call
- * was stopped before them get no outcome. */
+ * was stopped before them get no outcome. Folder members get one too. Links that pass the
+ * first check are made after every file and folder of the call; their outcome comes then,
+ * after the other members'.
+ *
+ * The results record counts files and links (a folder only when it could not be made):
+ * MembersDone the MemberDone ones, MembersSkipped the MemberKept and MemberDeclined ones,
+ * MembersFailed the MemberFailed ones; a MemberStopped member counts in none. */
 typedef void (*MemberOutcomeCallbackType)(void* pContext, const char* sName, int32_t eOutcome,
                                           int32_t eResult, const char* sReason);
 
@@ -311,15 +326,20 @@ enum MemberEncryption {
  * returns. */
 typedef struct MemberDetails {
     uint32_t StructureSize;   /* sizeof(MemberDetails) */
-    uint32_t Method;          /* the compression method number of the archive */
+    uint32_t Method;          /* the compression method number as stored (for a WinZip AES
+                                 member the one in its AES extra, not 99) */
     uint32_t UnixMode;        /* st_mode bits (type and permissions) when HasUnixMode */
     int32_t HasUnixMode;      /* 1 when the archive stores Unix attributes */
     int32_t Encryption;       /* a MemberEncryption */
-    int32_t Zip64;            /* 1 when the member needs ZIP64 fields */
-    uint64_t LocalHeaderOffset;
+    int32_t Zip64;            /* 1 when the member needs ZIP64 fields (a size or its offset
+                                 of 4 GiB or more) */
+    uint64_t LocalHeaderOffset; /* where its local header is in the file (a stub in front
+                                   counted) */
     const char* Path;         /* as in DirectoryEntryCallback */
-    const char* LinkTarget;   /* a link's target as stored (written out as in messages),
-                                 or empty; null for a member that is not a link */
+    const char* LinkTarget;   /* a link's target, read from its data (at most 4 KiB,
+                                 decoded), as UTF-8 with control characters written out as
+                                 in messages; empty when it cannot be read (encrypted,
+                                 damaged, longer); null for a member that is not a link */
 } MemberDetails;
 typedef void (*MemberDetailsCallbackType)(void* pContext, const MemberDetails* pDetails);
 
@@ -331,7 +351,9 @@ typedef struct ArchiveDetails {
     uint64_t BytesAhead;      /* bytes before the first member (e.g. a self-extracting stub) */
     uint64_t MemberCount;
     const char* Comment;      /* the archive comment, decoded like names; may be empty */
-    const char* NameEncoding; /* the encoding used for names without the UTF-8 flag */
+    const char* NameEncoding; /* the encoding used for names without the UTF-8 flag:
+                                 "CP437", "UTF-8", "CP932", "GB18030", "CP866", ... or,
+                                 when the caller chose one, its name in capitals */
 } ArchiveDetails;
 typedef void (*ArchiveDetailsCallbackType)(void* pContext, const ArchiveDetails* pDetails);
 
@@ -343,15 +365,20 @@ typedef struct UnzipExtras {
     ArchiveDetailsCallbackType ArchiveDetailsCallback;
     /* Any thread may set *pStop to non-zero (an atomic store) to stop the call: the member
      * in progress ends within a fraction of a second, also inside a large member, leaves
-     * nothing behind and reports MemberStopped; the call returns EngineStopped. */
+     * nothing behind and reports MemberStopped; the call returns EngineStopped (or a more
+     * serious result seen before), like a ServiceCallback answering 1. Read between members
+     * and for every buffer of a member's data. */
     int32_t* pStop;
     /* The engine adds the uncompressed bytes it has decoded (tested or written) as it goes,
-     * with atomic adds; any thread may read it for progress. */
+     * with atomic adds, one per buffer; any thread may read it for progress. Bytes of a try
+     * with a wrong password are taken back. */
     uint64_t* pBytesDone;
     /* Names (and the comment) without the UTF-8 flag or a Unicode path extra: null or ""
      * detects the likeliest encoding over all such names of the archive (CP437 when nothing
      * is likelier); otherwise an encoding name such as "CP932", "GBK", "CP866", "UTF-8",
-     * "ISO-8859-2" (EngineBadParameter for one the engine does not know). */
+     * "ISO-8859-2" (EngineBadParameter for one the engine does not know, or one that does
+     * not keep ASCII as it is). Include and exclude names are matched against the names as
+     * decoded: a caller that listed with a chosen encoding extracts with the same one. */
     const char* NameEncoding;
 } UnzipExtras;
 

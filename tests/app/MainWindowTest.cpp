@@ -5,8 +5,10 @@
 #include "app/ListDates.h"
 #include "app/ZipListModel.h"
 #include "engine/mUnzip.h"
+#include "shell/mRecentFiles.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QHeaderView>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeView>
+#include <QUrl>
 
 namespace {
 
@@ -236,8 +239,12 @@ TEST_F(MainWindowTest, OpenCommandListsTheChosenArchiveAndCancelChangesNothing)
     w.cmdOpen_Click();
     ASSERT_TRUE(answer->bRan);
     EXPECT_EQ(seen.sTitle, QStringLiteral("Choose Zip FIle to Open"));
-    ASSERT_EQ(seen.vFilters.size(), 2);
+    ASSERT_EQ(seen.vFilters.size(), 3);
     EXPECT_TRUE(seen.vFilters[0].startsWith(QStringLiteral("Zip Files (*.ZIP)"))) << seen.vFilters[0].toStdString();
+    // The ZIP archives under other names, each offered by its own extension.
+    for (const char* sPattern : {"*.JAR", "*.APK", "*.EPUB", "*.CBZ", "*.XPI"})
+        EXPECT_TRUE(seen.vFilters[1].contains(QLatin1String(sPattern))) << seen.vFilters[1].toStdString();
+    EXPECT_TRUE(seen.vFilters[2].startsWith(QStringLiteral("All Files (*.*)"))) << seen.vFilters[2].toStdString();
     EXPECT_TRUE(seen.bExistingFile);
     EXPECT_EQ(w.ArchiveObject().ZipFile(), sArchive);
     ASSERT_EQ(w.ListModel().Count(), 12);
@@ -280,6 +287,29 @@ TEST_F(MainWindowTest, ThreeStatesOfTheEntryCommands)
     EXPECT_EQ(w.ListModel().Count(), 0);
     ExpectEntryCommands(w, false);
     EXPECT_FALSE(w.StatusText().isEmpty()); // the engine said why
+}
+
+TEST_F(MainWindowTest, ArchivesWithMembersEnterTheDesktopsRecentFilesOfTheTestsOwnHome)
+{
+    // The list lives under the test's own data folder, never the real user's.
+    const QString sList = RecentFilesPath();
+    ASSERT_TRUE(sList.startsWith(qEnvironmentVariable("CORVEX_TEST_WORK") + QLatin1Char('/'))) << sList.toStdString();
+    QFile::remove(sList);
+    const auto listed = [&sList](const QString& sPath) {
+        QFile f(sList);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains(QUrl::fromLocalFile(sPath).toEncoded());
+    };
+
+    frmUnzip& w = Window();
+    const QString sArchive = OneFileArchive(QStringLiteral("recent one.zip"));
+    const QString sEmpty = WriteArchive(QStringLiteral("recent empty.zip"), testzip::Archive{});
+    const QString sMissing = WorkPath(QStringLiteral("recent missing.zip"));
+    w.OpenArchive(sArchive);
+    w.OpenArchive(sEmpty);
+    w.OpenArchive(sMissing);
+    EXPECT_TRUE(listed(sArchive));
+    EXPECT_FALSE(listed(sEmpty));
+    EXPECT_FALSE(listed(sMissing));
 }
 
 TEST_F(MainWindowTest, RecentArchiveMenu)

@@ -87,6 +87,10 @@ TEST_F(InstallTreeTest, EveryFileInItsPlaceAndNothingElse)
         QStringLiteral("share/man/man1/corvex.1.gz"),
         QStringLiteral("share/doc/corvex/copyright"),
         QStringLiteral("share/doc/corvex/changelog.gz"),
+        QStringLiteral("share/kio/servicemenus/corvex-actions.desktop"),
+        QStringLiteral("share/nemo/actions/corvex-test.nemo_action"),
+        QStringLiteral("share/nemo/actions/corvex-extract-here.nemo_action"),
+        QStringLiteral("share/nemo/actions/corvex-extract-to-folder.nemo_action"),
     };
     for (const int iSize : {16, 24, 32, 48, 64, 128, 256})
         vExpected.insert(QStringLiteral("share/icons/hicolor/%1x%1/apps/").arg(iSize) + kId + QStringLiteral(".png"));
@@ -106,8 +110,11 @@ TEST_F(InstallTreeTest, EveryFileInItsPlaceAndNothingElse)
         QFile f(Prefix() + QStringLiteral("/share/doc/corvex/copyright"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    EXPECT_TRUE(sLicense.contains("Copyright (c) 2026 The Corvex authors"));
-    EXPECT_TRUE(sLicense.startsWith("MIT License"));
+    // Machine-readable, naming the program's licence and the code compiled in from elsewhere.
+    EXPECT_TRUE(sLicense.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"));
+    EXPECT_TRUE(sLicense.contains("Copyright: 2026 The Corvex authors"));
+    EXPECT_TRUE(sLicense.contains("License: Expat\n Permission is hereby granted"));
+    EXPECT_TRUE(sLicense.contains("robin-map"));
 }
 
 TEST_F(InstallTreeTest, ProgramFindsItsPrivateEngineWhereverThePrefixIs)

@@ -179,6 +179,8 @@ bool CentralDirectory::Open(const std::string& sPath)
     if (endPos == std::string::npos)
         return Fail("not a ZIP archive (no end of central directory)");
     const char* end = tail.data() + endPos;
+    // The comment as far as the file holds it.
+    m_rawComment.assign(end + kEndSize, std::min<size_t>(Get16(end + 20), tailSize - endPos - kEndSize));
     uint32_t disk = Get16(end + 4), directoryDisk = Get16(end + 6);
     uint64_t count = Get16(end + 10);
     uint64_t dirSize = Get32(end + 12);
@@ -206,13 +208,14 @@ bool CentralDirectory::Open(const std::string& sPath)
             dirOffset = Get64(end64 + 48);
             dirEnd = end64Offset;
             zip64 = true;
+            m_zip64End = true;
         }
     }
     if (disk != 0 || directoryDisk != 0)
         return Fail("archives split over several disks are not supported");
     if (count == 0 && dirSize == 0) {
         m_directoryOffset = dirEnd;
-        return true;
+        return DecodeLegacy();
     }
 
     // Find the directory: at its stated offset, or (data in front of the archive) right
@@ -227,13 +230,47 @@ bool CentralDirectory::Open(const std::string& sPath)
         m_shift = static_cast<int64_t>(start - dirOffset);
     } else if (count == 0) {
         m_directoryOffset = dirEnd;  // an empty archive with a careless size field
-        return true;
+        return DecodeLegacy();
     } else {
         return Fail("damaged archive: the central directory is not where the archive says", true);
     }
     m_directoryOffset = start;
     if (!ParseEntries(start, dirEnd, count, zip64) && m_members.empty())
         return Fail(m_problem, m_damaged);
+    if (!DecodeLegacy() && m_members.empty())
+        return Fail(m_problem, m_damaged);
+    return true;
+}
+
+uint64_t CentralDirectory::BytesAhead() const
+{
+    uint64_t first = m_directoryOffset;
+    for (const Member& m : m_members)
+        first = std::min(first, m.localOffset);
+    return first;
+}
+
+bool CentralDirectory::DecodeLegacy()
+{
+    if (m_encoding.Detecting())
+        m_encoding.Detect(m_legacyRaw, IsAscii(m_rawComment) ? std::string_view() : std::string_view(m_rawComment));
+    for (;;) {
+        size_t replaced = 0;
+        if (!StoreLegacyNames(replaced))
+            return false;
+        if (!replaced || !m_encoding.Detecting() || m_encoding.Name() == "CP437")
+            break;
+        // The detected encoding does not read every byte: it was a guess.
+        m_encoding.GiveUp();
+    }
+    std::string().swap(m_legacyRaw);
+    std::vector<std::pair<size_t, uint64_t>>().swap(m_legacy);
+    if (IsAscii(m_rawComment)) {
+        m_comment = m_rawComment;
+    } else {
+        m_comment.resize(NameEncoding::MaxOutput(m_rawComment.size()));
+        m_comment.resize(m_encoding.Decode(m_rawComment, m_comment.data()));
+    }
     return true;
 }
 
@@ -336,7 +373,7 @@ void CentralDirectory::ParseExtra(Member& m, std::string_view extra, bool sizeMi
 
 bool CentralDirectory::DecodeName(Member& m, std::string_view raw, std::string_view extra)
 {
-    char* out = m_names.Reserve(std::max(3 * raw.size(), extra.size()));
+    char* out = m_names.Reserve(std::max(NameEncoding::MaxOutput(raw.size()), extra.size()));
     size_t length;
     if (IsAscii(raw)) {
         std::memcpy(out, raw.data(), raw.size());
@@ -357,10 +394,61 @@ bool CentralDirectory::DecodeName(Member& m, std::string_view raw, std::string_v
         if (!unicode.empty()) {
             std::memcpy(out, unicode.data(), unicode.size());
             length = unicode.size();
+        } else if (m_encoding.ReadsAtOnce()) {
+            length = m_encoding.Decode(raw, out);
         } else {
-            length = CopyCp437AsUtf8(raw, out);
+            // Read once the whole directory is: the encoding may be detected over all such
+            // names, and the converter reads them in one pass (DecodeLegacy).
+            m_legacy.emplace_back(m_members.size(), m_legacyRaw.size());
+            m_legacyRaw.append(raw);
+            m_legacyRaw += '\n';
+            return true;
         }
     }
+    return StoreName(m, length);
+}
+
+bool CentralDirectory::StoreLegacyNames(size_t& replaced)
+{
+    // In batches of whole names: the converter's cost is per call, and a batch's output
+    // stays small.
+    constexpr uint64_t kBatch = 64u << 10;
+    std::string buffer;
+    for (size_t first = 0; first < m_legacy.size();) {
+        const uint64_t from = m_legacy[first].second;
+        size_t last = first + 1;
+        while (last < m_legacy.size() && m_legacy[last].second - from < kBatch)
+            ++last;
+        const uint64_t to = last < m_legacy.size() ? m_legacy[last].second : m_legacyRaw.size();
+        const std::string_view raw(m_legacyRaw.data() + from, to - from);
+        buffer.resize(NameEncoding::MaxOutput(raw.size()));
+        const std::string_view list(buffer.data(), m_encoding.Decode(raw, buffer.data(), &replaced));
+        // One name per '\n' unless a name holds one itself: then name by name.
+        const bool split = static_cast<size_t>(std::count(list.begin(), list.end(), '\n')) == last - first;
+        size_t at = 0;
+        for (size_t k = first; k < last; ++k) {
+            Member& m = m_members[m_legacy[k].first];
+            const size_t end = split ? list.find('\n', at) : std::string_view::npos;
+            size_t length;
+            // A piece longer than the name alone could become means the split went wrong.
+            if (split && end - at <= NameEncoding::MaxOutput(m.rawNameLength)) {
+                length = end - at;
+                std::memcpy(m_names.Reserve(length), list.data() + at, length);
+            } else {
+                const std::string_view name(m_legacyRaw.data() + m_legacy[k].second, m.rawNameLength);
+                length = m_encoding.Decode(name, m_names.Reserve(NameEncoding::MaxOutput(name.size())));
+            }
+            at = end + 1;
+            if (!StoreName(m, length))
+                return false;
+        }
+        first = last;
+    }
+    return true;
+}
+
+bool CentralDirectory::StoreName(Member& m, size_t length)
+{
     const uint64_t offset = m_names.Commit(length);
     if (offset > UINT32_MAX)
         return Damage("damaged archive: its member names take more than 4 GiB");

@@ -14,6 +14,7 @@
 
 #include "system/FileDescriptor.h"
 #include "directory/NameArena.h"
+#include "directory/NameEncoding.h"
 
 namespace crvx {
 
@@ -83,6 +84,17 @@ public:
     bool Open(const std::string& sPath);
     ~CentralDirectory();
 
+    // Before Open: the encoding of names without the UTF-8 flag or a Unicode path extra, and
+    // of the comment; "" detects it over all of them. False for one that is not known.
+    bool ChooseNameEncoding(std::string_view sName) { return m_encoding.Choose(sName); }
+    // The encoding those names were read in ("CP437", "CP932", ...).
+    const std::string& NameEncodingUsed() const { return m_encoding.Name(); }
+    // The archive comment as UTF-8 (read like those names).
+    const std::string& Comment() const { return m_comment; }
+    bool HasZip64End() const { return m_zip64End; }
+    // Bytes before the first member's local header (a self-extracting stub, say).
+    uint64_t BytesAhead() const;
+
     // A deque: it grows in small blocks, never by copying everything read so far.
     const std::deque<Member>& Members() const { return m_members; }
     // The name as it crosses the interface: UTF-8, ill-formed sequences replaced by U+FFFD.
@@ -114,6 +126,11 @@ private:
     bool ParseEntries(uint64_t start, uint64_t end, uint64_t count, bool bZip64);
     bool AddMember(const char* pRecord, uint64_t recordOffset);
     bool DecodeName(Member& m, std::string_view raw, std::string_view extra);
+    bool StoreName(Member& m, size_t length);
+    // Reads the names that need the legacy encoding, and the comment, in the encoding
+    // chosen or detected over all of them.
+    bool DecodeLegacy();
+    bool StoreLegacyNames(size_t& replaced);
     void ParseExtra(Member& m, std::string_view extra, bool sizeMissing, bool packedMissing,
                     bool offsetMissing);
 
@@ -124,6 +141,13 @@ private:
     bool m_damaged = false;
     std::string m_problem;
     NameArena m_names;
+    NameEncoding m_encoding;
+    // Until the directory is read: the raw names that need the legacy encoding (each
+    // ended by '\n') and which member each one is.
+    std::string m_legacyRaw;
+    std::vector<std::pair<size_t, uint64_t>> m_legacy;  // member index, offset in m_legacyRaw
+    std::string m_rawComment, m_comment;
+    bool m_zip64End = false;
     std::deque<Member> m_members;
     std::vector<uint64_t> m_offsets;  // sorted local header offsets
 };

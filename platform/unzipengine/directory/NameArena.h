@@ -14,10 +14,10 @@ namespace crvx {
 class NameArena {
 public:
     // Block size: a power of two, larger than any name can become (65535 stored bytes, each
-    // at most three bytes once decoded), so a name never spans two blocks.
+    // at most four bytes once decoded), so a name never spans two blocks.
     static constexpr size_t kBlockBits = 20;
     static constexpr size_t kBlockSize = size_t{1} << kBlockBits;
-    static constexpr size_t kMaxName = 3 * 65535;
+    static constexpr size_t kMaxName = 4 * 65535 + 4;
     static_assert(kMaxName + 1 <= kBlockSize);
 
     // Room for a name of up to maxLength bytes (at most kMaxName): fill it, then Commit.

@@ -20,13 +20,12 @@ Committer::Result Committer::CommitFile(Job& job, bool bReplace, bool bReportTak
         if (error == EEXIST && !bReportTaken)
             return Result::Taken;
         job.staged.Discard();
-        if (error == EEXIST) {
-            ++m_tally.skipped;
-            m_reporter.Problem(std::string("kept the existing file ") + m_folder.FullPath(p.target), EngineWarning);
-        } else {
-            ++m_tally.failed;
-            m_reporter.Problem(CannotWriteMessage(name, std::strerror(error)), EngineWriteFailed);
-        }
+        if (error == EEXIST)
+            m_outcomes.Kept(name, EngineWarning, std::string("kept the existing file ") + m_folder.FullPath(p.target),
+                            "the file exists and overwriting is off");
+        else
+            m_outcomes.Failed(name, EngineWriteFailed, CannotWriteMessage(name, std::strerror(error)),
+                              std::strerror(error));
         return Result::Failed;
     }
     Named(job);
@@ -35,9 +34,9 @@ Committer::Result Committer::CommitFile(Job& job, bool bReplace, bool bReportTak
 
 void Committer::Named(const Job& job)
 {
-    ++m_tally.done;
     m_folder.MarkUsed(job.plan.DirPath());
-    m_reporter.Info(std::string(" extracting: ") + m_cd.NameZ(m_cd.Members()[job.plan.index]));
+    const char* name = m_cd.NameZ(m_cd.Members()[job.plan.index]);
+    m_outcomes.Done(name, std::string(" extracting: ") + name);
 }
 
 void Committer::DeferLink(Job& job, bool bReplace)
@@ -61,37 +60,35 @@ void Committer::CommitLinks()
             dir.Reset(fcntl(fd, F_DUPFD_CLOEXEC, 0));
         struct stat st {};
         if (dir.Get() < 0) {
-            ++m_tally.failed;
-            m_reporter.Problem(CannotWriteMessage(name, why.empty() ? std::strerror(errno) : why), EngineWriteFailed);
+            const std::string reason = why.empty() ? std::strerror(errno) : why;
+            m_outcomes.Failed(name, EngineWriteFailed, CannotWriteMessage(name, reason), reason);
             continue;
         }
         if (fstatat(dir.Get(), p.FileName(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
-            ++m_tally.failed;
-            m_reporter.Problem(CannotWriteMessage(name, "a folder of that name exists"), EngineWriteFailed);
+            m_outcomes.Failed(name, EngineWriteFailed, CannotWriteMessage(name, "a folder of that name exists"),
+                              "a folder of that name exists");
             continue;
         }
         if (!m_folder.LinkResolvesInside(p.target, link.target, later, why)) {
-            ++m_tally.skipped;
-            m_reporter.Problem(std::string("skipped the link ") + name + ": its target " + link.target + " " + why,
-                               EngineWarning);
+            m_outcomes.Failed(name, EngineWarning,
+                              std::string("skipped the link ") + name + ": its target " + link.target + " " + why,
+                              "its target " + link.target + " " + why);
             continue;
         }
         if (int error = PlaceSymlink(dir.Get(), p.FileName(), link.target, link.replace); error != 0) {
-            if (error == EEXIST) {
-                ++m_tally.skipped;
-                m_reporter.Problem(std::string("kept the existing file ") + m_folder.FullPath(p.target), EngineWarning);
-            } else {
-                ++m_tally.failed;
-                m_reporter.Problem(std::string(link.replace ? "cannot write " : "cannot create the link ") + name +
-                                       ": " + std::strerror(error),
-                                   EngineWriteFailed);
-            }
+            if (error == EEXIST)
+                m_outcomes.Kept(name, EngineWarning, std::string("kept the existing file ") + m_folder.FullPath(p.target),
+                                "the file exists and overwriting is off");
+            else
+                m_outcomes.Failed(name, EngineWriteFailed,
+                                  std::string(link.replace ? "cannot write " : "cannot create the link ") + name +
+                                      ": " + std::strerror(error),
+                                  std::strerror(error));
             continue;
         }
-        ++m_tally.done;
         m_folder.MarkUsed(p.DirPath());
         m_folder.NoteLink(p.target, link.target);
-        m_reporter.Info(std::string("    linking: ") + name);
+        m_outcomes.Done(name, std::string("    linking: ") + name);
     }
     m_links.clear();
 }

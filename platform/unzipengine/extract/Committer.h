@@ -10,14 +10,14 @@
 #include "system/Reporter.h"
 #include "write/TargetFolder.h"
 #include "extract/Job.h"
-#include "extract/Summary.h"
+#include "extract/Outcomes.h"
 
 namespace crvx {
 
 class Committer {
 public:
-    Committer(const CentralDirectory& cd, TargetFolder& folder, Reporter& reporter, Tally& tally)
-        : m_cd(cd), m_folder(folder), m_reporter(reporter), m_tally(tally)
+    Committer(const CentralDirectory& cd, TargetFolder& folder, Outcomes& outcomes)
+        : m_cd(cd), m_folder(folder), m_outcomes(outcomes)
     {
     }
 
@@ -42,8 +42,7 @@ private:
 
     const CentralDirectory& m_cd;
     TargetFolder& m_folder;
-    Reporter& m_reporter;
-    Tally& m_tally;
+    Outcomes& m_outcomes;
     std::vector<Link> m_links;
 };
 

@@ -23,6 +23,7 @@
 #include "extract/Job.h"
 #include "extract/JobPool.h"
 #include "extract/MemberTime.h"
+#include "extract/Outcomes.h"
 #include "extract/OverwritePolicy.h"
 #include "extract/PasswordBook.h"
 #include "extract/PendingPaths.h"
@@ -84,11 +85,13 @@ size_t MaxWorkersFor(size_t jobs)
 class Extraction {
 public:
     Extraction(const CentralDirectory& cd, const UnzipOptions& options, EngineCallbacks& callbacks,
-               Reporter& reporter)
+               const UnzipExtras* pExtras, Reporter& reporter)
         : m_cd(cd), m_options(options), m_callbacks(callbacks), m_reporter(reporter),
-          m_testOnly(options.TestZip != 0), m_budget(MemoryBudget::ForThisMachine()), m_mainReader(cd, m_budget),
-          m_umask(CurrentUmask()), m_planner(cd, options, m_testOnly), m_overwrite(options, callbacks, reporter, m_tally),
-          m_committer(cd, m_folder, reporter, m_tally)
+          m_testOnly(options.TestZip != 0), m_budget(MemoryBudget::ForThisMachine()),
+          m_signals(pExtras ? pExtras->pStop : nullptr, pExtras ? pExtras->pBytesDone : nullptr),
+          m_mainReader(cd, m_budget), m_umask(CurrentUmask()), m_planner(cd, options, m_testOnly),
+          m_outcomes(pExtras, reporter), m_overwrite(options, callbacks, m_outcomes),
+          m_committer(cd, m_folder, m_outcomes)
     {
     }
     ~Extraction()
@@ -114,7 +117,8 @@ private:
     bool Retire(size_t n);
     bool RetireFolder(const Plan& p);
     void RetireFileOrLink(size_t n, Job& job);
-    bool ObtainPassword(size_t n, Job& job);
+    bool PasswordFound(size_t n, Job& job, const char* sName);
+    bool StoppedInside(const Job& job, const char* sName);
 
     // Read by the workers too; fixed for the call.
     const CentralDirectory& m_cd;
@@ -124,7 +128,7 @@ private:
     const bool m_testOnly;
     MemoryBudget m_budget;        // decoder memory of the whole call, over all threads
     SpaceReservation m_space;     // disk space of the members being written, over all threads
-    std::atomic<bool> m_stop{false};
+    CallSignals m_signals;        // the stop and the bytes decoded, over all threads
     MemberReader m_mainReader;    // the caller's thread's
     const mode_t m_umask;
 
@@ -132,7 +136,7 @@ private:
     TargetFolder m_folder;
     Planner m_planner;
     PasswordBook m_passwords;
-    Tally m_tally;
+    Outcomes m_outcomes;
     OverwritePolicy m_overwrite;
     Committer m_committer;
     std::unique_ptr<JobPool> m_pool;
@@ -140,6 +144,7 @@ private:
     std::deque<std::unique_ptr<Job>> m_window;
     size_t m_first = 0;       // selection number of m_window.front()
     size_t m_dispatched = 0;  // selection number after m_window.back()
+    bool m_stopped = false;   // the caller stopped the call before its last member
     PendingPaths m_claims;     // names and folders of the members in the window
     // Folders workers are walking to, by the hash of their path (two that share one only hold
     // a tiny member back to its turn): how many walk there.
@@ -256,7 +261,7 @@ void Extraction::RunJob(MemberReader& reader, RunningJob job)
     job.result.staged.Discard();
     job.result.writeError = 0;
     job.result.freeKnown = false;
-    if (m_stop.load()) {
+    if (m_signals.Stopped()) {
         job.result.outcome = {ReadStatus::SinkStopped, {}, -1};
         return;
     }
@@ -273,8 +278,10 @@ void Extraction::RunJob(MemberReader& reader, RunningJob job)
         }
     }
     if (m_testOnly) {
-        NullSink sink(m_stop);
+        NullSink sink(m_signals);
         job.result.outcome = reader.Read(p.index, passwords, sink);
+        if (job.result.outcome.status == ReadStatus::NeedPassword)
+            m_signals.Uncount(sink.Counted());  // tried again with another password
         return;
     }
     if (p.kind == Kind::Link) {
@@ -283,6 +290,7 @@ void Extraction::RunJob(MemberReader& reader, RunningJob job)
         if (sink.Overflowed())
             job.result.outcome = {ReadStatus::Damaged, "its link target is implausibly long", -1};
         job.result.linkTarget = sink.Text();
+        m_signals.Count(job.result.linkTarget.size());
         return;
     }
     SpaceReservation::Ticket space;
@@ -303,12 +311,14 @@ void Extraction::RunJob(MemberReader& reader, RunningJob job)
     const int fd = job.result.staged.Fd();
     const bool crlf = m_options.ConvertCRToCRLF && (m.internalAttributes & 1);
     if (!crlf && MemberReader::FitsIntoFile(m)) {
-        job.result.outcome = reader.ReadIntoFile(p.index, fd, m_stop, job.result.writeError);
+        job.result.outcome = reader.ReadIntoFile(p.index, fd, m_signals, job.result.writeError);
     } else {
-        FileSink sink(fd, crlf, m_stop);
+        FileSink sink(fd, crlf, m_signals);
         job.result.outcome = reader.Read(p.index, passwords, sink);
         if (job.result.outcome.status == ReadStatus::Ok && !sink.Finish())
             job.result.outcome = {ReadStatus::SinkStopped, {}, -1};
+        if (job.result.outcome.status == ReadStatus::NeedPassword)
+            m_signals.Uncount(sink.Counted());
         job.result.writeError = sink.Error();
     }
     if (job.result.outcome.status != ReadStatus::Ok) {
@@ -386,7 +396,7 @@ void Extraction::Run(const std::vector<std::string_view>& include, const std::ve
         if (!Retire(n))
             break;
     }
-    m_stop = true;
+    m_signals.StopAll();
     m_pool->Stop();
     // What workers did beyond the last member retired goes: files they named, and (taken in
     // here, so that Finish removes them) the folders their walks made.
@@ -399,7 +409,8 @@ void Extraction::Run(const std::vector<std::string_view>& include, const std::ve
         m_committer.CommitLinks();
         m_folder.Finish();
     }
-    Summarize(m_tally, static_cast<uint32_t>(selected), m_testOnly, m_options, m_callbacks, m_reporter);
+    Summarize(m_outcomes.Counts(), static_cast<uint32_t>(selected), m_testOnly, m_stopped,
+              m_options, m_callbacks, m_reporter);
 }
 
 bool Extraction::Retire(size_t n)
@@ -409,14 +420,16 @@ bool Extraction::Retire(size_t n)
     const Member& m = m_cd.Members()[p.index];
     const char* name = m_cd.NameZ(m);
     bool goOn = true;
-    if (m_callbacks.ServiceCallback && m_callbacks.ServiceCallback(name, m.uncompressedSize) == 1) {
+    // The caller's stop is looked at between members as well as inside them.
+    if (m_signals.CallerStopped() ||
+        (m_callbacks.ServiceCallback && m_callbacks.ServiceCallback(name, m.uncompressedSize) == 1)) {
+        m_stopped = true;
         m_reporter.Problem(std::string("stopped before ") + name, EngineStopped);
         return false;
     }
     switch (p.kind) {
     case Kind::Refused:
-        ++m_tally.skipped;
-        m_reporter.Problem(SkippedMessage(name, p.refusal), EngineWarning);
+        m_outcomes.Failed(name, EngineWarning, SkippedMessage(name, p.refusal), p.refusal);
         break;
     case Kind::Folder:
         goOn = RetireFolder(p);
@@ -427,7 +440,10 @@ bool Extraction::Retire(size_t n)
         m_claims.Remove(job.claims);  // before a link's plan moves on
         RetireFileOrLink(n, job);
         Settle(job);
-        goOn = !m_stop.load();
+        if (m_outcomes.AnyStopped()) {
+            m_stopped = true;
+            goOn = false;
+        }
         break;
     }
     m_window.pop_front();
@@ -437,18 +453,19 @@ bool Extraction::Retire(size_t n)
 
 bool Extraction::RetireFolder(const Plan& p)
 {
-    if (p.target.empty())
-        return true;  // testing, or folders are not kept
-    std::string why;
-    if (m_folder.Folder(p.target, true, why) < 0) {
-        ++m_tally.failed;
-        m_reporter.Problem("cannot create " + p.target + ": " + why, EngineWriteFailed);
+    if (p.target.empty()) {
+        m_outcomes.FolderDone(m_cd.NameZ(m_cd.Members()[p.index]), {});  // testing, or folders are not kept
         return true;
     }
+    std::string why;
     const Member& m = m_cd.Members()[p.index];
+    if (m_folder.Folder(p.target, true, why) < 0) {
+        m_outcomes.Failed(m_cd.NameZ(m), EngineWriteFailed, "cannot create " + p.target + ": " + why, why);
+        return true;
+    }
     m_folder.MarkUsed(p.target);
     m_folder.NoteFolderMember(p.target, m.UnixMode(), m.HasUnixMode(), MemberTime(m));
-    m_reporter.Info("   creating: " + p.target);
+    m_outcomes.FolderDone(m_cd.NameZ(m), "   creating: " + p.target);
     return true;
 }
 
@@ -497,14 +514,35 @@ void Extraction::Settle(Job& job)
     job.passwords.reset();
 }
 
-bool Extraction::ObtainPassword(size_t n, Job& job)
+// A member that needs a password gets one (true), or ends here: declined or wrong.
+bool Extraction::PasswordFound(size_t n, Job& job, const char* sName)
 {
+    if (job.outcome.status != ReadStatus::NeedPassword)
+        return true;
     const uint64_t before = m_passwords.Version();
-    const bool obtained = m_passwords.Obtain(job, m_cd.NameZ(m_cd.Members()[job.plan.index]), m_callbacks, m_reporter,
-                                             [this](Job& j) { RunOnCaller(j); });
+    bool declined = false;
+    const bool obtained = m_passwords.Obtain(job, sName, m_callbacks, m_reporter, [this](Job& j) { RunOnCaller(j); },
+                                             declined);
     if (m_passwords.Version() != before)
         RetryWithKnownPasswords(n + 1);
-    return obtained;
+    if (obtained)
+        return !StoppedInside(job, sName);
+    const std::string line = SkippedMessage(sName, job.outcome.message);
+    if (declined)
+        m_outcomes.Declined(sName, EnginePassword, line, job.outcome.message);
+    else
+        m_outcomes.Failed(sName, EnginePassword, line, job.outcome.message);
+    return false;
+}
+
+// The caller stopped the call while this member was on its way: it ends here, and nothing
+// of it stays (its staged file went with the stop).
+bool Extraction::StoppedInside(const Job& job, const char* sName)
+{
+    if (job.outcome.status != ReadStatus::SinkStopped || !m_signals.CallerStopped())
+        return false;
+    m_outcomes.Stopped(sName);
+    return true;
 }
 
 void Extraction::RetireFileOrLink(size_t n, Job& job)
@@ -515,23 +553,23 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
     if (p.kind == Kind::Link && !m_testOnly) {
         // A link's target decides first whether it may be made at all.
         WaitFor(job);
-        if (job.outcome.status == ReadStatus::NeedPassword && !ObtainPassword(n, job)) {
-            ++m_tally.skipped;
-            m_reporter.Problem(SkippedMessage(name, job.outcome.message), EnginePassword);
+        if (StoppedInside(job, name) || !PasswordFound(n, job, name))
             return;
-        }
         if (job.outcome.status == ReadStatus::Ok && !LinkStaysInside(p.target, job.linkTarget)) {
-            ++m_tally.skipped;
-            m_reporter.Problem(std::string("skipped the link ") + name + ": its target " + job.linkTarget +
-                                   " leads out of the folder",
-                               EngineWarning);
+            m_outcomes.Failed(name, EngineWarning,
+                              std::string("skipped the link ") + name + ": its target " + job.linkTarget +
+                                  " leads out of the folder",
+                              "its target " + job.linkTarget + " leads out of the folder");
             return;
         }
     }
     bool replace = false;
     // The work first (it asks nothing): a worker may have made the member's folder.
-    if (p.kind == Kind::File && !m_testOnly)
+    if (p.kind == Kind::File && !m_testOnly) {
         WaitFor(job);
+        if (StoppedInside(job, name))
+            return;
+    }
     // In a folder this call made, only this call can have put a file of that name (an
     // archive may hold a name twice): the question waits for the name to be found taken.
     const bool fresh = !m_testOnly && p.kind == Kind::File && (job.named || m_folder.CreatedByThisCall(p.DirPath()));
@@ -548,27 +586,20 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
     }
 
     WaitFor(job);
-    if (job.outcome.status == ReadStatus::NeedPassword && !ObtainPassword(n, job)) {
-        ++m_tally.skipped;
-        m_reporter.Problem(SkippedMessage(name, job.outcome.message), EnginePassword);
+    if (StoppedInside(job, name) || !PasswordFound(n, job, name))
         return;
-    }
     switch (job.outcome.status) {
     case ReadStatus::Ok:
     case ReadStatus::NeedPassword:  // handled above
         break;
     case ReadStatus::Unsupported:
-        ++m_tally.skipped;
-        m_reporter.Problem(SkippedMessage(name, job.outcome.message), EngineWarning);
+        m_outcomes.Failed(name, EngineWarning, SkippedMessage(name, job.outcome.message), job.outcome.message);
         return;
     case ReadStatus::Damaged:
-        ++m_tally.failed;
-        m_reporter.Problem(MemberErrorMessage(m_testOnly, name, job.outcome.message), EngineDamaged);
+        m_outcomes.Failed(name, EngineDamaged, MemberErrorMessage(m_testOnly, name, job.outcome.message),
+                          job.outcome.message);
         return;
     case ReadStatus::SinkStopped: {
-        if (m_stop.load())
-            return;
-        ++m_tally.failed;
         std::string why;
         if (job.writeError == ENOSPC) {
             uint64_t fsId = 0;
@@ -579,29 +610,26 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
         } else {
             why = std::strerror(job.writeError ? job.writeError : EIO);
         }
-        m_reporter.Problem(CannotWriteMessage(name, why), EngineWriteFailed);
+        m_outcomes.Failed(name, EngineWriteFailed, CannotWriteMessage(name, why), why);
         return;
     }
     }
     if (m_testOnly) {
-        ++m_tally.done;
-        m_reporter.Info(std::string("    testing: ") + name + "  OK");
+        m_outcomes.Done(name, std::string("    testing: ") + name + "  OK");
         return;
     }
     if (p.kind == Kind::Link) {
         // Made at the end; its folder now, so a later member cannot claim the name.
         std::string why;
         if (m_folder.Folder(p.DirPath(), true, why) < 0) {
-            ++m_tally.failed;
-            m_reporter.Problem(CannotWriteMessage(name, why), EngineWriteFailed);
+            m_outcomes.Failed(name, EngineWriteFailed, CannotWriteMessage(name, why), why);
             return;
         }
         m_committer.DeferLink(job, replace);
         return;
     }
     if (!job.dir) {
-        ++m_tally.failed;
-        m_reporter.Problem(CannotWriteMessage(name, job.dirProblem), EngineWriteFailed);
+        m_outcomes.Failed(name, EngineWriteFailed, CannotWriteMessage(name, job.dirProblem), job.dirProblem);
         return;
     }
     if (job.named) {
@@ -630,10 +658,10 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
 }  // namespace
 
 void RunExtraction(const CentralDirectory& cd, const UnzipOptions& options, EngineCallbacks& callbacks,
-                   const std::vector<std::string_view>& include,
+                   const UnzipExtras* pExtras, const std::vector<std::string_view>& include,
                    const std::vector<std::string_view>& exclude, Reporter& reporter)
 {
-    Extraction(cd, options, callbacks, reporter).Run(include, exclude);
+    Extraction(cd, options, callbacks, pExtras, reporter).Run(include, exclude);
 }
 
 }  // namespace crvx

@@ -11,8 +11,9 @@
 
 namespace crvx {
 
+// pExtras may be null.
 void RunExtraction(const CentralDirectory& cd, const UnzipOptions& options, EngineCallbacks& callbacks,
-                   const std::vector<std::string_view>& include,
+                   const UnzipExtras* pExtras, const std::vector<std::string_view>& include,
                    const std::vector<std::string_view>& exclude, Reporter& reporter);
 
 }  // namespace crvx

@@ -17,20 +17,19 @@ OverwritePolicy::Verdict OverwritePolicy::Decide(const Plan& p, const Member& m,
     struct stat st {};
     bool exists = dirFd >= 0 && fstatat(dirFd, p.FileName(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (dirFd < 0 && why.find("does not exist") == std::string::npos) {
-        ++m_tally.failed;
-        m_reporter.Problem(CannotWriteMessage(sName, why), EngineWriteFailed);
+        m_outcomes.Failed(sName, EngineWriteFailed, CannotWriteMessage(sName, why), why);
         return Verdict::Settled;
     }
     if (!exists)
         return Verdict::Write;
     if (S_ISDIR(st.st_mode)) {
-        ++m_tally.failed;
-        m_reporter.Problem(CannotWriteMessage(sName, "a folder of that name exists"), EngineWriteFailed);
+        m_outcomes.Failed(sName, EngineWriteFailed, CannotWriteMessage(sName, "a folder of that name exists"),
+                          "a folder of that name exists");
         return Verdict::Settled;
     }
     if (m_options.ExtractOnlyNewer && MemberTime(m).tv_sec <= st.st_mtim.tv_sec) {
-        ++m_tally.skipped;
-        m_reporter.Info(SkippedMessage(sName, "the existing file is not older"));
+        m_outcomes.Kept(sName, EngineOk, SkippedMessage(sName, "the existing file is not older"),
+                        "the existing file is not older");
         return Verdict::Settled;
     }
     int answer;
@@ -45,14 +44,14 @@ OverwritePolicy::Verdict OverwritePolicy::Decide(const Plan& p, const Member& m,
     } else if (m_options.OverwriteExisting)
         answer = OverwriteYes;
     else {
-        ++m_tally.skipped;
-        m_reporter.Problem(std::string("kept the existing file ") + folder.FullPath(p.target) + " (overwriting is off)",
-                           EngineWarning);
+        m_outcomes.Kept(sName, EngineWarning,
+                        std::string("kept the existing file ") + folder.FullPath(p.target) + " (overwriting is off)",
+                        "the file exists and overwriting is off");
         return Verdict::Settled;
     }
     if (answer != OverwriteYes) {
-        ++m_tally.skipped;
-        m_reporter.Info(std::string("kept the existing file ") + folder.FullPath(p.target));
+        m_outcomes.Declined(sName, EngineOk, std::string("kept the existing file ") + folder.FullPath(p.target),
+                            "the file exists and overwriting it was declined");
         return Verdict::Settled;
     }
     return Verdict::Replace;

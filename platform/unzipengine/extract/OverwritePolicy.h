@@ -7,14 +7,14 @@
 #include "write/TargetFolder.h"
 #include "crvxzip10.h"
 #include "extract/Job.h"
-#include "extract/Summary.h"
+#include "extract/Outcomes.h"
 
 namespace crvx {
 
 class OverwritePolicy {
 public:
-    OverwritePolicy(const UnzipOptions& options, EngineCallbacks& callbacks, Reporter& reporter, Tally& tally)
-        : m_options(options), m_callbacks(callbacks), m_reporter(reporter), m_tally(tally)
+    OverwritePolicy(const UnzipOptions& options, EngineCallbacks& callbacks, Outcomes& outcomes)
+        : m_options(options), m_callbacks(callbacks), m_outcomes(outcomes)
     {
     }
 
@@ -28,8 +28,7 @@ public:
 private:
     const UnzipOptions& m_options;
     EngineCallbacks& m_callbacks;
-    Reporter& m_reporter;
-    Tally& m_tally;
+    Outcomes& m_outcomes;
     int m_sticky = 0;  // OverwriteAll or OverwriteNone once answered
 };
 

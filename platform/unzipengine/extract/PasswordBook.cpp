@@ -19,8 +19,9 @@ void PasswordBook::Learned(const std::string& sPassword)
 }
 
 bool PasswordBook::Obtain(Job& job, const char* sName, EngineCallbacks& callbacks, Reporter& reporter,
-                          const std::function<void(Job&)>& run)
+                          const std::function<void(Job&)>& run, bool& bDeclined)
 {
+    bDeclined = false;
     // Passwords learned while this member waited in the queue come first.
     if (job.passwordsVersion != m_version && !m_known->empty()) {
         Equip(job);
@@ -30,9 +31,12 @@ bool PasswordBook::Obtain(Job& job, const char* sName, EngineCallbacks& callback
     }
     for (int attempt = 0; attempt < kPasswordAttempts; ++attempt) {
         char buffer[256] = {};
-        std::string prompt = std::string("Password for ") + sName;
+        const std::string shown = EscapeControls(sName);
+        const std::string prompt = attempt == 0 ? "Password for " + shown
+                                                : "wrong password for " + shown + "; enter it again";
         if (!callbacks.PasswordCallback || callbacks.PasswordCallback(buffer, sizeof buffer, prompt.c_str(), sName) != 0) {
             job.outcome = {ReadStatus::NeedPassword, "no password was given", -1};
+            bDeclined = true;
             return false;
         }
         std::string password(buffer, strnlen(buffer, sizeof buffer));

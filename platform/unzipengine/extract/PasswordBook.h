@@ -34,9 +34,11 @@ public:
     // A job found no password among those it had: tries the ones learned since, then asks
     // (a few times) through the callback, running the job again with each answer through
     // run. True when the job's outcome is no longer "needs a password" (job.outcome says
-    // how it went); false with the reason in job.outcome. A password that works is learned.
+    // how it went); false with the reason in job.outcome, and bDeclined set when the
+    // caller gave no password. A password that works is learned. The prompt after a wrong
+    // password says so.
     bool Obtain(Job& job, const char* sName, EngineCallbacks& callbacks, Reporter& reporter,
-                const std::function<void(Job&)>& run);
+                const std::function<void(Job&)>& run, bool& bDeclined);
 
 private:
     List m_known;

@@ -4,14 +4,22 @@
 
 namespace crvx {
 
-void Summarize(const Tally& tally, uint32_t lSeen, bool bTestOnly, const UnzipOptions& options,
+void Summarize(const Tally& tally, uint32_t lSeen, bool bTestOnly, bool bStopped, const UnzipOptions& options,
                EngineCallbacks& callbacks, Reporter& reporter)
 {
     callbacks.Results.MembersSeen = lSeen;
     callbacks.Results.MembersDone = tally.done;
     callbacks.Results.MembersSkipped = tally.skipped;
     callbacks.Results.MembersFailed = tally.failed;
-    std::string line = std::to_string(tally.done) + (tally.done == 1 ? " file " : " files ");
+    std::string line;
+    if (bStopped) {
+        const uint32_t handled = tally.done + tally.skipped + tally.failed;
+        line = "stopped after " + std::to_string(handled) + " of " + std::to_string(lSeen) +
+               (lSeen == 1 ? " member: " : " members: ");
+    }
+    // A test counts every member it read, the damaged ones too.
+    const uint32_t counted = bTestOnly ? tally.done + tally.failed : tally.done;
+    line += std::to_string(counted) + (counted == 1 ? " file " : " files ");
     if (bTestOnly)
         line += tally.failed ? "tested, " + std::to_string(tally.failed) + " with errors" : "tested, no errors";
     else

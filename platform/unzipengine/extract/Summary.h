@@ -8,12 +8,15 @@
 
 namespace crvx {
 
+// done: extracted or tested OK; skipped: kept or declined; failed: everything else that
+// was started (damaged, unsupported, refused, not written).
 struct Tally {
     uint32_t done = 0, skipped = 0, failed = 0;
 };
 
-// Fills the results record and prints the closing line.
-void Summarize(const Tally& tally, uint32_t lSeen, bool bTestOnly, const UnzipOptions& options,
+// Fills the results record and prints the closing line; bStopped: the call was stopped
+// before all lSeen members were handled, which the line says first.
+void Summarize(const Tally& tally, uint32_t lSeen, bool bTestOnly, bool bStopped, const UnzipOptions& options,
                EngineCallbacks& callbacks, Reporter& reporter);
 
 }  // namespace crvx

@@ -7,7 +7,9 @@
 
 namespace crvx {
 
-void RunListing(const CentralDirectory& cd, EngineCallbacks& callbacks, Reporter& reporter);
+// pExtras (may be null) adds the details of the archive and of every member.
+void RunListing(CentralDirectory& cd, EngineCallbacks& callbacks, const UnzipExtras* pExtras,
+                Reporter& reporter);
 
 // Percent saved, rounded, 0 for an empty member; negative when the member grew.
 int32_t PercentSaved(uint64_t uncompressed, uint64_t compressed);

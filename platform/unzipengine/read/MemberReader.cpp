@@ -365,7 +365,7 @@ bool MemberReader::FitsIntoFile(const Member& m)
     return !m.IsEncrypted() && m.method == MethodStored && m.uncompressedSize >= kStoredCopyMinSize;
 }
 
-ReadOutcome MemberReader::ReadIntoFile(size_t index, int fd, const std::atomic<bool>& stop, int& writeError)
+ReadOutcome MemberReader::ReadIntoFile(size_t index, int fd, const CallSignals& signals, int& writeError)
 {
     const Member& m = m_cd.Members()[index];
     if (ReadOutcome checked = Check(m); checked.status != ReadStatus::Ok)
@@ -374,7 +374,7 @@ ReadOutcome MemberReader::ReadIntoFile(size_t index, int fd, const std::atomic<b
     size_t prefetched = 0;
     if (ReadOutcome located = Locate(m, dataOffset, prefetched); located.status != ReadStatus::Ok)
         return located;
-    CopyResult r = CopyStored(m_cd.Fd(), dataOffset, m.compressedSize, fd, m.crc, stop);
+    CopyResult r = CopyStored(m_cd.Fd(), dataOffset, m.compressedSize, fd, m.crc, signals);
     switch (r.status) {
     case CopyStatus::Ok:
         return {};

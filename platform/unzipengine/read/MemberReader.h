@@ -15,6 +15,7 @@
 #include "directory/CentralDirectory.h"
 #include "decode/Decoder.h"
 #include "system/MemoryBudget.h"
+#include "system/CallSignals.h"
 #include "crypto/WinZipAes.h"
 
 namespace crvx {
@@ -53,11 +54,11 @@ public:
 
     // Large plain stored members are copied straight into the file fd, which must be
     // empty (see StoredCopy.h). A write failure gives SinkStopped with its errno in
-    // writeError; stop ends the copy the same way. The one way around Read's stack: with
-    // nothing to decrypt or decode, the bytes go file to file inside the kernel, and the
-    // copy's size and CRC are checked on what the file holds.
+    // writeError; a stop in signals ends the copy the same way. The one way around Read's
+    // stack: with nothing to decrypt or decode, the bytes go file to file inside the kernel,
+    // and the copy's size and CRC are checked on what the file holds.
     static bool FitsIntoFile(const Member& m);
-    ReadOutcome ReadIntoFile(size_t index, int fd, const std::atomic<bool>& stop, int& writeError);
+    ReadOutcome ReadIntoFile(size_t index, int fd, const CallSignals& signals, int& writeError);
 
     // What can be told from the directory alone: unsupported methods, impossible sizes,
     // zip bombs. Read does it too.

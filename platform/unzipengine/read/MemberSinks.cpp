@@ -51,8 +51,10 @@ bool FileSink::WriteOrSkip(const uint8_t* p, size_t n)
 
 bool FileSink::Write(const uint8_t* p, size_t n)
 {
-    if (m_stop.load(std::memory_order_relaxed))
+    if (m_signals.Stopped())
         return false;
+    m_signals.Count(n);
+    m_counted += n;
     if (!m_crlf)
         return WriteOrSkip(p, n);
     // LF, CR and CR LF all become CR LF.
@@ -88,6 +90,8 @@ bool FileSink::Finish()
 
 bool FileSink::Reset()
 {
+    m_signals.Uncount(m_counted);
+    m_counted = 0;
     m_lastCR = false;
     m_written = m_end = 0;
     if (ftruncate(m_fd, 0) != 0) {

@@ -7,18 +7,33 @@
 #include <vector>
 
 #include "read/MemberReader.h"
+#include "system/CallSignals.h"
 
 namespace crvx {
 
-// Discards the data; stops when asked to.
+// Discards the data (counting it); stops when asked to.
 class NullSink : public MemberSink {
 public:
-    explicit NullSink(const std::atomic<bool>& stop) : m_stop(stop) {}
-    bool Write(const uint8_t*, size_t) override { return !m_stop.load(std::memory_order_relaxed); }
-    bool Reset() override { return true; }
+    explicit NullSink(const CallSignals& signals) : m_signals(signals) {}
+    bool Write(const uint8_t*, size_t n) override
+    {
+        if (m_signals.Stopped())
+            return false;
+        m_signals.Count(n);
+        m_counted += n;
+        return true;
+    }
+    bool Reset() override
+    {
+        m_signals.Uncount(m_counted);
+        m_counted = 0;
+        return true;
+    }
+    uint64_t Counted() const { return m_counted; }  // since the last Reset
 
 private:
-    const std::atomic<bool>& m_stop;
+    const CallSignals& m_signals;
+    uint64_t m_counted = 0;
 };
 
 // Keeps the data in memory, up to a small limit.
@@ -42,10 +57,11 @@ private:
 
 // Writes to an open file descriptor (owned by the caller), which starts empty. Runs of
 // zeros are left as holes: a disk image or sparse file comes back without filling the disk.
+// The bytes taken are counted in signals.
 class FileSink : public MemberSink {
 public:
-    FileSink(int fd, bool bCrLf, const std::atomic<bool>& stop)
-        : m_fd(fd), m_crlf(bCrLf), m_stop(stop)
+    FileSink(int fd, bool bCrLf, const CallSignals& signals)
+        : m_fd(fd), m_crlf(bCrLf), m_signals(signals)
     {
     }
     bool Write(const uint8_t* p, size_t n) override;
@@ -53,6 +69,7 @@ public:
     // Writes what is still pending (a final CR). False on a write error.
     bool Finish();
     int Error() const { return m_error; }  // errno of the failed write, 0 otherwise
+    uint64_t Counted() const { return m_counted; }  // since the last Reset
 
 private:
     bool WriteAll(const uint8_t* p, size_t n);
@@ -60,7 +77,8 @@ private:
 
     int m_fd;
     bool m_crlf;
-    const std::atomic<bool>& m_stop;
+    const CallSignals& m_signals;
+    uint64_t m_counted = 0;  // since the last Reset
     bool m_lastCR = false;
     uint64_t m_written = 0;  // file offset reached, holes included
     uint64_t m_end = 0;      // size the file has so far

@@ -29,14 +29,14 @@ bool Unsupported(int error)
 }  // namespace
 
 CopyResult CopyStored(int archiveFd, uint64_t offset, uint64_t size, int outFd, uint32_t crc,
-                      const std::atomic<bool>& stop)
+                      const CallSignals& signals)
 {
     std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(size, kChunk)));
     // The CRC is read back from the new file, which needs it open for reading.
     bool inKernel = (fcntl(outFd, F_GETFL) & O_ACCMODE) == O_RDWR;
     uint32_t sum = 0;
     for (uint64_t done = 0; done < size;) {
-        if (stop.load(std::memory_order_relaxed))
+        if (signals.Stopped())
             return {CopyStatus::Stopped, {}};
         const size_t n = static_cast<size_t>(std::min<uint64_t>(size - done, kChunk));
         size_t got = 0;
@@ -69,6 +69,7 @@ CopyResult CopyStored(int archiveFd, uint64_t offset, uint64_t size, int outFd, 
         }
         sum = Crc32(sum, buffer.data(), got);
         done += got;
+        signals.Count(got);
     }
     if (sum != crc)
         return {CopyStatus::Damaged, kCrcError};

@@ -3,9 +3,10 @@
 // from what the new file holds.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
+
+#include "system/CallSignals.h"
 
 namespace crvx {
 
@@ -18,8 +19,9 @@ struct CopyResult {
 };
 
 // Copies [offset, offset + size) of archiveFd to the start of the empty file outFd and
-// checks the copy against crc.
+// checks the copy against crc. The bytes copied are counted in signals, whose stop ends the
+// copy between pieces.
 CopyResult CopyStored(int archiveFd, uint64_t offset, uint64_t size, int outFd, uint32_t crc,
-                      const std::atomic<bool>& stop);
+                      const CallSignals& signals);
 
 }  // namespace crvx

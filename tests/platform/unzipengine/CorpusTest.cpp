@@ -58,6 +58,7 @@ enum class Decision {
     ExtractResult, // the extraction returns `code` instead of 0
     Skipped,       // the member is not extracted
     WrittenAs,     // the member is written to `value` (relative to the extract folder)
+    ListedAs,      // the member is listed (and written) under the name `value`
     SameAs,        // the archive reads as the corpus archive `value` does (its members)
 };
 
@@ -108,12 +109,15 @@ const Deviation kDeviations[] = {
     {"go/go-inline-cve-2021-33196.zip", "", Decision::ExtractResult, EngineDamaged, "",
      "as for the listing: damaged, the one real member is extracted"},
     {"libarchive/test_read_format_zip_filename_cp932.zip", "ò\\é╛éµ/êΩùùò\\.txt",
-     Decision::WrittenAs, 0, "ò/é╛éµ/êΩùùò/.txt",
-     "a backslash in a name is a folder separator (archives made on Windows write it); the "
-     "Shift-JIS bytes 0x5C read as CP437 become backslashes and so split the name"},
+     Decision::ListedAs, 0, "表だよ/一覧表.txt",
+     "names without the UTF-8 flag are read in the encoding detected over all of them: "
+     "Shift-JIS here, as libarchive reads them with hdrcharset=CP932 (the reference reader "
+     "takes CP437, whose backslashes would split the name)"},
     {"libarchive/test_read_format_zip_filename_cp932.zip", "ò\\é╛éµ/è┐ÄÜ.txt",
-     Decision::WrittenAs, 0, "ò/é╛éµ/è┐ÄÜ.txt",
-     "a backslash in a name is a folder separator, as above"},
+     Decision::ListedAs, 0, "表だよ/漢字.txt", "detected as Shift-JIS, as above"},
+    {"go/utf8-osx.zip", "Σ╕ûτòî", Decision::ListedAs, 0, "世界",
+     "macOS writes UTF-8 names without the flag; names that all read as UTF-8 are taken as "
+     "UTF-8 (Go's reader shows 世界 too; the reference reader takes CP437)"},
 };
 
 const Deviation* DeviationFor(std::string_view file, std::string_view member, Decision d)
@@ -419,6 +423,8 @@ fs::path ExpectExtracted(const Sandbox& box, const std::string& file, const Expe
     fs::path rel = e.name;
     if (const Deviation* d = DeviationFor(file, e.name, Decision::WrittenAs))
         rel = d->value;
+    else if (const Deviation* l = DeviationFor(file, e.name, Decision::ListedAs))
+        rel = l->value;
     const fs::path target = (box.out / rel).lexically_normal();
     if (!Sandbox::Inside(target, box.out)) {
         ADD_FAILURE() << "the name leads out of the folder; document the engine's decision "
@@ -500,7 +506,8 @@ TEST_P(Corpus, ListsAndExtractsSafely)
         const Expected& e = expected[i];
         const enginetest::Entry& l = o.listing.entries[i];
         SCOPED_TRACE("member " + std::to_string(i) + " " + e.name);
-        EXPECT_EQ(l.path, e.name);
+        const Deviation* listedAs = DeviationFor(row.file, e.name, Decision::ListedAs);
+        EXPECT_EQ(l.path, listedAs ? std::string(listedAs->value) : e.name);
         EXPECT_EQ(l.uncompressed, e.size);
         EXPECT_EQ(l.compressed, e.packed);
         EXPECT_EQ(l.crc, e.crc);

@@ -32,9 +32,10 @@ struct Recorder {
         g_current->replaceAnswers.pop_front();
         return answer;
     }
-    static int32_t Password(char* sBuffer, int32_t lSize, const char*, const char* sName)
+    static int32_t Password(char* sBuffer, int32_t lSize, const char* sPrompt, const char* sName)
     {
         g_current->passwordNames.emplace_back(sName);
+        g_current->passwordPrompts.emplace_back(sPrompt);
         g_current->events.push_back(std::string("password:") + sName);
         if (g_current->passwordAnswers.empty())
             return 1;
@@ -51,6 +52,32 @@ struct Recorder {
         g_current->serviceNames.emplace_back(sName);
         g_current->events.push_back(std::string("service:") + sName);
         return g_current->stopAtMember == sName ? 1 : 0;
+    }
+    static void MemberOutcome(void* pContext, const char* sName, int32_t eOutcome, int32_t eResult,
+                              const char* sReason)
+    {
+        auto* run = static_cast<EngineRun*>(pContext);
+        run->outcomes.push_back({sName, eOutcome, eResult, sReason});
+        run->events.push_back(std::string("outcome:") + sName);
+    }
+    static void MemberFacts(void* pContext, const MemberDetails* pDetails)
+    {
+        Details d;
+        d.raw = *pDetails;
+        d.path = pDetails->Path ? pDetails->Path : "";
+        d.isLink = pDetails->LinkTarget != nullptr;
+        d.linkTarget = d.isLink ? pDetails->LinkTarget : "";
+        d.raw.Path = d.raw.LinkTarget = nullptr;
+        static_cast<EngineRun*>(pContext)->details.push_back(d);
+    }
+    static void ArchiveFactsOf(void* pContext, const ArchiveDetails* pDetails)
+    {
+        ArchiveFacts a;
+        a.raw = *pDetails;
+        a.comment = pDetails->Comment ? pDetails->Comment : "";
+        a.nameEncoding = pDetails->NameEncoding ? pDetails->NameEncoding : "";
+        a.raw.Comment = a.raw.NameEncoding = nullptr;
+        static_cast<EngineRun*>(pContext)->archives.push_back(a);
     }
     static void Directory(uint64_t u, uint64_t c, int32_t r, int32_t mo, int32_t d, int32_t y, int32_t h,
                           int32_t mi, int32_t f, const char* p, const char* m, uint32_t crc, int32_t e)
@@ -88,9 +115,22 @@ int32_t EngineRun::Call(const std::filesystem::path& archive, const std::string&
     callbacks.ServiceCallback = &Recorder::Service;
     Names in(include), ex(exclude);
     g_current = this;
-    int32_t result = Wiz_SingleEntryUnzip(static_cast<int32_t>(include.size()), &in.list,
-                                          static_cast<int32_t>(exclude.size()), &ex.list, &options,
-                                          &callbacks);
+    int32_t result;
+    if (extended) {
+        extras.pContext = this;
+        extras.MemberOutcomeCallback = &Recorder::MemberOutcome;
+        extras.MemberDetailsCallback = &Recorder::MemberFacts;
+        extras.ArchiveDetailsCallback = &Recorder::ArchiveFactsOf;
+        extras.pStop = &stop;
+        extras.pBytesDone = &bytesDone;
+        extras.NameEncoding = nameEncoding.c_str();
+        result = Wiz_SingleEntryUnzipEx(static_cast<int32_t>(include.size()), &in.list,
+                                        static_cast<int32_t>(exclude.size()), &ex.list, &options, &callbacks,
+                                        &extras);
+    } else {
+        result = Wiz_SingleEntryUnzip(static_cast<int32_t>(include.size()), &in.list,
+                                      static_cast<int32_t>(exclude.size()), &ex.list, &options, &callbacks);
+    }
     g_current = nullptr;
     results = callbacks.Results;
     options.ZipFileName = options.ExtractFolder = nullptr;

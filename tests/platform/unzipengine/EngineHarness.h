@@ -26,9 +26,39 @@ struct PasswordAnswer {
     bool refuse = false;
 };
 
+// One MemberOutcomeCallback.
+struct Outcome {
+    std::string name;
+    int32_t outcome = -1, result = -1;
+    std::string reason;
+};
+
+// A MemberDetailsCallback, its texts copied.
+struct Details {
+    MemberDetails raw{};
+    std::string path, linkTarget;
+    bool isLink = false;  // LinkTarget was not null
+};
+
+// The ArchiveDetailsCallback, its texts copied.
+struct ArchiveFacts {
+    ArchiveDetails raw{};
+    std::string comment, nameEncoding;
+};
+
 class EngineRun {
 public:
     UnzipOptions options{};
+    // Set: the call goes through Wiz_SingleEntryUnzipEx with these extras (the callbacks,
+    // pStop and pBytesDone are filled in by the run).
+    bool extended = false;
+    UnzipExtras extras{sizeof(UnzipExtras), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    std::string nameEncoding;  // handed over as extras.NameEncoding when extended
+    int32_t stop = 0;          // extras.pStop points here
+    uint64_t bytesDone = 0;    // extras.pBytesDone points here
+    std::vector<Outcome> outcomes;
+    std::vector<Details> details;
+    std::vector<ArchiveFacts> archives;
     std::vector<std::string> include, exclude;
 
     // Scripted answers; when a queue is empty: OverwriteNo, refusal, go on.
@@ -41,6 +71,7 @@ public:
     std::vector<std::string> prints;
     std::vector<std::string> replacePaths;
     std::vector<std::string> passwordNames;
+    std::vector<std::string> passwordPrompts;
     std::vector<std::string> serviceNames;
     std::vector<Entry> entries;
     EngineResults results{};

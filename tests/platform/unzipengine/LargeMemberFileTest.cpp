@@ -74,11 +74,13 @@ std::string ReadAll(const fs::path& path)
 
 // Reads member 0 of archive into a new file at out, as an extraction does: stored members
 // through the copy, others through the decoders and a file sink.
-ReadOutcome Extract(const CentralDirectory& cd, const fs::path& out, int openFlags = O_RDWR)
+ReadOutcome Extract(const CentralDirectory& cd, const fs::path& out, int openFlags = O_RDWR,
+                    const CallSignals* signals = nullptr)
 {
     MemoryBudget budget(1ull << 30);
     MemberReader reader(cd, budget);
-    std::atomic<bool> stop{false};
+    CallSignals own;
+    const CallSignals& stop = signals ? *signals : own;
     Fd fd(open(out.c_str(), openFlags | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     EXPECT_GE(fd.Get(), 0) << std::strerror(errno);
     if (MemberReader::FitsIntoFile(cd.Members()[0])) {
@@ -186,6 +188,38 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredCase{"SmallestCopied", 1u << 20, false, O_RDWR, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The caller's words reach every way into a file: its stop ends the member before a byte
+// is written, and otherwise every byte is counted once.
+TEST(CallersSignals, StopAndCountInEveryPathIntoAFile)
+{
+    const std::string data = Random(6u << 20, 3);
+    for (const testzip::Method method : {testzip::Method::Stored, testzip::Method::Deflate, testzip::Method::BZip2}) {
+        testzip::ScratchDir dir("signals");
+        testzip::Archive zip;
+        zip.Add(testzip::File("m.bin", data).With(method));
+        zip.WriteTo(dir / "t.zip");
+        CentralDirectory cd;
+        ASSERT_TRUE(cd.Open((dir / "t.zip").string())) << cd.Problem();
+        cd.BuildLayout();
+        for (const int32_t stop : {0, 1}) {
+            SCOPED_TRACE(std::string(method == testzip::Method::Stored ? "stored" : "decoded") +
+                         (stop ? ", stopped" : ""));
+            uint64_t bytes = 0;
+            const CallSignals signals(&stop, &bytes);
+            const fs::path out = dir / ("out" + std::to_string(stop));
+            const ReadOutcome r = Extract(cd, out, O_RDWR, &signals);
+            if (stop) {
+                EXPECT_EQ(r.status, ReadStatus::SinkStopped);
+                EXPECT_EQ(bytes, 0u);
+            } else {
+                EXPECT_EQ(r.status, ReadStatus::Ok) << r.message;
+                EXPECT_EQ(bytes, data.size());
+                EXPECT_TRUE(ReadAll(out) == data);
+            }
+        }
+    }
+}
+
 TEST(FileSinkHoles, ZeroRunsBecomeHolesAndTheFileKeepsItsSize)
 {
     testzip::ScratchDir dir("holes");
@@ -196,7 +230,7 @@ TEST(FileSinkHoles, ZeroRunsBecomeHolesAndTheFileKeepsItsSize)
     // A leading and a trailing hole, a zero run within a block, data between.
     const Piece pieces[] = {{256 * 1024, 0}, {5000, 'a'}, {1000, 0}, {300 * 1024, 'b'}, {512 * 1024, 0}};
     std::string expected;
-    std::atomic<bool> stop{false};
+    CallSignals stop;
     {
         Fd fd(open((dir / "f").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600));
         FileSink sink(fd.Get(), false, stop);
@@ -263,7 +297,7 @@ TEST(HugeMember, ZerosOf2200MBAreWrittenWholeWithTheirCrc)
     Range in(cd.Fd(), dataOffset, m.compressedSize);
 
     // Decoder, background writer and file sink as the reader joins them for a large member.
-    std::atomic<bool> stop{false};
+    CallSignals stop;
     Fd fd(open((dir / "zeros").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600));
     FileSink sink(fd.Get(), false, stop);
     DecodeBuffers buffers;
