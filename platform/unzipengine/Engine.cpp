@@ -89,7 +89,8 @@ extern "C" CRVXZIP10_API int32_t Wiz_SingleEntryUnzipEx(int32_t lIncludeCount, N
     try {
         return Run(lIncludeCount, pInclude, lExcludeCount, pExclude, *pOptions, *pCallbacks, pExtras, reporter);
     } catch (const std::bad_alloc&) {
-        reporter.Problem("out of memory", EngineDamaged);
+        // A lack of memory says nothing about the archive.
+        reporter.Problem("not enough memory to go on", EngineWriteFailed);
     } catch (const std::exception& e) {
         reporter.Problem(std::string("internal error: ") + e.what(), EngineDamaged);
     } catch (...) {

@@ -48,16 +48,24 @@
  *    through no link that was already there, and through no link of the archive that is
  *    still to be made (links the call made before are followed and checked the same way).
  *    Any other link member is skipped with a message (EngineWarning). Replacing an existing
- *    link replaces the link, never its target;
+ *    link replaces the link, never its target. What the links wait with (paths and
+ *    targets) is kept in memory up to 8 MiB per call and beyond that in an unnamed file of
+ *    the call's own in ExtractFolder, so many links cost little memory;
  *  - every file is written to an unnamed file in its own target folder (O_TMPFILE; where
  *    the file system has none, to a file under a random name, created exclusively),
  *    checked (CRC; an encrypted AE-2 member, which stores none, by its AES
  *    authentication code), and only then given its name; without
  *    consent to overwrite nothing that exists is replaced, with it the old file is replaced
  *    in one step. A member that fails leaves neither a partial file nor a changed old one,
- *    and an extraction that is killed leaves no unnamed file behind;
+ *    and an extraction that is killed leaves no unnamed file behind; where the file system
+ *    has no unnamed files, the staging files a killed call left in a folder (".crvxzip-"
+ *    and 16 hex digits: regular files of the calling user, untouched for a minute and no
+ *    longer held by a running call) are removed by the next call that writes into that
+ *    folder;
  *  - members whose data overlaps another member, runs into the central directory, or whose
- *    sizes are impossible for their method are refused as damaged; a member larger than the
+ *    sizes are impossible for their method or for the archive (more packed data than the
+ *    file holds, more unpacked data than the method can make of it) are refused as damaged,
+ *    before any disk space is counted for them; a member larger than the
  *    free space (less what the members being written beside it hold) is not started, and its
  *    message gives the free space; a member whose output grows past its declared size is stopped
  *    at once and fails as damaged. No member is refused for its compression ratio alone
@@ -76,8 +84,14 @@
  * Supported methods: stored, deflate, Deflate64, bzip2, LZMA, XZ, Zstandard, PPMd (variant I,
  * restart and cut-off restoration), and the old PKZIP methods Shrink, Reduce and Implode;
  * encryption: ZipCrypto and
- * WinZip AES-128/192/256 (AE-1 and AE-2). Any other method is named in a message and the
- * member skipped (EngineWarning).
+ * WinZip AES-128/192/256 (AE-1 and AE-2). Any other method, and an AES member of another
+ * vendor version, is named in a message and the member skipped (EngineWarning).
+ *
+ * Memory that runs out is a lack of resources, like a full disk, never damage: the parallel
+ * decoders make do with fewer threads (or one) first; a member that still cannot get its
+ * memory fails with a message saying "not enough memory" (EngineWriteFailed), and one
+ * that runs out between members ends the call there, saying so; the results record counts
+ * what was done up to then.
  *
  * Messages (PrintCallback) are lines in the engine's own words, e.g. " extracting: a/b.txt",
  * "    testing: a/b.txt  OK", "skipped x: <why>", "kept the existing file <path>", and one
@@ -264,7 +278,8 @@ enum EngineResult {
     EngineNoMatch = 5,       /* no member matched the include list */
     EngineStopped = 6,       /* ServiceCallback asked to stop */
     EnginePassword = 7,      /* a password was not given, or was wrong */
-    EngineWriteFailed = 8    /* a target file or folder could not be written */
+    EngineWriteFailed = 8    /* a target file or folder could not be written, or memory
+                                ran out (the message says "not enough memory") */
 };
 
 /* Lists or extracts the archive pOptions->ZipFileName. Returns an EngineResult; where

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "system/AllocationFaults.h"
+
 namespace crvx::bzip2 {
 
 namespace {
@@ -50,11 +52,23 @@ struct StreamEnd {
 };
 using Decompressor = std::unique_ptr<bz_stream, StreamEnd>;
 
-Decompressor Start(const std::vector<uint8_t>& framed)
+void* PieceAlloc(void* site, int items, int size)
+{
+    return faults::LibraryAlloc(*static_cast<const faults::Site*>(site), static_cast<size_t>(items),
+                                static_cast<size_t>(size));
+}
+void PieceFree(void*, void* p) { faults::LibraryFree(p); }
+
+// Null with why set when the decoder cannot start.
+Decompressor Start(const std::vector<uint8_t>& framed, PieceStatus& why, const faults::Site& site)
 {
     auto* s = new bz_stream{};
-    if (BZ2_bzDecompressInit(s, 0, 0) != BZ_OK) {
+    s->bzalloc = &PieceAlloc;
+    s->bzfree = &PieceFree;
+    s->opaque = const_cast<faults::Site*>(&site);
+    if (const int rc = BZ2_bzDecompressInit(s, 0, 0); rc != BZ_OK) {
         delete s;
+        why = rc == BZ_MEM_ERROR ? PieceStatus::NoMemory : PieceStatus::Bad;
         return nullptr;
     }
     s->next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(framed.data()));
@@ -139,9 +153,11 @@ std::vector<uint8_t> FrameJoined(char level, const std::vector<BitRange>& parts,
 
 PieceStatus DecodeToBuffer(const std::vector<uint8_t>& framed, size_t limit, std::vector<uint8_t>& out)
 {
-    Decompressor s = Start(framed);
+    PieceStatus why = PieceStatus::Bad;
+    static constexpr faults::Site kSite = faults::Site::BZip2Piece;
+    Decompressor s = Start(framed, why, kSite);
     if (!s)
-        return PieceStatus::Bad;
+        return why;
     size_t used = 0;
     out.resize(std::min(limit + 1, std::max<size_t>(1u << 20, framed.size() * 4)));
     for (;;) {
@@ -161,6 +177,8 @@ PieceStatus DecodeToBuffer(const std::vector<uint8_t>& framed, size_t limit, std
             out.resize(used);
             return PieceStatus::Ok;
         }
+        if (rc == BZ_MEM_ERROR)
+            return PieceStatus::NoMemory;
         if (rc != BZ_OK || (s->avail_in == 0 && before == s->avail_out))
             return PieceStatus::Bad;
     }
@@ -169,9 +187,12 @@ PieceStatus DecodeToBuffer(const std::vector<uint8_t>& framed, size_t limit, std
 PieceStatus DecodeStreaming(const std::vector<uint8_t>& framed, uint64_t skip,
                             const std::function<bool(const uint8_t*, size_t)>& put, uint64_t& delivered)
 {
-    Decompressor s = Start(framed);
+    PieceStatus why = PieceStatus::Bad;
+    // Only the caller's thread decodes so: as the serial decoder does.
+    static constexpr faults::Site kSite = faults::Site::BZip2;
+    Decompressor s = Start(framed, why, kSite);
     if (!s)
-        return PieceStatus::Bad;
+        return why;
     std::vector<uint8_t> chunk(1u << 20);
     uint64_t produced = 0;
     for (;;) {
@@ -189,6 +210,8 @@ PieceStatus DecodeStreaming(const std::vector<uint8_t>& framed, uint64_t skip,
         }
         if (rc == BZ_STREAM_END)
             return PieceStatus::Ok;
+        if (rc == BZ_MEM_ERROR)
+            return PieceStatus::NoMemory;
         if (rc != BZ_OK || (s->avail_in == 0 && n == 0))
             return PieceStatus::Bad;
     }

@@ -45,7 +45,8 @@ inline uint32_t CombineCrc(uint32_t combined, uint32_t blockCrc)
     return ((combined << 1) | (combined >> 31)) ^ blockCrc;
 }
 
-enum class PieceStatus { Ok, Bad, OverLimit, Stopped };
+// NoMemory: the decoder could not get its memory (the piece may be fine).
+enum class PieceStatus { Ok, Bad, OverLimit, Stopped, NoMemory };
 
 // Decodes a framed piece into out, giving up with OverLimit once it would exceed limit.
 PieceStatus DecodeToBuffer(const std::vector<uint8_t>& framed, size_t limit, std::vector<uint8_t>& out);

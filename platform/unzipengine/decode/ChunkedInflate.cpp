@@ -175,7 +175,7 @@ public:
     DecodeResult Run()
     {
         if (!m_decoder)
-            return Damaged("cannot start inflating");
+            return NoMemory();  // its only way to fail
         for (;;) {
             if (!Fill(m_bit / 8 + m_pieceInput + kSearchBits / 8 + 64))
                 return m_error;
@@ -319,8 +319,8 @@ private:
     DecodeResult ZlibStretch()
     {
         z_stream z{};
-        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-            return Damaged("cannot start inflating");
+        if (const int rc = inflateInit2(&z, -MAX_WBITS); rc != Z_OK)
+            return rc == Z_MEM_ERROR ? NoMemory() : Damaged("cannot start inflating");
         std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
         uint64_t feed = m_bit / 8;
         if (const unsigned used = static_cast<unsigned>(m_bit % 8); used != 0) {
@@ -361,7 +361,9 @@ private:
                 m_done = true;
                 return {};
             }
-            if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_MEM_ERROR)
+            if (rc == Z_MEM_ERROR)
+                return NoMemory();
+            if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT)
                 return BadDeflateData(z.msg);
             if (inputEnded && produced == 0 && rc == Z_BUF_ERROR)
                 return Damaged(kEndsEarly);

@@ -4,11 +4,14 @@
 #include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
+#include "system/AllocationFaults.h"
 #include "decode/CappedOutput.h"
 #include "directory/CentralDirectory.h"
 #include "system/WholeInflate.h"
@@ -22,6 +25,8 @@
 namespace crvx {
 
 DecodeResult Damaged(std::string why) { return {DecodeStatus::Damaged, std::move(why)}; }
+
+DecodeResult NoMemory() { return {DecodeStatus::NoMemory, kNoMemory}; }
 
 DecodeResult BadDeflateData(const char* zlibMessage)
 {
@@ -46,6 +51,23 @@ constexpr uint64_t kXzMemoryPerThread = 64ull << 20;
 constexpr uint64_t kXzThreadedMemoryMost = 512ull << 20;
 
 DecodeResult ReadFailed(const RawInput& in) { return {DecodeStatus::ReadFailed, in.Error()}; }
+
+// The libraries allocate through these, so that a test can make them run out of memory.
+voidpf ZAlloc(voidpf, uInt items, uInt size) { return faults::LibraryAlloc(faults::Site::Inflate, items, size); }
+void ZFree(voidpf, voidpf p) { faults::LibraryFree(p); }
+void* BzAlloc(void*, int items, int size)
+{
+    return faults::LibraryAlloc(faults::Site::BZip2, static_cast<size_t>(items), static_cast<size_t>(size));
+}
+void BzFree(void*, void* p) { faults::LibraryFree(p); }
+void* LzmaAlloc(void* site, size_t items, size_t size)
+{
+    return faults::LibraryAlloc(*static_cast<const faults::Site*>(site), items, size);
+}
+void LzmaFree(void*, void* p) { faults::LibraryFree(p); }
+constexpr faults::Site kLzmaSite = faults::Site::Lzma, kXzThreadsSite = faults::Site::XzThreads;
+const lzma_allocator kLzmaAllocator{&LzmaAlloc, &LzmaFree, const_cast<faults::Site*>(&kLzmaSite)};
+const lzma_allocator kXzThreadsAllocator{&LzmaAlloc, &LzmaFree, const_cast<faults::Site*>(&kXzThreadsSite)};
 
 // The outcome of a decoder that fed out through a callback: a stop there is out's to explain.
 DecodeResult Settle(const DecodeResult& r, const CappedOutput& out)
@@ -119,8 +141,10 @@ DecodeResult DecodeDeflate(RawInput& in, uint64_t expectedSize, DecodeBuffers& b
         return Settle(r, out);
     }
     z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-        return Damaged("cannot start inflating");
+    z.zalloc = &ZAlloc;
+    z.zfree = &ZFree;
+    if (const int rc = inflateInit2(&z, -MAX_WBITS); rc != Z_OK)
+        return rc == Z_MEM_ERROR ? NoMemory() : Damaged("cannot start inflating");
     std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
     bool inputEnded = false;
     if (preRead > 0) {
@@ -144,7 +168,9 @@ DecodeResult DecodeDeflate(RawInput& in, uint64_t expectedSize, DecodeBuffers& b
             return out.Stopped();
         if (rc == Z_STREAM_END)
             return out.Finish();
-        if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_MEM_ERROR)
+        if (rc == Z_MEM_ERROR)
+            return NoMemory();
+        if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT)
             return BadDeflateData(z.msg);
         if (inputEnded && z.avail_in == 0 && produced == 0)
             return Damaged(kEndsEarly);
@@ -159,8 +185,10 @@ DecodeResult DecodeBZip2(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, 
         return Settle(r, out);
     }
     bz_stream s{};
-    if (BZ2_bzDecompressInit(&s, 0, 0) != BZ_OK)
-        return Damaged("cannot start bzip2 decoding");
+    s.bzalloc = &BzAlloc;
+    s.bzfree = &BzFree;
+    if (const int rc = BZ2_bzDecompressInit(&s, 0, 0); rc != BZ_OK)
+        return rc == BZ_MEM_ERROR ? NoMemory() : Damaged("cannot start bzip2 decoding");
     std::unique_ptr<bz_stream, int (*)(bz_stream*)> guard(&s, BZ2_bzDecompressEnd);
     bool inputEnded = false;
     for (;;) {
@@ -180,6 +208,8 @@ DecodeResult DecodeBZip2(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, 
             return out.Stopped();
         if (rc == BZ_STREAM_END)
             return out.Finish();
+        if (rc == BZ_MEM_ERROR)
+            return NoMemory();
         if (rc != BZ_OK)
             return Damaged("bad bzip2 data");
         if (inputEnded && s.avail_in == 0 && produced == 0)
@@ -209,7 +239,9 @@ DecodeResult RunLzma(lzma_stream& s, RawInput& in, DecodeBuffers& b, CappedOutpu
             return out.Stopped();
         if (rc == LZMA_STREAM_END || (stopWhenFull && out.Full()))
             return out.Finish();
-        if (rc == LZMA_MEMLIMIT_ERROR || rc == LZMA_MEM_ERROR)
+        if (rc == LZMA_MEM_ERROR)
+            return NoMemory();
+        if (rc == LZMA_MEMLIMIT_ERROR)
             return Damaged(kTooMuchMemory);
         if (rc != LZMA_OK)
             return Damaged("bad LZMA/XZ data");
@@ -236,7 +268,7 @@ DecodeResult DecodeXz(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, Cap
 {
     lzma_stream s = LZMA_STREAM_INIT;
     const uint64_t stop = std::min(kMaxDictionary + (64u << 20), memoryLimit);
-    lzma_ret started;
+    lzma_ret started = LZMA_MEM_ERROR;
     if (unsigned threads = XzThreads(expectedSize); threads > 1) {
         // Blocks that state their sizes are decoded on several threads within the
         // threading limit; any other stream, or a block too large for it, in one.
@@ -245,10 +277,18 @@ DecodeResult DecodeXz(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, Cap
         mt.timeout = 0;
         mt.memlimit_threading = std::min(memoryLimit, XzThreadedMemory(expectedSize));
         mt.memlimit_stop = stop;
+        s.allocator = &kXzThreadsAllocator;
         started = lzma_stream_decoder_mt(&s, &mt);
-    } else {
+    }
+    if (started == LZMA_MEM_ERROR) {
+        // Without memory (or threads) for several, one thread decodes it.
+        lzma_end(&s);
+        s = LZMA_STREAM_INIT;
+        s.allocator = &kLzmaAllocator;
         started = lzma_stream_decoder(&s, stop, 0);
     }
+    if (started == LZMA_MEM_ERROR)
+        return NoMemory();
     if (started != LZMA_OK)
         return Damaged("cannot start XZ decoding");
     std::unique_ptr<lzma_stream, void (*)(lzma_stream*)> guard(&s, lzma_end);
@@ -273,8 +313,8 @@ DecodeResult DecodeLzma(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, C
     if (header[2] != 5 || header[3] != 0)
         return Damaged("unexpected LZMA properties");
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
-    if (lzma_properties_decode(&filters[0], nullptr, header + 4, 5) != LZMA_OK)
-        return Damaged("bad LZMA properties");
+    if (const lzma_ret rc = lzma_properties_decode(&filters[0], nullptr, header + 4, 5); rc != LZMA_OK)
+        return rc == LZMA_MEM_ERROR ? NoMemory() : Damaged("bad LZMA properties");
     std::unique_ptr<void, void (*)(void*)> options(filters[0].options, std::free);
     auto* lzmaOptions = static_cast<lzma_options_lzma*>(filters[0].options);
     // No match reaches further back than the member's own start: a dictionary larger than
@@ -285,8 +325,9 @@ DecodeResult DecodeLzma(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, C
     if (lzmaOptions->dict_size > std::min(kMaxDictionary, memoryLimit))
         return Damaged(kTooMuchMemory);
     lzma_stream s = LZMA_STREAM_INIT;
-    if (lzma_raw_decoder(&s, filters) != LZMA_OK)
-        return Damaged("cannot start LZMA decoding");
+    s.allocator = &kLzmaAllocator;
+    if (const lzma_ret rc = lzma_raw_decoder(&s, filters); rc != LZMA_OK)
+        return rc == LZMA_MEM_ERROR ? NoMemory() : Damaged("cannot start LZMA decoding");
     std::unique_ptr<lzma_stream, void (*)(lzma_stream*)> guard(&s, lzma_end);
     if (expectedSize == 0)
         return out.Finish();
@@ -295,12 +336,16 @@ DecodeResult DecodeLzma(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, C
 
 DecodeResult DecodeZstd(RawInput& in, DecodeBuffers& b, CappedOutput& out, uint64_t memoryLimit)
 {
-    std::unique_ptr<ZSTD_DStream, size_t (*)(ZSTD_DStream*)> ds(ZSTD_createDStream(),
-                                                               ZSTD_freeDStream);
+    // libzstd takes an allocator only through its experimental interface: the fault site
+    // stands in for the stream's own allocation.
+    std::unique_ptr<ZSTD_DStream, size_t (*)(ZSTD_DStream*)> ds(
+        faults::AllocationFails(faults::Site::Zstd) ? nullptr : ZSTD_createDStream(), ZSTD_freeDStream);
+    if (!ds)
+        return NoMemory();
     int windowLog = kMaxZstdWindowLog;
     while (windowLog > 10 && (1ull << windowLog) > memoryLimit)
         --windowLog;
-    if (!ds || ZSTD_isError(ZSTD_initDStream(ds.get())) ||
+    if (ZSTD_isError(ZSTD_initDStream(ds.get())) ||
         ZSTD_isError(ZSTD_DCtx_setParameter(ds.get(), ZSTD_d_windowLogMax, windowLog)))
         return Damaged("cannot start Zstandard decoding");
     size_t last = 1;
@@ -319,6 +364,8 @@ DecodeResult DecodeZstd(RawInput& in, DecodeBuffers& b, CappedOutput& out, uint6
         }
         ZSTD_outBuffer output{b.out.data(), b.out.size(), 0};
         last = ZSTD_decompressStream(ds.get(), &output, &input);
+        if (ZSTD_isError(last) && ZSTD_getErrorCode(last) == ZSTD_error_memory_allocation)
+            return NoMemory();
         if (ZSTD_isError(last))
             return Damaged(std::string("bad Zstandard data (") + ZSTD_getErrorName(last) + ")");
         if (!out.Put(b.out.data(), output.pos))
@@ -443,12 +490,17 @@ uint64_t DecoderMemory(uint16_t method, uint64_t declaredSize)
 DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,
                     const OutputSink& sink, uint64_t memoryLimit, uint16_t flags)
 {
-    const Method* m = FindMethod(method);
-    if (!m || !m->decode)
-        return {DecodeStatus::Unsupported, UnsupportedMethodMessage(method)};
     CappedOutput out(expectedSize, sink);
     DecodeCall call{in, expectedSize, buffers, out, sink, memoryLimit, flags};
-    return m->decode(call);
+    // A lack of memory anywhere in a decoder is that, not damage.
+    try {
+        const Method* m = FindMethod(method);
+        if (!m || !m->decode)
+            return {DecodeStatus::Unsupported, UnsupportedMethodMessage(method)};
+        return m->decode(call);
+    } catch (const std::bad_alloc&) {
+        return NoMemory();
+    }
 }
 
 }  // namespace crvx

@@ -7,11 +7,13 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "decode/BZip2Blocks.h"
 #include "decode/PaddedRead.h"
+#include "system/AllocationFaults.h"
 #include "system/WorkerCount.h"
 
 namespace crvx {
@@ -37,6 +39,7 @@ constexpr size_t kMaxJoined = 3;
 constexpr size_t kPadding = 8;
 
 DecodeResult Bad() { return Damaged("bad bzip2 data"); }
+DecodeResult Failed(PieceStatus status) { return status == PieceStatus::NoMemory ? NoMemory() : Bad(); }
 
 struct Piece {
     std::vector<uint8_t> raw;  // the bytes that hold its bits, padded
@@ -50,13 +53,19 @@ struct Piece {
 };
 using PiecePtr = std::shared_ptr<Piece>;
 
-// Threads that decode pieces in any order.
+// Threads that decode pieces in any order. With fewer threads than asked for (the system
+// has none to give) it makes do; with none, pieces are decoded as they are submitted.
 class PiecePool {
 public:
     explicit PiecePool(unsigned threads)
     {
-        for (unsigned i = 0; i < threads; ++i)
-            m_threads.emplace_back([this] { Run(); });
+        try {
+            for (unsigned i = 0; i < threads; ++i) {
+                faults::BeforeThreadStart();
+                m_threads.emplace_back([this] { Run(); });
+            }
+        } catch (const std::system_error&) {
+        }
     }
     ~PiecePool()
     {
@@ -74,6 +83,11 @@ public:
 
     void Submit(PiecePtr p)
     {
+        if (m_threads.empty()) {
+            DecodePiece(*p);
+            p->done = true;
+            return;
+        }
         {
             std::lock_guard lock(m_mutex);
             m_queue.push_back(std::move(p));
@@ -99,18 +113,27 @@ private:
                 p = std::move(m_queue.front());
                 m_queue.pop_front();
             }
-            try {
-                p->framed = bzip2::Frame(p->level, p->raw.data(), p->from, p->to, p->crc);
-                p->status = bzip2::DecodeToBuffer(p->framed, kPieceOutputLimit, p->out);
-            } catch (const std::bad_alloc&) {
-                p->status = PieceStatus::Bad;  // decoded again, alone, when its turn comes
-                p->out.clear();
-            }
+            DecodePiece(*p);
             {
                 std::lock_guard lock(m_mutex);
                 p->done = true;
             }
             m_done.notify_all();
+        }
+    }
+
+    // A piece that finds no memory here is decoded again, alone, when its turn comes.
+    static void DecodePiece(Piece& p)
+    {
+        try {
+            p.framed = bzip2::Frame(p.level, p.raw.data(), p.from, p.to, p.crc);
+            p.status = bzip2::DecodeToBuffer(p.framed, kPieceOutputLimit, p.out);
+        } catch (const std::bad_alloc&) {
+            p.status = PieceStatus::NoMemory;
+        }
+        if (p.status == PieceStatus::NoMemory) {
+            p.out = {};
+            p.framed = {};
         }
     }
 
@@ -267,6 +290,12 @@ public:
                     return {DecodeStatus::SinkStopped, {}};
             } else if (status == PieceStatus::OverLimit) {
                 status = bzip2::DecodeStreaming(front->framed, 0, m_put, delivered);
+            } else if (status == PieceStatus::NoMemory) {
+                // On this thread, straight to the output: no copy of it is kept.
+                front->framed = bzip2::Frame(m_level, front->raw.data(), front->from, front->to, front->crc);
+                status = bzip2::DecodeStreaming(front->framed, 0, m_put, delivered);
+                if (status == PieceStatus::NoMemory)
+                    return NoMemory();
             }
             if (status == PieceStatus::Stopped)
                 return {DecodeStatus::SinkStopped, {}};
@@ -293,7 +322,7 @@ public:
                         return {DecodeStatus::SinkStopped, {}};
                 }
                 if (status != PieceStatus::Ok)
-                    return Bad();
+                    return Failed(status);
             }
             combined = bzip2::CombineCrc(combined, front->crc);
             pending.erase(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(used));

@@ -23,7 +23,8 @@ public:
 // Takes decompressed bytes; returns false to stop (the sink keeps its own reason).
 using OutputSink = std::function<bool(const uint8_t*, size_t)>;
 
-enum class DecodeStatus { Ok, Damaged, ReadFailed, SinkStopped, Unsupported };
+// NoMemory: an allocation failed (the data may be fine).
+enum class DecodeStatus { Ok, Damaged, ReadFailed, SinkStopped, Unsupported, NoMemory };
 
 struct DecodeResult {
     DecodeStatus status = DecodeStatus::Ok;
@@ -36,6 +37,9 @@ DecodeResult BadDeflateData(const char* zlibMessage);
 // Why a member is damaged, in the words every decoder uses for it.
 inline constexpr char kEndsEarly[] = "the compressed data ends too early";
 inline constexpr char kTooMuchMemory[] = "the member asks for too much memory to decode";
+// A lack of memory, which says nothing about the data.
+inline constexpr char kNoMemory[] = "not enough memory to decode it";
+DecodeResult NoMemory();
 
 // Buffers one thread reuses for every member it decodes.
 struct DecodeBuffers {

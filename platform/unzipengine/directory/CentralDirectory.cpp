@@ -362,7 +362,8 @@ void CentralDirectory::ParseExtra(Member& m, std::string_view extra, bool sizeMi
             m.hasUnixMtime = 1;
         } else if (id == kExtraAes && len >= 7) {
             const uint16_t version = Get16(d);
-            m.aesVersion = version < 127 ? version : 127;
+            // 0 would read as "not AES": an unknown version is kept as one.
+            m.aesVersion = version != 0 && version < kAesOtherVersion ? version : kAesOtherVersion;
             m.aesStrength = static_cast<uint8_t>(d[4]);
             if (m.method == MethodAes)
                 m.method = Get16(d + 5);

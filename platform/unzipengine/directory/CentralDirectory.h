@@ -45,6 +45,8 @@ enum MethodNumber : uint16_t {
     MethodAes = 99
 };
 
+inline constexpr uint8_t kAesOtherVersion = 127;
+
 // One member as the directory describes it, kept compact: a listing of a million members
 // holds a million of these.
 struct Member {
@@ -65,7 +67,7 @@ struct Member {
     uint16_t versionMadeBy = 0;
     uint16_t internalAttributes = 0;
     uint8_t aesStrength = 0;      // 1, 2, 3 for 128, 192, 256 bits
-    uint8_t aesVersion : 7 = 0;   // 1 or 2 for WinZip AES members (127: any other), else 0
+    uint8_t aesVersion : 7 = 0;   // 1 or 2 for WinZip AES members (kAesOtherVersion: 0 or from 127 on), else 0
     uint8_t hasUnixMtime : 1 = 0;
 
     bool IsEncrypted() const { return flags & 1; }

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "directory/CentralDirectory.h"
 #include "system/Reporter.h"
 #include "write/TargetFolder.h"
+#include "extract/DeferredLinks.h"
 #include "extract/Job.h"
 #include "extract/Outcomes.h"
 
@@ -28,22 +28,19 @@ public:
     Result CommitFile(Job& job, bool bReplace, bool bReportTaken = true);
     // Counts and reports a file a worker gave its name already.
     void Named(const Job& job);
-    // Keeps a link's job for the end of the call.
+    // Keeps a link for the end of the call (its plan and target; the job may go).
     void DeferLink(Job& job, bool bReplace);
-    // Makes the kept links, in archive order.
-    void CommitLinks();
+    // Makes the kept links, in archive order. 0, or the errno of reading them back, which
+    // left those from there on unmade (and unreported).
+    int CommitLinks();
 
 private:
-    struct Link {
-        Plan plan;
-        std::string target;
-        bool replace;
-    };
+    void CommitLink(const DeferredLinks::Link& link, DeferredLinks::Id id, const LinkPaths& later);
 
     const CentralDirectory& m_cd;
     TargetFolder& m_folder;
     Outcomes& m_outcomes;
-    std::vector<Link> m_links;
+    DeferredLinks m_links;
 };
 
 }  // namespace crvx

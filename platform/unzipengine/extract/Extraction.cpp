@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <new>
 
 #include <tsl/robin_map.h>
 
@@ -29,6 +30,7 @@
 #include "extract/PendingPaths.h"
 #include "extract/Planner.h"
 #include "write/SpaceReservation.h"
+#include "write/StagingSweep.h"
 #include "extract/Summary.h"
 #include "system/WorkerCount.h"
 
@@ -57,6 +59,11 @@ uint64_t CpuCostOf(const Member& m)
 }
 
 std::string SizeText(uint64_t n) { return std::to_string(n) + " bytes"; }
+
+constexpr char kNotEnoughMemory[] = "not enough memory";
+constexpr char kNoMemoryToGoOn[] = "not enough memory to go on: the members after the last one reported were left alone";
+constexpr char kNoMemoryForLinks[] = "not enough memory to make the links: those not reported were not made";
+constexpr char kLinksUnread[] = "cannot make the links still to come: ";
 
 // Members in flight each hold up to two descriptors (their folder and their staged file),
 // beside the target folder's cache: the window stays within the descriptor limit. With few
@@ -108,6 +115,8 @@ private:
     void Prepare(Job& job);
     void RetryWithKnownPasswords(size_t from);
     void RunJob(MemberReader& reader, RunningJob job);
+    void RunJobSteps(MemberReader& reader, RunningJob job);
+    void RunMembers();
     void RunOnCaller(Job& job) { m_pool->RunHere(job, m_mainReader); }
     void NameOnWorker(RunningJob job);
     void Unname(Job& job);
@@ -128,6 +137,7 @@ private:
     const bool m_testOnly;
     MemoryBudget m_budget;        // decoder memory of the whole call, over all threads
     SpaceReservation m_space;     // disk space of the members being written, over all threads
+    StagingSweep m_sweep;         // folders cleared of what killed calls left, over all threads
     CallSignals m_signals;        // the stop and the bytes decoded, over all threads
     MemberReader m_mainReader;    // the caller's thread's
     const mode_t m_umask;
@@ -179,7 +189,7 @@ void Extraction::DispatchUpTo(size_t end)
         if (clash || !workers)
             continue;  // runs on this thread when its turn comes
         const bool tiny = !m.IsEncrypted() && m.uncompressedSize < kWorthAWorker;
-        if (!m_testOnly && p.kind == Kind::File && MemberReader::Check(m).status == ReadStatus::Ok) {
+        if (!m_testOnly && p.kind == Kind::File && MemberReader::Check(m_cd, m).status == ReadStatus::Ok) {
             TargetFolder::WalkStart walk = m_folder.Start(dir);
             if (walk.restAt < dir.size()) {
                 // Its folder is not open: a worker walks there, a tiny member once another
@@ -219,7 +229,7 @@ void Extraction::Prepare(Job& job)
         m_passwords.Equip(job);
     if (m_testOnly || p.kind != Kind::File || job.dir || !job.dirProblem.empty())
         return;
-    if (MemberReader::Check(m).status != ReadStatus::Ok)
+    if (MemberReader::Check(m_cd, m).status != ReadStatus::Ok)
         return;  // refused anyway; no folder for it
     job.dir = m_folder.FolderHandle(p.DirPath(), true, job.dirProblem);
     if (!job.dir && job.dirProblem.empty())
@@ -249,9 +259,21 @@ void Extraction::RetryWithKnownPasswords(size_t from)
     m_pool->Flush();
 }
 
-// Runs on a worker or on the caller's thread; touches only the job, the readers' shared
-// allowances and what is fixed for the call.
+// Runs on a worker or on the caller's thread. A lack of memory ends the member, not the
+// call (nor the worker).
 void Extraction::RunJob(MemberReader& reader, RunningJob job)
+{
+    try {
+        RunJobSteps(reader, job);
+    } catch (const std::bad_alloc&) {
+        job.result.staged.Discard();
+        job.result.outcome.status = ReadStatus::NoMemory;
+        job.result.outcome.message.clear();  // the words come when it is retired
+    }
+}
+
+// Touches only the job, the readers' shared allowances and what is fixed for the call.
+void Extraction::RunJobSteps(MemberReader& reader, RunningJob job)
 {
     job.work.letGo.clear();
     const Plan& p = job.order.plan;
@@ -265,7 +287,7 @@ void Extraction::RunJob(MemberReader& reader, RunningJob job)
         job.result.outcome = {ReadStatus::SinkStopped, {}, -1};
         return;
     }
-    if (ReadOutcome checked = MemberReader::Check(m); checked.status != ReadStatus::Ok) {
+    if (ReadOutcome checked = MemberReader::Check(m_cd, m); checked.status != ReadStatus::Ok) {
         job.result.outcome = checked;
         return;
     }
@@ -303,7 +325,7 @@ void Extraction::RunJob(MemberReader& reader, RunningJob job)
     }
     // Made with its final mode where the umask allows it, which saves a chmod.
     const mode_t mode = m.HasUnixMode() ? (m.UnixMode() & 0777) : 0666;
-    if (!job.result.staged.Create(job.work.DirFd(), true, mode)) {
+    if (!job.result.staged.Create(job.work.DirFd(), true, mode, &m_sweep)) {
         job.result.outcome = {ReadStatus::SinkStopped, {}, -1};
         job.result.writeError = errno;
         return;
@@ -381,6 +403,38 @@ void Extraction::Run(const std::vector<std::string_view>& include, const std::ve
             return;
         }
     }
+    // Out of memory between members, the call ends there, saying so; what was done stays done
+    // and is counted.
+    try {
+        RunMembers();
+    } catch (const std::bad_alloc&) {
+        m_reporter.Problem(kNoMemoryToGoOn, EngineWriteFailed);
+    }
+    m_signals.StopAll();
+    if (m_pool)
+        m_pool->Stop();
+    // What workers did beyond the last member retired goes: files they named, and (taken in
+    // here, so that Finish removes them) the folders their walks made.
+    for (auto& job : m_window) {
+        Unname(*job);
+        AdoptWalk(*job);
+    }
+    m_window.clear();  // staged files not committed go with their jobs
+    if (!m_testOnly) {
+        try {
+            if (const int error = m_committer.CommitLinks(); error != 0)
+                m_reporter.Problem(std::string(kLinksUnread) + std::strerror(error), EngineWriteFailed);
+        } catch (const std::bad_alloc&) {
+            m_reporter.Problem(kNoMemoryForLinks, EngineWriteFailed);
+        }
+        m_folder.Finish();
+    }
+    Summarize(m_outcomes.Counts(), static_cast<uint32_t>(m_planner.Selected().size()), m_testOnly, m_stopped,
+              m_options, m_callbacks, m_reporter);
+}
+
+void Extraction::RunMembers()
+{
     const size_t selected = m_planner.Selected().size();
     m_pool = std::make_unique<JobPool>(
         MaxWorkersFor(selected), [this](MemberReader& reader, RunningJob job) { RunJob(reader, job); },
@@ -396,21 +450,6 @@ void Extraction::Run(const std::vector<std::string_view>& include, const std::ve
         if (!Retire(n))
             break;
     }
-    m_signals.StopAll();
-    m_pool->Stop();
-    // What workers did beyond the last member retired goes: files they named, and (taken in
-    // here, so that Finish removes them) the folders their walks made.
-    for (auto& job : m_window) {
-        Unname(*job);
-        AdoptWalk(*job);
-    }
-    m_window.clear();  // staged files not committed go with their jobs
-    if (!m_testOnly) {
-        m_committer.CommitLinks();
-        m_folder.Finish();
-    }
-    Summarize(m_outcomes.Counts(), static_cast<uint32_t>(selected), m_testOnly, m_stopped,
-              m_options, m_callbacks, m_reporter);
 }
 
 bool Extraction::Retire(size_t n)
@@ -599,6 +638,12 @@ void Extraction::RetireFileOrLink(size_t n, Job& job)
         m_outcomes.Failed(name, EngineDamaged, MemberErrorMessage(m_testOnly, name, job.outcome.message),
                           job.outcome.message);
         return;
+    case ReadStatus::NoMemory: {
+        // The member may be sound: a resource failed, as a full disk would.
+        const std::string why = job.outcome.message.empty() ? kNotEnoughMemory : job.outcome.message;
+        m_outcomes.Failed(name, EngineWriteFailed, MemberErrorMessage(m_testOnly, name, why), why);
+        return;
+    }
     case ReadStatus::SinkStopped: {
         std::string why;
         if (job.writeError == ENOSPC) {

@@ -1,6 +1,10 @@
 #include "extract/JobPool.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
+
+#include "system/AllocationFaults.h"
 
 namespace crvx {
 
@@ -99,16 +103,33 @@ void JobPool::Flush()
         wake = m_sleeping > 0;
     }
     m_submitted.clear();
-    for (; starting > 0; --starting)
-        m_workers.emplace_back([this] { WorkerLoop(); });
+    try {
+        for (; starting > 0; --starting) {
+            faults::BeforeThreadStart();
+            m_workers.emplace_back([this] { WorkerLoop(); });
+        }
+    } catch (const std::system_error&) {
+        // The system gives no more threads: the queued jobs are done by the workers there are
+        // and by the caller's thread, which takes what nobody took.
+        std::lock_guard lock(m_mutex);
+        m_idle -= std::min(m_idle, starting);
+    }
     if (wake)
         m_jobReady.notify_one();
 }
 
 void JobPool::WorkerLoop()
 {
-    std::unique_ptr<MemberReader> reader = m_readers();
+    std::unique_ptr<MemberReader> reader;
+    try {
+        reader = m_readers();
+    } catch (const std::bad_alloc&) {
+    }
     std::unique_lock lock(m_mutex);
+    if (!reader) {
+        --m_idle;  // no memory for its buffers: it leaves the work to the others
+        return;
+    }
     for (;;) {
         if (!m_shutdown && m_queue.empty()) {
             ++m_sleeping;

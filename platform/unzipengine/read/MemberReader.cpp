@@ -1,6 +1,7 @@
 #include "read/MemberReader.h"
 
 #include "read/BackgroundWriter.h"
+#include "system/AllocationFaults.h"
 #include "system/FileDescriptor.h"
 #include "read/MemberMessages.h"
 #include "system/WholeInflate.h"
@@ -15,13 +16,30 @@
 #include <algorithm>
 #include <memory>
 #include <cstring>
+#include <system_error>
 
 namespace crvx {
 
 namespace {
 
-// Deflate cannot expand data by more than this factor (258 bytes from 2 bits, plus slack).
-constexpr uint64_t kDeflateMaxRatio = 1032;
+// The most output one packed byte can make, by method, with a margin; 0: not bounded here.
+// Deflate: 258 bytes from 2 bits. bzip2: a block makes at most 45.9 MB and takes at least 24
+// bytes. LZMA and XZ: a repeated match costs at least 0.3 bits for 273 bytes (about 7,100:1).
+// Zstandard: an RLE block of 4 bytes makes 128 KiB.
+uint64_t MaxExpansion(uint16_t method)
+{
+    switch (method) {
+    case MethodDeflated: return 1032;
+    case MethodBZip2: return 1ull << 22;
+    case MethodLzma:
+    case MethodXz:
+    case MethodZstd: return 1ull << 16;
+    default: return 0;
+    }
+}
+// Beside the factor: headers, and one whole bzip2 block from a stream cut short.
+constexpr uint64_t kExpansionSlack = 64;
+constexpr uint64_t kBZip2BlockMost = 46'000'000;
 // Plain stored members from this size on are copied file to file (StoredCopy.h).
 constexpr uint64_t kStoredCopyMinSize = 1ull << 20;
 // From this size on, checksumming and writing run beside decoding (the decoders take their
@@ -86,6 +104,8 @@ bool ReadExactly(RawInput& in, uint8_t* p, size_t n)
 }
 
 const char kHeaderCutShort[] = "its encryption header is cut short";
+const char kOutsideTheArchive[] = "its data lies outside the archive";
+const char kRunsIntoOthers[] = "its data runs into another member or the central directory (overlapping members)";
 
 }  // namespace
 
@@ -99,7 +119,7 @@ ReadOutcome MemberReader::Locate(const Member& m, uint64_t& dataOffset, size_t& 
 {
     uint64_t fileSize = m_cd.FileSize();
     if (m.localOffset >= fileSize)
-        return Fail(ReadStatus::Damaged, "its data lies outside the archive");
+        return Fail(ReadStatus::Damaged, kOutsideTheArchive);
     size_t want = static_cast<size_t>(std::min<uint64_t>(
         {m_prefetch.size(), fileSize - m.localOffset,
          kLocalSize + m.rawNameLength + 512 + m.compressedSize}));
@@ -113,8 +133,7 @@ ReadOutcome MemberReader::Locate(const Member& m, uint64_t& dataOffset, size_t& 
     if (shared)
         return Fail(ReadStatus::Damaged, "it shares its data with another member (overlapping members)");
     if (dataOffset > limit || m.compressedSize > limit - dataOffset)
-        return Fail(ReadStatus::Damaged,
-                    "its data runs into another member or the central directory (overlapping members)");
+        return Fail(ReadStatus::Damaged, kRunsIntoOthers);
     prefetched = static_cast<size_t>(got) > headerSize ? static_cast<size_t>(got - headerSize) : 0;
     return {};
 }
@@ -125,8 +144,17 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
     uint64_t total = 0;
     DecodeResult r;
     const MemoryBudget::Reservation held = m_budget.Reserve(DecoderMemory(m.method, m.uncompressedSize));
+    std::unique_ptr<BackgroundWriter> background;
     if (m.uncompressedSize >= kBackgroundWriteSize) {
-        BackgroundWriter writer(sink, m_buffers.out.size());
+        try {
+            faults::BeforeThreadStart();
+            background = std::make_unique<BackgroundWriter>(sink, m_buffers.out.size());
+        } catch (const std::system_error&) {
+            // No thread to be had: written on this one, as a smaller member is.
+        }
+    }
+    if (background) {
+        BackgroundWriter& writer = *background;
         std::vector<uint8_t> copy;
         OutputSink out = [&](const uint8_t* p, size_t n) {
             total += n;
@@ -156,6 +184,8 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
         return Fail(ReadStatus::SinkStopped, {});
     case DecodeStatus::Unsupported:
         return Fail(ReadStatus::Unsupported, r.message);
+    case DecodeStatus::NoMemory:
+        return Fail(ReadStatus::NoMemory, r.message);
     case DecodeStatus::Damaged:
     case DecodeStatus::ReadFailed:
         return Fail(ReadStatus::Damaged, r.message);
@@ -217,7 +247,8 @@ ReadOutcome MemberReader::ReadStack(const Member& m, uint64_t dataOffset, size_t
     if (code == 0)
         return DecodeFrom(m, *in, sink, true);
     ReadOutcome r = DecodeFrom(m, *in, sink, false);
-    if (r.status == ReadStatus::SinkStopped || r.status == ReadStatus::Unsupported)
+    if (r.status == ReadStatus::SinkStopped || r.status == ReadStatus::Unsupported ||
+        r.status == ReadStatus::NoMemory)
         return r;
     // Whatever the decoder made of it, the code over every encrypted byte decides
     // whether the password was right.
@@ -353,10 +384,38 @@ ReadOutcome MemberReader::Check(const Member& m)
         return Fail(ReadStatus::Unsupported, "it uses PKWARE strong encryption, which is not supported");
     if (!IsSupportedMethod(m.method))
         return Fail(ReadStatus::Unsupported, UnsupportedMethodMessage(m.method));
+    if (m.IsEncrypted() && m.aesVersion > 2)
+        return Fail(ReadStatus::Unsupported,
+                    "it uses WinZip AES vendor version " +
+                        (m.aesVersion == kAesOtherVersion ? std::string("0 or above 126") : std::to_string(m.aesVersion)) +
+                        ", which this engine cannot decrypt (it reads AE-1 and AE-2)");
     if (!m.IsEncrypted() && m.method == MethodStored && m.compressedSize != m.uncompressedSize)
         return Fail(ReadStatus::Damaged, "its stored and declared sizes disagree");
-    if (m.method == MethodDeflated && m.uncompressedSize / kDeflateMaxRatio > m.compressedSize + 64)
-        return Fail(ReadStatus::Damaged, "it declares more data than its compressed size can hold");
+    // Encrypted data is a few bytes longer than the compressed data: still a bound.
+    if (const uint64_t factor = MaxExpansion(m.method); factor != 0) {
+        const uint64_t beyond = m.method == MethodBZip2 ? kBZip2BlockMost : 0;
+        if (m.uncompressedSize > beyond && (m.uncompressedSize - beyond) / factor > m.compressedSize + kExpansionSlack)
+            return Fail(ReadStatus::Damaged, "it declares more data (" + std::to_string(m.uncompressedSize) +
+                                                 " bytes) than its compressed size can hold");
+    }
+    return {};
+}
+
+ReadOutcome MemberReader::Check(const CentralDirectory& cd, const Member& m)
+{
+    if (ReadOutcome checked = Check(m); checked.status != ReadStatus::Ok)
+        return checked;
+    // The local header and the data lie before the next member and the directory (Locate
+    // checks it exactly once it has read the header), in the same words.
+    if (m.compressedSize > cd.FileSize())
+        return Fail(ReadStatus::Damaged, "it declares more compressed data (" + std::to_string(m.compressedSize) +
+                                             " bytes) than the archive holds");
+    if (m.localOffset >= cd.FileSize())
+        return Fail(ReadStatus::Damaged, kOutsideTheArchive);
+    bool shared = false;
+    const uint64_t limit = cd.DataLimit(m, shared);
+    if (m.localOffset > limit || m.compressedSize + kLocalSize > limit - m.localOffset)
+        return Fail(ReadStatus::Damaged, kRunsIntoOthers);
     return {};
 }
 

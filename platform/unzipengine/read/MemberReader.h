@@ -29,7 +29,8 @@ public:
     virtual bool Reset() = 0;
 };
 
-enum class ReadStatus { Ok, NeedPassword, Damaged, Unsupported, SinkStopped };
+// NoMemory: the member could not get the memory to be read (it may well be sound).
+enum class ReadStatus { Ok, NeedPassword, Damaged, Unsupported, SinkStopped, NoMemory };
 
 struct ReadOutcome {
     ReadStatus status = ReadStatus::Ok;
@@ -60,9 +61,12 @@ public:
     static bool FitsIntoFile(const Member& m);
     ReadOutcome ReadIntoFile(size_t index, int fd, const CallSignals& signals, int& writeError);
 
-    // What can be told from the directory alone: unsupported methods, impossible sizes,
-    // zip bombs. Read does it too.
+    // What can be told from the member's record alone: unsupported methods, sizes
+    // impossible for the method. Read does it too.
     static ReadOutcome Check(const Member& m);
+    // Check, and whether the archive has room for the packed data the member declares
+    // (what must hold before any disk space is reserved for it).
+    static ReadOutcome Check(const CentralDirectory& cd, const Member& m);
 
 private:
     struct Cipher;

@@ -8,6 +8,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <new>
+
+#include "system/AllocationFaults.h"
 
 namespace crvx {
 
@@ -70,9 +73,11 @@ StagedFile& StagedFile::operator=(StagedFile&& o) noexcept
     return *this;
 }
 
-bool StagedFile::Create(int dirFd, bool bUnnamed, mode_t mode)
+bool StagedFile::Create(int dirFd, bool bUnnamed, mode_t mode, StagingSweep* sweep)
 {
     Discard();
+    if (faults::AllocationFails(faults::Site::Staging))
+        throw std::bad_alloc();
     m_dir = dirFd;
     // Read and write: large members may be written through a mapping.
     if (bUnnamed) {
@@ -83,10 +88,18 @@ bool StagedFile::Create(int dirFd, bool bUnnamed, mode_t mode)
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return false;
     }
+    if (sweep)
+        sweep->Once(dirFd);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = RandomStagingName();
         m_fd.Reset(openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (m_fd.Get() >= 0) {
+            // Held until the descriptor closes (with the process at the latest). Where the file
+            // system keeps no locks the file is never swept: a sweep needs the lock too.
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            fcntl(m_fd.Get(), F_OFD_SETLK, &lock);
             m_name = std::move(name);
             return true;
         }

@@ -1,7 +1,9 @@
 // A member's file while it is written and checked. It carries no name the archive could
 // know or guess: an unnamed file in the target's folder (O_TMPFILE), or, where the file
-// system has none, a file under a random name created exclusively. Only a checked file
-// gets the member's name, and a process that dies mid-way leaves no unnamed file behind.
+// system has none, a file under a random name created exclusively and locked while it is
+// open (so that a later call can tell it from one a killed call left: StagingSweep). Only
+// a checked file gets the member's name, and a process that dies mid-way leaves no unnamed
+// file behind.
 #pragma once
 
 #include <sys/types.h>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "system/FileDescriptor.h"
+#include "write/StagingSweep.h"
 
 namespace crvx {
 
@@ -22,8 +25,9 @@ public:
     // Creates it in the folder dirFd, which the caller keeps open until the file is
     // committed or discarded. The unnamed form gets mode (less the umask) at once; the
     // named one, which others could open while it is written, 0600 (see ModeApplied).
-    // bUnnamed false goes straight to the named form. False with errno set.
-    bool Create(int dirFd, bool bUnnamed = true, mode_t mode = 0600);
+    // bUnnamed false goes straight to the named form. With sweep, the first named file a
+    // call makes in a folder first clears what killed calls left there. False with errno set.
+    bool Create(int dirFd, bool bUnnamed = true, mode_t mode = 0600, StagingSweep* sweep = nullptr);
     bool Open() const { return m_fd.Get() >= 0; }
     int Fd() const { return m_fd.Get(); }
     // The random name of the named form ("" when unnamed).

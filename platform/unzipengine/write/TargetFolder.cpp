@@ -267,9 +267,10 @@ constexpr int kMaxLinksFollowed = 40;
 
 }  // namespace
 
-bool TargetFolder::LinkResolvesInside(std::string_view sLinkPath, std::string_view sTarget,
-                                      const std::unordered_multiset<std::string>& laterLinks, std::string& sWhy)
+bool TargetFolder::LinkResolvesInside(std::string_view sLinkPath, std::string_view sTarget, const LinkPaths& laterLinks,
+                                      const MadeTarget& madeTarget, std::string& sWhy)
 {
+    std::string followedTarget;
     std::vector<std::string> at;  // real folders from the extract folder down
     std::deque<std::string> todo;
     PushParts(todo, sLinkPath);
@@ -308,29 +309,29 @@ bool TargetFolder::LinkResolvesInside(std::string_view sLinkPath, std::string_vi
                 return false;
             }
             // Nothing of this call appears there any more, but a link still to be made.
-            if (!last && laterLinks.count(path)) {
+            if (!last && laterLinks.Contains(path)) {
                 sWhy = "passes through " + path + ", a link of the archive";
                 return false;
             }
             return true;  // dangling, harmlessly
         }
-        if (!last && laterLinks.count(path)) {
+        if (!last && laterLinks.Contains(path)) {
             sWhy = "passes through " + path + ", a link of the archive";
             return false;
         }
         if (S_ISLNK(st.st_mode)) {
-            auto ours = m_links.find(path);
-            if (ours == m_links.end()) {
+            auto ours = m_links.find(LinkPaths::Key(path));
+            if (ours == m_links.end() || !madeTarget(ours->second, path, followedTarget)) {
                 sWhy = "passes through " + FullPath(path) + ", a link that was already there";
                 return false;
             }
-            if (last && laterLinks.count(path))
+            if (last && laterLinks.Contains(path))
                 return true;  // replaced later, and checked then
             if (++followed > kMaxLinksFollowed) {
                 sWhy = "goes through too many links";
                 return false;
             }
-            PushParts(todo, ours->second);
+            PushParts(todo, followedTarget);
             continue;
         }
         if (!S_ISDIR(st.st_mode))
@@ -340,9 +341,9 @@ bool TargetFolder::LinkResolvesInside(std::string_view sLinkPath, std::string_vi
     return true;
 }
 
-void TargetFolder::NoteLink(const std::string& sRelative, const std::string& sTarget)
+void TargetFolder::NoteLink(std::string_view sRelative, uint64_t id)
 {
-    m_links[sRelative] = sTarget;
+    m_links[LinkPaths::Key(sRelative)] = id;
 }
 
 void TargetFolder::MarkUsed(std::string_view sRelative) { m_made.MarkUsed(sRelative); }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "system/FileDescriptor.h"
 #include "write/FolderCache.h"
 #include "write/MadeFolders.h"
+#include "write/LinkPaths.h"
 
 namespace crvx {
 
@@ -81,10 +83,13 @@ public:
     // already there, nor through a path in laterLinks (links still to be made, which may
     // point anywhere inside and so move what follows). A link it ends on that is still to be
     // made is checked when it is made. False with the reason in sWhy.
-    bool LinkResolvesInside(std::string_view sLinkPath, std::string_view sTarget,
-                            const std::unordered_multiset<std::string>& laterLinks, std::string& sWhy);
-    // A link this call made (followed by LinkResolvesInside).
-    void NoteLink(const std::string& sRelative, const std::string& sTarget);
+    // The targets of the links this call made are kept by the caller: madeTarget gives the
+    // target of the one NoteLink was given id for, false when that record is not of sPath.
+    using MadeTarget = std::function<bool(uint64_t id, std::string_view sPath, std::string& sTarget)>;
+    bool LinkResolvesInside(std::string_view sLinkPath, std::string_view sTarget, const LinkPaths& laterLinks,
+                            const MadeTarget& madeTarget, std::string& sWhy);
+    // A link this call made (followed by LinkResolvesInside), by the caller's id for it.
+    void NoteLink(std::string_view sRelative, uint64_t id);
 
     // Folders are made ahead of the members that need them; one that ends up holding
     // nothing of this call is removed again (see Finish).
@@ -114,7 +119,8 @@ private:
     FolderCache m_cache;
     uint64_t m_opens = 0;
     MadeFolders m_made;
-    std::unordered_map<std::string, std::string> m_links;  // made by this call: path, target
+    // Links made by this call: the hash of the path (LinkPaths::Key), the caller's id.
+    tsl::robin_map<uint64_t, uint64_t> m_links;
     struct FolderMeta {
         std::string path;
         mode_t mode;

@@ -638,6 +638,37 @@ TEST(EngineExtract, LinkInsideTheFolderIsCreated)
     EXPECT_EQ(ReadFile(dir / "out/libx.so"), "t");
 }
 
+// Links beyond what a call keeps in memory go to a file of its own: those made from there
+// are still followed by the links after them, in archive order.
+TEST(EngineExtract, ManyLongLinksAreMadeAndFollowed)
+{
+    ScratchDir dir("manylinks");
+    Archive zip;
+    zip.Add(File("d/target.txt", "t"));
+    zip.Add(Symlink("d/link", "target.txt"));
+    zip.Add(Symlink("e/up", "../d"));
+    std::string longTarget = "nowhere";
+    while (longTarget.size() < 4000)
+        longTarget += "/" + std::string(100, 'x');
+    constexpr int kFillers = 2500;  // 10 MB of targets
+    for (int i = 0; i < kFillers; ++i)
+        zip.Add(Symlink("fill/l" + std::to_string(i), longTarget));
+    zip.Add(Symlink("via", "d/link"));
+    zip.Add(Symlink("around", "e/up/target.txt"));
+    zip.WriteTo(dir / "t.zip");
+    EngineRun run;
+    run.options.UseFolderNames = 1;
+    run.options.MessageLevel = 1;
+    ASSERT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineOk) << run.AllPrints();
+    EXPECT_EQ(run.results.MembersDone, kFillers + 5u);
+    EXPECT_EQ(ReadFile(dir / "out/via"), "t");
+    EXPECT_EQ(ReadFile(dir / "out/around"), "t");
+    EXPECT_EQ(fs::read_symlink(dir / "out/fill/l0"), longTarget);
+    EXPECT_EQ(fs::read_symlink(dir / ("out/fill/l" + std::to_string(kFillers - 1))), longTarget);
+    for (const auto& entry : fs::directory_iterator(dir / "out"))
+        EXPECT_EQ(entry.path().filename().string().find(".crvxzip"), std::string::npos) << "left behind";
+}
+
 }  // namespace
 
 namespace {

@@ -1,5 +1,6 @@
 #include "tests/platform/unzipengine/EngineHarness.h"
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -205,6 +206,19 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& root)
         tree[rel] = v.str();
     }
     return tree;
+}
+
+SmallDisk::SmallDisk(const std::filesystem::path& at, uint64_t lBytes) : m_at(at)
+{
+    std::filesystem::create_directories(at);
+    const std::string size = "size=" + std::to_string(lBytes);
+    m_mounted = mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_mounted)
+        umount2(m_at.c_str(), MNT_DETACH);
 }
 
 }  // namespace enginetest

@@ -93,4 +93,18 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& root);
 
 std::string ReadFile(const std::filesystem::path& path);
 
+// Mounts a small tmpfs for the test, when this process may; unmounted when destroyed.
+class SmallDisk {
+public:
+    SmallDisk(const std::filesystem::path& at, uint64_t lBytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return m_mounted; }
+
+private:
+    std::filesystem::path m_at;
+    bool m_mounted = false;
+};
+
 }  // namespace enginetest

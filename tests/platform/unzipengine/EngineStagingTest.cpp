@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -160,27 +159,6 @@ TEST(EngineStaging, FoldersMadeByWorkersAreTheCallsOwn)
         EXPECT_FALSE(fs::exists(work / ("bad" + std::to_string(i)))) << "an unused folder stayed";
     EXPECT_TRUE(fs::is_empty(outside)) << "written through a link";
 }
-
-// Mounts a small tmpfs for the test, when this process may; unmounted when destroyed.
-class SmallDisk {
-public:
-    SmallDisk(const fs::path& at, uint64_t lBytes) : m_at(at)
-    {
-        fs::create_directories(at);
-        const std::string size = "size=" + std::to_string(lBytes);
-        m_mounted = mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            umount2(m_at.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return m_mounted; }
-
-private:
-    fs::path m_at;
-    bool m_mounted = false;
-};
 
 TEST(EngineStaging, LargeMembersOnASmallDiskExtractAsFarAsTheyFit)
 {

@@ -25,6 +25,7 @@
 #include "read/MemberReader.h"
 #include "system/MemoryBudget.h"
 #include "write/TargetFolder.h"
+#include "extract/DeferredLinks.h"
 #include "extract/JobPool.h"
 #include "extract/PendingPaths.h"
 #include "write/SpaceReservation.h"
@@ -396,6 +397,44 @@ TEST(StagedFile, LinksPlacedWithoutAndWithConsent)
 }
 
 // ---- space reservation ---------------------------------------------------------------
+
+// Records beyond the budget go to the file and come back whole, by id and in order; without
+// a folder for the file they stay in memory.
+TEST(DeferredLinks, SpilledRecordsComeBackWholeInOrder)
+{
+    ScratchDir dir("deferredlinks");
+    crvx::UniqueFd folder(open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_GE(folder.Get(), 0);
+    for (int spillDir : {folder.Get(), -1}) {
+        crvx::DeferredLinks links(1000);
+        std::vector<crvx::DeferredLinks::Id> ids;
+        auto pathOf = [](size_t i) { return "dir" + std::to_string(i) + "/name" + std::to_string(i); };
+        auto targetOf = [](size_t i) { return std::string(i * 7 % 300, static_cast<char>('a' + i % 26)); };
+        for (size_t i = 0; i < 200; ++i)
+            ids.push_back(links.Add(spillDir, i * 3, i % 2 == 0, pathOf(i).find('/') + 1, pathOf(i), targetOf(i)));
+        EXPECT_EQ(links.Spilled(), spillDir >= 0);
+        size_t n = 0;
+        crvx::DeferredLinks::Link link;
+        for (auto id = links.First(); links.More(id); id = links.Next(id, link), ++n) {
+            ASSERT_TRUE(links.Get(id, link));
+            ASSERT_LT(n, ids.size());
+            EXPECT_EQ(id, ids[n]);
+            EXPECT_EQ(link.index, n * 3);
+            EXPECT_EQ(link.replace, n % 2 == 0);
+            EXPECT_EQ(link.path, pathOf(n));
+            EXPECT_EQ(link.path.substr(link.nameAt), "name" + std::to_string(n));
+            EXPECT_EQ(link.target, targetOf(n));
+        }
+        EXPECT_EQ(n, ids.size());
+        for (size_t i : {size_t{0}, size_t{101}, size_t{199}}) {
+            ASSERT_TRUE(links.Get(ids[i], link));
+            EXPECT_EQ(link.target, targetOf(i));
+        }
+        links.Clear();
+        EXPECT_TRUE(links.Empty());
+    }
+    EXPECT_TRUE(fs::is_empty(dir.Path())) << "the file of the links stayed";
+}
 
 TEST(SpaceReservation, FitsAloneOrBesideOthers)
 {

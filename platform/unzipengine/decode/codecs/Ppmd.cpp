@@ -1160,7 +1160,7 @@ DecodeResult DecodePpmd(RawInput& raw, uint64_t expectedSize, DecodeBuffers& buf
         return {};
     auto model = std::make_unique<Model>(in);
     if (!model->Allocate(memory))
-        return Damaged(kTooMuchMemory);
+        return NoMemory();  // within the allowance: the system has none to give
     if (!model->StartDecoder())
         return in.Taken() > in.RealBytes() ? InputProblem(in) : Damaged("bad PPMd data");
     model->Init(order, restore);
