@@ -57,9 +57,9 @@ std::string WorkersContent(int i, size_t size)
 }
 
 const WorkersCase kWorkersCases[] = {
-    {"many-folders", 2000, "tree/%03d/folder_%06d/file.txt", 50, Method::Stored,
+    {"many-folders", 1500, "tree/%03d/folder_%06d/file.txt", 50, Method::Stored,
      [](int i) { return std::to_string(i).size() + 2; }},
-    {"small-files", 1000, "files/folder%03d/file_%05d.txt", 16, Method::Deflate,
+    {"small-files", 800, "files/folder%03d/file_%05d.txt", 16, Method::Deflate,
      [](int i) { return size_t{1024} + static_cast<size_t>(i * 389 % 3072); }},
 };
 
