@@ -408,13 +408,23 @@ DecodeResult Reduce(DecodeCall& c)
 
 // Everything the engine knows about each method. A method without a decoder is named in
 // the listing and refused when read; memory is what its decoder may touch beyond the fixed
-// buffers (none: a small fixed state).
+// buffers (none: a small fixed state); expansion bounds what its packed bytes can make
+// (none: not bounded here).
 struct Method {
     uint16_t number;
     const char* name;
     uint64_t (*memory)(uint64_t declaredSize);
     DecodeResult (*decode)(DecodeCall&);
+    Expansion expansion = {};
 };
+
+// The most output one packed byte can make, with a margin. Deflate: 258 bytes from 2 bits.
+// bzip2: a block makes at most 45.9 MB and takes at least 24 bytes. LZMA and XZ: a repeated
+// match costs at least 0.3 bits for 273 bytes (about 7,100:1). Zstandard: an RLE block of 4
+// bytes makes 128 KiB.
+constexpr Expansion kDeflateExpansion{1032, 0};
+constexpr Expansion kBZip2Expansion{1ull << 22, 46'000'000};  // beside one whole block cut short
+constexpr Expansion kLzmaExpansion{1ull << 16, 0};
 
 constexpr Method kMethods[] = {
     {MethodStored, "Stored", nullptr, [](DecodeCall& c) { return DecodeStored(c.in, c.buffers, c.out); }},
@@ -427,22 +437,25 @@ constexpr Method kMethods[] = {
     {MethodImploded, "Imploded", nullptr,
      [](DecodeCall& c) { return codecs::DecodeImplode(c.in, c.flags, c.expectedSize, c.buffers, c.sink); }},
     {MethodDeflated, "Deflated", nullptr,
-     [](DecodeCall& c) { return DecodeDeflate(c.in, c.expectedSize, c.buffers, c.out); }},
+     [](DecodeCall& c) { return DecodeDeflate(c.in, c.expectedSize, c.buffers, c.out); }, kDeflateExpansion},
     {MethodDeflate64, "Deflate64", nullptr,
      [](DecodeCall& c) { return codecs::DecodeDeflate64(c.in, c.expectedSize, c.buffers, c.sink); }},
     {MethodDclImploded, "PKWARE DCL Imploded", nullptr, nullptr},
     {MethodBZip2, "BZip2", &BZip2ThreadedMemory,
-     [](DecodeCall& c) { return DecodeBZip2(c.in, c.expectedSize, c.buffers, c.out, c.memoryLimit); }},
+     [](DecodeCall& c) { return DecodeBZip2(c.in, c.expectedSize, c.buffers, c.out, c.memoryLimit); },
+     kBZip2Expansion},
     {MethodLzma, "LZMA", &LzmaMemory,
-     [](DecodeCall& c) { return DecodeLzma(c.in, c.expectedSize, c.buffers, c.out, c.memoryLimit); }},
+     [](DecodeCall& c) { return DecodeLzma(c.in, c.expectedSize, c.buffers, c.out, c.memoryLimit); },
+     kLzmaExpansion},
     {MethodCmpsc, "IBM z/OS CMPSC", nullptr, nullptr},
     {MethodTerse, "IBM TERSE", nullptr, nullptr},
     {MethodLz77, "IBM LZ77", nullptr, nullptr},
     {MethodZstd, "Zstandard", &ZstdMemory,
-     [](DecodeCall& c) { return DecodeZstd(c.in, c.buffers, c.out, c.memoryLimit); }},
+     [](DecodeCall& c) { return DecodeZstd(c.in, c.buffers, c.out, c.memoryLimit); }, kLzmaExpansion},
     {MethodMp3, "MP3", nullptr, nullptr},
     {MethodXz, "XZ", &XzMemory,
-     [](DecodeCall& c) { return DecodeXz(c.in, c.expectedSize, c.buffers, c.out, c.memoryLimit); }},
+     [](DecodeCall& c) { return DecodeXz(c.in, c.expectedSize, c.buffers, c.out, c.memoryLimit); },
+     kLzmaExpansion},
     {MethodJpeg, "JPEG", nullptr, nullptr},
     {MethodWavPack, "WavPack", nullptr, nullptr},
     {MethodPpmd, "PPMd", &codecs::PpmdMemory,
@@ -479,6 +492,12 @@ std::string UnsupportedMethodMessage(uint16_t method)
 {
     return std::string("it uses the compression method ") + MethodName(method) + " (" +
            std::to_string(method) + "), which this engine cannot unpack";
+}
+
+Expansion MaxExpansion(uint16_t method)
+{
+    const Method* m = FindMethod(method);
+    return m ? m->expansion : Expansion{};
 }
 
 uint64_t DecoderMemory(uint16_t method, uint64_t declaredSize)

@@ -22,24 +22,8 @@ namespace crvx {
 
 namespace {
 
-// The most output one packed byte can make, by method, with a margin; 0: not bounded here.
-// Deflate: 258 bytes from 2 bits. bzip2: a block makes at most 45.9 MB and takes at least 24
-// bytes. LZMA and XZ: a repeated match costs at least 0.3 bits for 273 bytes (about 7,100:1).
-// Zstandard: an RLE block of 4 bytes makes 128 KiB.
-uint64_t MaxExpansion(uint16_t method)
-{
-    switch (method) {
-    case MethodDeflated: return 1032;
-    case MethodBZip2: return 1ull << 22;
-    case MethodLzma:
-    case MethodXz:
-    case MethodZstd: return 1ull << 16;
-    default: return 0;
-    }
-}
-// Beside the factor: headers, and one whole bzip2 block from a stream cut short.
+// Beside the method's own bound (MaxExpansion): headers.
 constexpr uint64_t kExpansionSlack = 64;
-constexpr uint64_t kBZip2BlockMost = 46'000'000;
 // Plain stored members from this size on are copied file to file (StoredCopy.h).
 constexpr uint64_t kStoredCopyMinSize = 1ull << 20;
 // From this size on, checksumming and writing run beside decoding (the decoders take their
@@ -392,8 +376,7 @@ ReadOutcome MemberReader::Check(const Member& m)
     if (!m.IsEncrypted() && m.method == MethodStored && m.compressedSize != m.uncompressedSize)
         return Fail(ReadStatus::Damaged, "its stored and declared sizes disagree");
     // Encrypted data is a few bytes longer than the compressed data: still a bound.
-    if (const uint64_t factor = MaxExpansion(m.method); factor != 0) {
-        const uint64_t beyond = m.method == MethodBZip2 ? kBZip2BlockMost : 0;
+    if (const auto [factor, beyond] = MaxExpansion(m.method); factor != 0) {
         if (m.uncompressedSize > beyond && (m.uncompressedSize - beyond) / factor > m.compressedSize + kExpansionSlack)
             return Fail(ReadStatus::Damaged, "it declares more data (" + std::to_string(m.uncompressedSize) +
                                                  " bytes) than its compressed size can hold");
