@@ -2,7 +2,7 @@
 
 #include "common/CorvexError.h"
 #include "common/OleDate.h"
-#include "engine/cUnzip.h"
+#include "archive/cUnzip.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -12,7 +12,6 @@ public:
     explicit ListDateFormat(const QLocale& locale = QLocale());
 
     QString Text(OleDate dDate) const;
-    const QString& TimeFormat() const { return m_sTimeFormat; }
 
 private:
     QLocale m_locale;

@@ -26,6 +26,8 @@ frmOverwrite::frmOverwrite(QWidget* pOwner)
     lblCaption = new QLabel(QStringLiteral("x"), this);
     lblCaption->setGeometry(TwipsRect(660, 240, 3915, 795));
     lblCaption->setWordWrap(true);
+    // The caption holds a member's name: shown as it is, never read as markup.
+    lblCaption->setTextFormat(Qt::PlainText);
     lblCaption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     cmdYes = new QPushButton(tr("&Yes"), this);

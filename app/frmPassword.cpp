@@ -4,6 +4,7 @@
 #include "common/Twips.h"
 #include "dialogs/DialogFonts.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,12 +65,18 @@ frmPassword::frmPassword(QWidget* pOwner)
     txtPassword->setEchoMode(QLineEdit::Password);
     txtPassword->setMaxLength(kMaxPasswordLength);
 
+    lblPrompt = new QLabel(this);
+    lblPrompt->setObjectName(QStringLiteral("lblPrompt"));
+    lblPrompt->setGeometry(TwipsRect(660, 660, 3675, 255));
+    lblPrompt->setTextFormat(Qt::PlainText);
+
     lblInfo = new QLabel(tr("Note: the password will be applied to files you subsequently "
                              "extract from this archive, and will be automatically cleated "
                              "when the archive is closed."),
                          this);
     lblInfo->setGeometry(TwipsRect(660, 960, 3675, 795));
     lblInfo->setWordWrap(true);
+    lblInfo->setTextFormat(Qt::PlainText);
     lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     fraSep = new QFrame(this);
@@ -92,6 +99,14 @@ frmPassword::~frmPassword()
 {
     // The box uses the mask style, which goes with the members after this body.
     delete txtPassword;
+}
+
+void frmPassword::SetPrompt(const QString& sPrompt)
+{
+    // A long member name is cut in its middle, where it says least; the whole prompt is the
+    // tooltip.
+    lblPrompt->setText(lblPrompt->fontMetrics().elidedText(sPrompt, Qt::ElideMiddle, lblPrompt->width()));
+    lblPrompt->setToolTip(sPrompt);
 }
 
 void frmPassword::cmdOK_Click()

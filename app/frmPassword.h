@@ -23,10 +23,14 @@ public:
 
     QString Password() const { return m_sPassword; }
     bool Cancelled() const { return m_bCancelled; }
+    // The engine's words for this request (which member; that the last password was wrong),
+    // shown as plain text under the box.
+    void SetPrompt(const QString& sPrompt);
 
     QLabel* imgIcon;
     QLabel* lblPassword;
     QLineEdit* txtPassword;
+    QLabel* lblPrompt;
     QLabel* lblInfo;
     QFrame* fraSep;
     QPushButton* cmdOK;

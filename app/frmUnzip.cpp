@@ -1,17 +1,29 @@
 #include "app/frmUnzip.h"
 
 #include "app/AppResources.h"
+#include "app/CallDisplay.h"
+#include "app/ClosingLine.h"
+#include "app/ElidedTipDelegate.h"
+#include "app/FailureBox.h"
+#include "app/ListLayout.h"
+#include "app/NameEncodings.h"
+#include "app/PrivateCopies.h"
+#include "app/StatusTexts.h"
+#include "app/ZipListView.h"
+#include "app/frmProperties.h"
 #include "app/ZipListModel.h"
 #include "app/frmOverwrite.h"
 #include "app/frmPassword.h"
+#include "archive/MemberTally.h"
+#include "archive/cUnzipJob.h"
+#include "archive/mUnzip.h"
 #include "common/CorvexError.h"
 #include "common/Twips.h"
+#include "common/VisibleText.h"
 #include "dialogs/DialogFonts.h"
 #include "dialogs/StartFolder.h"
 #include "dialogs/WindowFit.h"
 #include "dialogs/frmExtractTo.h"
-#include "engine/cUnzipJob.h"
-#include "engine/mUnzip.h"
 #include "platform/folderbrowse/tarnFolderBrowse.h"
 #include "settings/cRegistry.h"
 #include "settings/cRegistryBatch.h"
@@ -21,23 +33,27 @@
 #include "shell/mRecentFiles.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QScopeGuard>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 
@@ -47,50 +63,7 @@ namespace {
 
 const QString kDefaultKey = QStringLiteral("DEFAULT");
 
-// While the engine works: the status bar's text changes at most, and the progress is
-// shown, this often.
-constexpr int kStatusMs = 50;
-constexpr int kProgressMs = 50;
-
-// The failure box lists at most this many reasons.
-constexpr qsizetype kMaxReasons = 10000;
-
 } // namespace
-
-class frmUnzip::EngineCall
-{
-public:
-    explicit EngineCall(frmUnzip& owner) : m_owner(owner)
-    {
-        m_owner.m_bBusy = true;
-        m_owner.m_vReasons.clear();
-        m_owner.m_lReasonsLeftOut = 0;
-        m_owner.m_lChosenSkips = 0;
-        m_owner.SetCallCommands(false);
-        m_owner.prgMain->setRange(0, 0);
-        m_owner.prgMain->setValue(0);
-        m_owner.prgMain->setFormat(QString());
-        m_owner.prgMain->show();
-        m_owner.cmdStop->setEnabled(true);
-        m_owner.cmdStop->show();
-        m_owner.m_tProgressTimer.start(kProgressMs);
-    }
-    ~EngineCall()
-    {
-        m_owner.m_tProgressTimer.stop();
-        m_owner.FlushStatus();
-        m_owner.prgMain->hide();
-        m_owner.cmdStop->hide();
-        m_owner.m_bBusy = false;
-        m_owner.SetCallCommands(true);
-        m_owner.EnableCommands();
-    }
-    EngineCall(const EngineCall&) = delete;
-    EngineCall& operator=(const EngineCall&) = delete;
-
-private:
-    frmUnzip& m_owner;
-};
 
 frmUnzip::frmUnzip(QWidget* pParent) : QMainWindow(pParent)
 {
@@ -103,13 +76,23 @@ frmUnzip::frmUnzip(QWidget* pParent) : QMainWindow(pParent)
     setAcceptDrops(true);
     move(TwipsToPixelsX(930), TwipsToPixelsY(1095));
     resize(TwipsToPixelsX(8685), TwipsToPixelsY(5940));
-    // The size is the whole window's, frame included, and the window stays on its screen.
-    FitWindow(this, QSize(TwipsToPixelsX(8685), TwipsToPixelsY(5940)));
     StartUp();
+    if (!m_rSavedGeometry.isEmpty()) {
+        // Where the user left it, as long as that is on a screen.
+        setGeometry(m_rSavedGeometry);
+        FitWindow(this);
+        if (m_bSavedMaximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        // The size is the whole window's, frame included, and the window stays on its screen.
+        FitWindow(this, QSize(TwipsToPixelsX(8685), TwipsToPixelsY(5940)));
+    }
 }
 
 frmUnzip::~frmUnzip()
 {
+    // A call still running stops first: it works on the archive object.
+    m_pJob.reset();
     // The list draws from ilsIcons16, which goes with the members before the child widgets.
     lvwZip->setModel(nullptr);
     delete m_pListModel;
@@ -136,8 +119,38 @@ void frmUnzip::CreateControls()
     connect(cmdExtract, &QPushButton::clicked, this, &frmUnzip::cmdExtract_Click);
     connect(cmdAll, &QPushButton::clicked, this, &frmUnzip::cmdAll_Click);
     connect(cmdInvert, &QPushButton::clicked, this, &frmUnzip::cmdInvert_Click);
+    // A translated caption longer than its button widens it, the buttons after it move on
+    // by as much; the English captions keep the designed row.
+    int iShift = 0;
+    for (QPushButton* b : {cmdOpen, cmdExtract, cmdAll, cmdInvert}) {
+        const QStyle* pStyle = b->style();
+        const int iNeed = b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&')))
+                          + 2 * (pStyle->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b)
+                                 + pStyle->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b));
+        QRect r = b->geometry().translated(iShift, 0);
+        if (iNeed > r.width()) {
+            iShift += iNeed - r.width();
+            r.setWidth(iNeed);
+        }
+        b->setGeometry(r);
+    }
 
-    lvwZip = new QTreeView(pClient);
+    txtFind = new QLineEdit(pClient);
+    txtFind->setObjectName(QStringLiteral("txtFind"));
+    txtFind->setPlaceholderText(tr("Find"));
+    txtFind->setClearButtonEnabled(true);
+    txtFind->setGeometry(TwipsRect(4875, 60, 2760, 315).translated(iShift, 0));
+    connect(txtFind, &QLineEdit::textChanged, this, &frmUnzip::FilterChanged);
+    // Enter in the box goes on to the rows it left.
+    connect(txtFind, &QLineEdit::returnPressed, this, [this] {
+        if (m_pListModel->Count() == 0)
+            return;
+        if (!lvwZip->currentIndex().isValid())
+            lvwZip->setCurrentIndex(m_pListModel->index(0, 0));
+        lvwZip->setFocus(Qt::OtherFocusReason);
+    });
+
+    lvwZip = new ZipListView(pClient);
     lvwZip->setGeometry(TwipsRect(kListLeft, kListTop, 7575, 5235));
     lvwZip->setRootIsDecorated(false);
     lvwZip->setItemsExpandable(false);
@@ -148,6 +161,20 @@ void frmUnzip::CreateControls()
     lvwZip->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvwZip->setSortingEnabled(false);
     lvwZip->setIconSize(QSize(ilsIcons16.ImageWidth(), ilsIcons16.ImageHeight()));
+    lvwZip->setItemDelegate(new ElidedTipDelegate(lvwZip));
+    lvwZip->setDragEnabled(true);
+    lvwZip->setDragDropMode(QAbstractItemView::DragOnly);
+    lvwZip->SetDragStart([this] { DragOut_Start(); });
+    connect(lvwZip, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            OpenMember_Click(index.row());
+    });
+    lvwZip->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvwZip, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (Busy() || !lvwZip->indexAt(at).isValid())
+            return;
+        mnuMemberTOP->popup(lvwZip->viewport()->mapToGlobal(at));
+    });
     lvwZip->header()->setStretchLastSection(false);
     lvwZip->header()->setSectionsMovable(false);
     lvwZip->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -159,9 +186,13 @@ void frmUnzip::CreateControls()
     sbrMain->setFixedHeight(TwipsToPixelsY(255));
     m_pStatusPanel = new QLabel(sbrMain);
     m_pStatusPanel->setObjectName(QStringLiteral("Panel1"));
+    // Names and engine lines are shown as they are, never read as markup.
+    m_pStatusPanel->setTextFormat(Qt::PlainText);
     // A long line is cut, it never widens the window.
     m_pStatusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_pStatusPanel->setMinimumWidth(0);
+    // Member names and the engine's lines are shown as they are, never as markup.
+    m_pStatusPanel->setTextFormat(Qt::PlainText);
     sbrMain->addWidget(m_pStatusPanel, 1);
     prgMain = new QProgressBar(sbrMain);
     prgMain->setObjectName(QStringLiteral("prgMain"));
@@ -178,7 +209,7 @@ void frmUnzip::CreateControls()
     sbrMain->addPermanentWidget(cmdStop);
     connect(cmdStop, &QPushButton::clicked, this, &frmUnzip::cmdStop_Click);
     auto* pEsc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(pEsc, &QShortcut::activated, this, &frmUnzip::cmdStop_Click);
+    connect(pEsc, &QShortcut::activated, this, &frmUnzip::EscapePressed);
     setStatusBar(sbrMain);
 
     ilsIcons16.ListImages().Add(kDefaultKey, StdPicture::FromImage(QImage(QStringLiteral(":/corvex/default16.png"))));
@@ -205,11 +236,16 @@ void frmUnzip::CreateMenus()
     mnuFile[1]->setEnabled(false);
     for (size_t i = 2; i <= 6; ++i)
         mnuFile[i]->setVisible(false);
-    mnuTest = new QAction(tr("&Test"), this);
+    mnuTest = new QAction(tr("Te&st"), this);
     mnuTest->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     mnuTest->setEnabled(false);
     mnuFileTOP->insertAction(mnuFile[2], mnuTest);
     connect(mnuTest, &QAction::triggered, this, &frmUnzip::mnuTest_Click);
+    mnuProperties = new QAction(tr("P&roperties..."), this);
+    mnuProperties->setEnabled(false);
+    mnuFileTOP->insertAction(mnuFile[8], mnuProperties);
+    mnuFileTOP->insertSeparator(mnuFile[8]);
+    connect(mnuProperties, &QAction::triggered, this, [this] { RunCommand([this] { ShowProperties(); }); });
 
     const std::array<QString, 2> sEditCaptions = {tr("&Select All"), tr("&Invert Selection")};
     for (size_t i = 0; i < mnuEdit.size(); ++i) {
@@ -219,6 +255,41 @@ void frmUnzip::CreateMenus()
         mnuEdit[i] = a;
     }
     mnuEdit[0]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    mnuEditTOP->addSeparator();
+    mnuFind = mnuEditTOP->addAction(tr("&Find"));
+    mnuFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(mnuFind, &QAction::triggered, this, [this] {
+        txtFind->setFocus(Qt::ShortcutFocusReason);
+        txtFind->selectAll();
+    });
+    mnuEditTOP->addSeparator();
+    mnuEncodingTOP = mnuEditTOP->addMenu(tr("Name &Encoding"));
+    auto* pEncodings = new QActionGroup(this);
+    for (const NameEncodingChoice& c : NameEncodingChoices()) {
+        QAction* a = mnuEncodingTOP->addAction(c.sCaption);
+        a->setCheckable(true);
+        a->setData(c.sEngineName);
+        a->setChecked(c.sEngineName.isEmpty());
+        pEncodings->addAction(a);
+        const QString sName = c.sEngineName;
+        connect(a, &QAction::triggered, this, [this, sName] { mnuEncoding_Click(sName); });
+        mnuEncoding.push_back(a);
+        if (c.sEngineName.isEmpty())
+            mnuEncodingTOP->addSeparator();
+    }
+
+    mnuMemberTOP = new QMenu(this);
+    const std::array<QString, 4> sMemberCaptions = {tr("&Open"), tr("&Extract..."), tr("Te&st"), tr("Copy &Name")};
+    for (size_t i = 0; i < mnuMember.size(); ++i)
+        mnuMember[i] = mnuMemberTOP->addAction(sMemberCaptions[i]);
+    mnuMemberTOP->setDefaultAction(mnuMember[0]);
+    connect(mnuMember[0], &QAction::triggered, this, [this] {
+        if (lvwZip->currentIndex().isValid())
+            OpenMember_Click(lvwZip->currentIndex().row());
+    });
+    connect(mnuMember[1], &QAction::triggered, this, &frmUnzip::cmdExtract_Click);
+    connect(mnuMember[2], &QAction::triggered, this, &frmUnzip::mnuTest_Click);
+    connect(mnuMember[3], &QAction::triggered, this, [this] { RunCommand([this] { CopyNames(); }); });
 
     mnuHelp[0] = mnuHelpTOP->addAction(tr("&About..."));
     connect(mnuHelp[0], &QAction::triggered, this, [this] { mnuHelp_Click(0); });
@@ -231,16 +302,23 @@ void frmUnzip::StartUp()
     lvwZip->setModel(m_pListModel);
 
     // Widths are pixels: going through twips and back keeps them at any resolution.
-    m_pListModel->SetHeaders({tr("Filename"), tr("Size"), tr("Date"), tr("Packed"), tr("Folder")});
-    for (size_t i = 0; i < kColumnPixels.size(); ++i)
-        lvwZip->header()->resizeSection(static_cast<int>(i),
-                                        TwipsToPixelsX(PixelsToTwipsX(kColumnPixels[i])));
+    m_pListModel->SetHeaders({tr("Filename"), tr("Size"), tr("Date"), tr("Packed"), tr("Folder"), tr("Method"),
+                              tr("CRC-32"), tr("Ratio"), tr("Encrypted"), tr("Modes"), tr("Link target")});
+    std::array<int, ZipListModel::kColumnCount> vPixels{};
+    for (size_t i = 0; i < vPixels.size(); ++i)
+        vPixels[i] = TwipsToPixelsX(PixelsToTwipsX(i < kColumnPixels.size() ? kColumnPixels[i]
+                                                                            : kOptionalColumnPixels[i - kColumnPixels.size()]));
+    m_pColumns = new ListColumns(*lvwZip->header(), *m_pListModel, vPixels);
+    m_pColumns->SetSourceHeaders({QStringLiteral("Filename"), QStringLiteral("Size"), QStringLiteral("Date"),
+                                  QStringLiteral("Packed"), QStringLiteral("Folder"), QStringLiteral("Method"),
+                                  QStringLiteral("CRC-32"), QStringLiteral("Ratio"), QStringLiteral("Encrypted"),
+                                  QStringLiteral("Modes"), QStringLiteral("Link target")});
+    m_pColumns->FitColumns();
 
     m_cUnzip->SetEvents(this);
     m_pJob = std::make_unique<cUnzipJob>(*m_cUnzip);
-    m_tStatusTimer.setSingleShot(true);
-    connect(&m_tStatusTimer, &QTimer::timeout, this, &frmUnzip::FlushStatus);
-    connect(&m_tProgressTimer, &QTimer::timeout, this, &frmUnzip::UpdateProgress);
+    connect(m_pJob.get(), &cUnzipJob::Finished, this, &frmUnzip::CallEnded);
+    m_pCallDisplay = std::make_unique<CallDisplay>(*m_cUnzip, *prgMain, *m_pStatusPanel);
 
     m_sSectionKey = QStringLiteral("SOFTWARE\\Tarnwell\\Corvex");
     // The machine's settings are defaults: every value and list the user has is read over them,
@@ -253,9 +331,6 @@ void frmUnzip::StartUp()
 
 void frmUnzip::RunCommand(const std::function<void()>& fnCommand)
 {
-    if (m_bBusy || m_bInCommand)
-        return;
-    m_bInCommand = true;
     QString sDescription;
     int32_t lNumber = 0;
     QString sSource;
@@ -272,10 +347,6 @@ void frmUnzip::RunCommand(const std::function<void()>& fnCommand)
         sDescription = QString::fromLocal8Bit(e.what());
         sSource = ErrorSource(QStringLiteral(".Corvex"));
     }
-    m_bInCommand = false;
-    // The window was closed while the engine worked: the call has stopped, now it closes.
-    if (m_bCloseWhenDone)
-        QTimer::singleShot(0, this, &QWidget::close);
     if (!bFailed)
         return;
     // A listing cut short leaves no entries behind the list: the entry commands must follow,
@@ -286,9 +357,13 @@ void frmUnzip::RunCommand(const std::function<void()>& fnCommand)
 
 void frmUnzip::ShowError(const QString& sDescription, int32_t lNumber, const QString& sSource)
 {
-    QMessageBox::critical(this, QGuiApplication::applicationDisplayName(),
-                          sDescription + tr("\n\nError ") + QString::number(lNumber)
-                              + QStringLiteral(" (") + sSource + QLatin1Char(')'));
+    // A description can hold a path or a member name: plain text, with hidden characters marked.
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+                    VisibleText(sDescription) + tr("\n\nError ") + QString::number(lNumber) + QStringLiteral(" (")
+                        + sSource + QLatin1Char(')'),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void frmUnzip::cmdOpen_Click() { RunCommand([this] { OpenCommand(); }); }
@@ -306,8 +381,7 @@ void frmUnzip::mnuFile_Click(int nIndex)
         RunCommand([this] { Extract(); });
         break;
     case 8:
-        if (!m_bBusy && !m_bInCommand)
-            close();
+        close();
         break;
     default:
         if (nIndex >= 3 && nIndex <= 6) {
@@ -321,7 +395,7 @@ void frmUnzip::mnuFile_Click(int nIndex)
 
 void frmUnzip::lvwZip_ColumnClick(int iColumn)
 {
-    if (m_bBusy || m_pListModel->Count() == 0)
+    if (m_pListModel->Count() == 0)
         return;
     // A new column sorts up, the same column again reverses.
     m_eSortOrder = iColumn == m_iSortColumn && m_eSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
@@ -336,10 +410,8 @@ void frmUnzip::mnuTest_Click() { RunCommand([this] { TestArchive(); }); }
 
 void frmUnzip::cmdStop_Click()
 {
-    if (m_bBusy) {
-        cmdStop->setEnabled(false);
-        m_pJob->Stop();
-    }
+    cmdStop->setEnabled(false);
+    m_pJob->Stop();
 }
 
 void frmUnzip::mnuEdit_Click(int nIndex)
@@ -379,32 +451,60 @@ void frmUnzip::OpenArchiveFromPath(const QString& sPath)
     RunCommand([this, sPath] { OpenArchive(sPath); });
 }
 
-bool frmUnzip::OpenArchive(const QString& sPath)
+void frmUnzip::OpenArchive(const QString& sPath)
 {
+    {
+        const QSignalBlocker block(txtFind);
+        txtFind->clear();
+    }
+    // A chosen encoding belongs to the archive it was chosen for.
+    if (sPath != m_cUnzip->ZipFile())
+        m_cUnzip->SetNameEncoding(QString());
     m_pListModel->Clear();
     // Every listing starts in the archive's order.
     m_iSortColumn = -1;
     lvwZip->header()->setSortIndicatorShown(false);
     m_cUnzip->SetZipFile(sPath);
-    m_bListing = true;
-    try {
-        RunEngine([this] { m_cUnzip->Directory(); });
-    } catch (...) {
-        m_bListing = false;
-        m_pListModel->Grow();
-        throw;
-    }
-    m_bListing = false;
-    m_pListModel->Grow();
+    m_pListModel->SetListing(true);
+    StartCall(CallKind::Listing, tr("Opening %1...").arg(sPath), [this] { m_cUnzip->Directory(); },
+              [this, sPath] {
+                  ListingEnded();
+                  if (m_cUnzip->FileCount() > 0) {
+                      m_cFileOpenMRU.Add(sPath);
+                      AddToRecentFiles(sPath);
+                      ShowFileMRU();
+                  }
+              });
+}
 
-    const int32_t lCount = m_cUnzip->FileCount();
-    if (lCount > 0) {
-        m_cFileOpenMRU.Add(sPath);
-        AddToRecentFiles(sPath);
-        ShowFileMRU();
+void frmUnzip::ListingEnded()
+{
+    m_pColumns->FitColumns();
+    // The first listing of a run is sorted as the list was when the program last closed.
+    if (m_iRestoreSortColumn >= 0 && m_pListModel->Count() > 0) {
+        m_iSortColumn = m_iRestoreSortColumn;
+        m_eSortOrder = m_eRestoreSortOrder;
+        m_pListModel->sort(m_iSortColumn, m_eSortOrder);
+        lvwZip->header()->setSortIndicator(m_iSortColumn, m_eSortOrder);
+        lvwZip->header()->setSortIndicatorShown(true);
     }
-    EnableCommands();
-    return lCount > 0;
+    if (m_pListModel->Count() > 0)
+        m_iRestoreSortColumn = -1;
+    ShowNameEncoding();
+    // The closing line in the user's language, from the figures the engine's line is made of.
+    if (m_cUnzip->ArchiveKnown() && (m_cUnzip->LastResult() == EngineOk || m_cUnzip->LastResult() == EngineWarning)) {
+        int64_t lUnpacked = 0;
+        int64_t lPacked = 0;
+        for (int32_t i = 1; i <= m_cUnzip->FileCount(); ++i) {
+            lUnpacked += m_cUnzip->FileSize(i);
+            lPacked += m_cUnzip->FilePackedSize(i);
+        }
+        m_pStatusPanel->setText(StatusTexts::ListingTotals(static_cast<int64_t>(m_cUnzip->ArchiveMemberCount()),
+                                                           lUnpacked, lPacked));
+    }
+    // The comment is easy to miss: the totals line tells of it.
+    if (!m_cUnzip->ArchiveComment().isEmpty())
+        m_pStatusPanel->setText(m_pStatusPanel->text() + tr(" (has a comment)"));
 }
 
 void frmUnzip::EnableCommands()
@@ -417,6 +517,7 @@ void frmUnzip::EnableCommands()
     cmdInvert->setEnabled(bEnabled);
     mnuEdit[1]->setEnabled(bEnabled);
     mnuTest->setEnabled(bEnabled);
+    mnuProperties->setEnabled(bEnabled);
 }
 
 void frmUnzip::SetCallCommands(bool bEnabled)
@@ -427,63 +528,65 @@ void frmUnzip::SetCallCommands(bool bEnabled)
         mnuFile[i]->setEnabled(bEnabled);
     mnuFile[8]->setEnabled(bEnabled);
     mnuHelp[0]->setEnabled(bEnabled);
+    // Sorting would reorder rows the listing still adds; a drop would open another archive.
+    lvwZip->header()->setSectionsClickable(bEnabled);
+    setAcceptDrops(bEnabled);
     if (!bEnabled) {
         for (QWidget* w : {static_cast<QWidget*>(cmdExtract), static_cast<QWidget*>(cmdAll),
                            static_cast<QWidget*>(cmdInvert)})
             w->setEnabled(false);
-        for (QAction* a : {mnuFile[1], mnuEdit[0], mnuEdit[1], mnuTest})
+        for (QAction* a : {mnuFile[1], mnuEdit[0], mnuEdit[1], mnuTest, mnuProperties})
             a->setEnabled(false);
     }
 }
 
-void frmUnzip::RunEngine(const std::function<void()>& fnRequest)
+void frmUnzip::StartCall(CallKind eKind, const QString& sFirstText, std::function<void()> fnRequest,
+                         std::function<void()> fnAfter)
 {
-    EngineCall call(*this);
+    m_eCall = eKind;
+    m_fnAfterCall = std::move(fnAfter);
+    SetCallCommands(false);
+    cmdStop->setEnabled(true);
+    cmdStop->show();
+    std::function<void()> fnTick;
+    if (eKind == CallKind::Listing)
+        fnTick = [this] { m_pListModel->Grow(); };
+    m_pCallDisplay->Begin(sFirstText, std::move(fnTick));
     // The window paints once before the engine starts: leftovers of a dialog that just
     // closed do not stay on the screen while the engine works.
     repaint();
-    QElapsedTimer tCall;
-    tCall.start();
-    // The desktop hears how a long call ended when the user looks elsewhere.
-    const auto tellDesktop = qScopeGuard([&] {
-        HideTaskbarProgress();
-        NoticeCallEnded(tCall.elapsed(), m_pStatusPanel->text(), isActiveWindow());
+    m_tCallClock.start();
+    m_pJob->Start(std::move(fnRequest));
+}
+
+void frmUnzip::CallEnded()
+{
+    m_pCallDisplay->End();
+    cmdStop->hide();
+    // Only the Test command tests; the option goes back whatever happened.
+    if (m_eCall == CallKind::Test)
+        m_cUnzip->SetTestZip(false);
+    // The listing's further facts may be read now, whether it ended well or not.
+    if (m_eCall == CallKind::Listing)
+        m_pListModel->SetListing(false);
+    SetCallCommands(true);
+    // A listing cut short leaves no entries behind the list: the entry commands follow it.
+    EnableCommands();
+    const std::function<void()> fnAfter = std::move(m_fnAfterCall);
+    m_fnAfterCall = nullptr;
+    const std::exception_ptr pError = m_pJob->Error();
+    if (!pError && m_eCall != CallKind::Listing)
+        ShowClosingLine(m_eCall == CallKind::Test);
+    // The desktop hears how a long call ended when the user looks elsewhere, before any box
+    // waits for an answer.
+    HideTaskbarProgress();
+    NoticeCallEnded(m_tCallClock.elapsed(), m_pStatusPanel->text(), isActiveWindow());
+    RunCommand([&] {
+        if (pError)
+            std::rethrow_exception(pError);
+        if (fnAfter)
+            fnAfter();
     });
-    m_pJob->Run(fnRequest);
-}
-
-void frmUnzip::UpdateProgress()
-{
-    // A listing shows its rows as they come.
-    if (m_bListing)
-        m_pListModel->Grow();
-    const cUnzip::CallProgress& p = m_cUnzip->Progress();
-    const int64_t lToDo = p.lMembersToDo.load(std::memory_order_relaxed);
-    if (lToDo <= 0)
-        return; // a listing: the bar shows that work goes on
-    const int64_t lDone = std::min(lToDo, p.lMembersStarted.load(std::memory_order_relaxed));
-    // The bar counts in members; a range of int is enough for any archive the list holds.
-    prgMain->setRange(0, static_cast<int>(std::min<int64_t>(lToDo, INT32_MAX)));
-    prgMain->setValue(static_cast<int>(std::min<int64_t>(lDone, INT32_MAX)));
-    ShowTaskbarProgress(static_cast<double>(lDone) / static_cast<double>(lToDo));
-    const int64_t lBytesToDo = p.lBytesToDo.load(std::memory_order_relaxed);
-    QString sFormat = tr("%1/%2 members").arg(lDone).arg(lToDo);
-    if (lBytesToDo > 0) {
-        const QLocale locale;
-        const int64_t lBytes = std::min(lBytesToDo, p.lBytesStarted.load(std::memory_order_relaxed));
-        sFormat += QStringLiteral(", ") + locale.formattedDataSize(lBytes, 1) + QLatin1Char('/')
-                   + locale.formattedDataSize(lBytesToDo, 1);
-    }
-    prgMain->setFormat(sFormat);
-}
-
-void frmUnzip::FlushStatus()
-{
-    m_tStatusTimer.stop();
-    if (!m_bStatusPending)
-        return;
-    m_bStatusPending = false;
-    m_pStatusPanel->setText(m_sPendingStatus);
 }
 
 void frmUnzip::SelectAll()
@@ -514,6 +617,11 @@ void frmUnzip::MarkSelectedEntries()
     for (const QItemSelectionRange& range : lvwZip->selectionModel()->selection())
         for (int nRow = range.top(); nRow <= range.bottom(); ++nRow)
             vRowSelected[static_cast<size_t>(nRow)] = true;
+    // A filtered list: what the filter hides is not part of the request.
+    const bool bFiltered = m_pListModel->Count() < m_cUnzip->FileCount();
+    if (bFiltered)
+        for (int32_t i = 1; i <= m_cUnzip->FileCount(); ++i)
+            m_cUnzip->SetFileSelected(i, false);
     bool bAnySelected = false;
     for (int nRow = 0; nRow < m_pListModel->Count(); ++nRow) {
         const int32_t lIndex = m_pListModel->Key(nRow).mid(4).toInt();
@@ -521,9 +629,232 @@ void frmUnzip::MarkSelectedEntries()
         m_cUnzip->SetFileSelected(lIndex, bSelected);
         bAnySelected = bAnySelected || bSelected;
     }
-    if (!bAnySelected)
+    if (!bAnySelected && bFiltered)
+        for (int nRow = 0; nRow < m_pListModel->Count(); ++nRow)
+            m_cUnzip->SetFileSelected(m_pListModel->EntryIndex(nRow), true);
+    else if (!bAnySelected)
         for (int32_t i = 1; i <= m_cUnzip->FileCount(); ++i)
             m_cUnzip->SetFileSelected(i, true);
+}
+
+// ---- members handed to other programs ----------------------------------------------------
+
+std::vector<int32_t> frmUnzip::SelectedEntries() const
+{
+    std::vector<int32_t> v;
+    std::vector<int> vRows;
+    for (const QModelIndex& i : lvwZip->selectionModel()->selectedRows())
+        vRows.push_back(i.row());
+    std::sort(vRows.begin(), vRows.end());
+    for (int nRow : vRows)
+        v.push_back(m_pListModel->EntryIndex(nRow));
+    return v;
+}
+
+QString frmUnzip::PrivateCopiesFolder() const { return m_pCopies ? m_pCopies->Root() : QString(); }
+
+namespace {
+
+// The user's marks, target and options, put back once the copies are written.
+class SavedRequest
+{
+public:
+    explicit SavedRequest(cUnzip& c)
+        : m_c(c), m_sFolder(c.UnzipFolder()), m_bFolders(c.UseFolderNames()), m_bPrompt(c.PromptToOverwrite()),
+          m_bOverwrite(c.OverwriteExisting())
+    {
+        m_vMarks.reserve(static_cast<size_t>(c.FileCount()));
+        for (int32_t i = 1; i <= c.FileCount(); ++i)
+            m_vMarks.push_back(c.FileSelected(i));
+    }
+    void Restore() const
+    {
+        for (int32_t i = 1; i <= m_c.FileCount() && static_cast<size_t>(i) <= m_vMarks.size(); ++i)
+            m_c.SetFileSelected(i, m_vMarks[static_cast<size_t>(i - 1)]);
+        m_c.SetUnzipFolder(m_sFolder);
+        m_c.SetUseFolderNames(m_bFolders);
+        m_c.SetPromptToOverwrite(m_bPrompt);
+        m_c.SetOverwriteExisting(m_bOverwrite);
+    }
+
+private:
+    cUnzip& m_c;
+    std::vector<bool> m_vMarks;
+    QString m_sFolder;
+    bool m_bFolders;
+    bool m_bPrompt;
+    bool m_bOverwrite;
+};
+
+} // namespace
+
+void frmUnzip::ExtractCopies(const std::vector<int32_t>& vEntries, bool bFolders, const QString& sFirstText,
+                             std::function<void(const QString&)> fnWritten)
+{
+    if (!m_pCopies)
+        m_pCopies = std::make_unique<PrivateCopies>();
+    const QString sFolder = m_pCopies->NewFolder();
+    if (sFolder.isEmpty())
+        throw CorvexError(75, ErrorSource(QStringLiteral(".Corvex")),
+                          tr("No private folder for copies could be made."));
+    auto pSaved = std::make_shared<const SavedRequest>(*m_cUnzip);
+    for (int32_t i = 1; i <= m_cUnzip->FileCount(); ++i)
+        m_cUnzip->SetFileSelected(i, false);
+    for (int32_t i : vEntries)
+        m_cUnzip->SetFileSelected(i, true);
+    m_cUnzip->SetUnzipFolder(sFolder);
+    m_cUnzip->SetUseFolderNames(bFolders);
+    m_cUnzip->SetPromptToOverwrite(false);
+    m_cUnzip->SetOverwriteExisting(false);
+    StartCall(
+        CallKind::Extraction, sFirstText,
+        [this, pSaved] {
+            // Put back on the worker as soon as the engine is done, also when it failed: the
+            // window reads none of it while the call runs.
+            struct Restore {
+                const SavedRequest& t;
+                ~Restore() { t.Restore(); }
+            } restore{*pSaved};
+            m_cUnzip->Unzip();
+        },
+        [this, sFolder, fnWritten = std::move(fnWritten)] {
+            ShowFailureBox(this, m_pJob->Tally(), m_cUnzip->LastResult(), false);
+            PrivateCopies::MakeReadOnly(sFolder);
+            fnWritten(sFolder);
+        });
+}
+
+void frmUnzip::OpenMember_Click(int nRow)
+{
+    if (!Busy())
+        RunCommand([this, nRow] { OpenMember(nRow); });
+}
+
+void frmUnzip::OpenMember(int nRow)
+{
+    if (nRow < 0 || nRow >= m_pListModel->Count())
+        return;
+    const int32_t lEntry = m_pListModel->EntryIndex(nRow);
+    const QString sName = m_cUnzip->Filename(lEntry);
+    // A link points elsewhere: opening it would open what it names, not the member.
+    const QString sLink = tr("%1 is a link and is not opened.").arg(VisibleText(sName));
+    if (m_cUnzip->FileIsLink(lEntry)) {
+        m_pStatusPanel->setText(sLink);
+        return;
+    }
+    ExtractCopies({lEntry}, false, tr("Opening %1...").arg(sName), [this, sName, sLink](const QString& sFolder) {
+        const QString sPath = sFolder + QLatin1Char('/') + sName;
+        const QFileInfo info(sPath);
+        if (info.isSymLink()) {
+            m_pStatusPanel->setText(sLink);
+            return;
+        }
+        if (!info.isFile())
+            return; // the failure box has said why
+        QDesktopServices::openUrl(QUrl::fromLocalFile(sPath));
+        m_pStatusPanel->setText(tr("Opened %1").arg(VisibleText(sName)));
+    });
+}
+
+void frmUnzip::DragOut_Start()
+{
+    ExtractForDrag([this](QMimeData* pData) {
+        // The button let go while the members were written: there is nothing to drop any more.
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+            lvwZip->RunDrag(pData);
+        else
+            delete pData;
+    });
+}
+
+void frmUnzip::ExtractForDrag(std::function<void(QMimeData*)> fnReady)
+{
+    if (Busy())
+        return;
+    RunCommand([this, &fnReady] {
+        const std::vector<int32_t> vEntries = SelectedEntries();
+        if (vEntries.empty())
+            return;
+        const qsizetype lCount = static_cast<qsizetype>(vEntries.size());
+        ExtractCopies(vEntries, m_cUnzip->UseFolderNames(), tr("Preparing the members to drop..."),
+                      [this, lCount, fnReady = std::move(fnReady)](const QString& sFolder) {
+                          QList<QUrl> vUrls;
+                          for (const QString& sPath : PrivateCopies::TopLevel(sFolder))
+                              vUrls << QUrl::fromLocalFile(sPath);
+                          if (vUrls.isEmpty())
+                              return;
+                          auto* pData = new QMimeData;
+                          pData->setUrls(vUrls);
+                          // Not the engine's line about a private folder: what the user is doing.
+                          m_pStatusPanel->setText(lCount == 1 ? tr("1 member ready to drop")
+                                                              : tr("%1 members ready to drop").arg(lCount));
+                          fnReady(pData);
+                      });
+    });
+}
+
+void frmUnzip::CopyNames()
+{
+    // The names as stored: what is pasted is what the archive holds.
+    QStringList vNames;
+    for (int32_t i : SelectedEntries())
+        vNames << m_cUnzip->Filename(i);
+    if (!vNames.isEmpty())
+        QGuiApplication::clipboard()->setText(vNames.join(QLatin1Char('\n')));
+}
+
+void frmUnzip::ShowProperties()
+{
+    if (m_cUnzip->FileCount() == 0)
+        return;
+    frmProperties dlg(ArchiveProperties::Collect(*m_cUnzip), this);
+    dlg.exec();
+}
+
+void frmUnzip::mnuEncoding_Click(const QString& sEncoding)
+{
+    RunCommand([this, sEncoding] { ChooseNameEncoding(sEncoding); });
+    // A refused or failed choice leaves the marks as the archive object has it.
+    ShowNameEncoding();
+}
+
+void frmUnzip::ChooseNameEncoding(const QString& sEncoding)
+{
+    if (sEncoding == m_cUnzip->NameEncoding())
+        return;
+    m_cUnzip->SetNameEncoding(sEncoding);
+    if (!m_cUnzip->ZipFile().isEmpty())
+        OpenArchive(m_cUnzip->ZipFile());
+}
+
+void frmUnzip::ShowNameEncoding()
+{
+    const QString sChosen = m_cUnzip->NameEncoding();
+    for (QAction* a : mnuEncoding) {
+        const QString sName = a->data().toString();
+        a->setChecked(sName == sChosen);
+        if (sName.isEmpty()) {
+            // Auto tells what it found.
+            const QString sFound = m_cUnzip->ArchiveKnown() ? m_cUnzip->ArchiveNameEncoding() : QString();
+            a->setText(sFound.isEmpty() ? tr("&Auto") : tr("&Auto (%1)").arg(VisibleText(sFound)));
+        }
+    }
+}
+
+void frmUnzip::EscapePressed()
+{
+    if (Busy()) {
+        cmdStop_Click();
+        return;
+    }
+    if (!txtFind->text().isEmpty())
+        txtFind->clear();
+}
+
+void frmUnzip::FilterChanged(const QString& sText)
+{
+    // A listing in progress grows under the filter as well.
+    m_pListModel->SetFilter(sText);
 }
 
 void frmUnzip::Extract()
@@ -539,79 +870,53 @@ void frmUnzip::ExtractTo(const QString& sFolder)
 {
     m_cExtractToMRU.Add(sFolder);
     m_cUnzip->SetUnzipFolder(sFolder);
-    RunEngine([this] { m_cUnzip->Unzip(); });
-    ShowRequestTotals(false);
-    ShowFailures(false);
-}
-
-void frmUnzip::ShowRequestTotals(bool bTest)
-{
-    // Each engine call closes with its own figures; a selection that took several calls
-    // closes with the whole request's, in the engine's words.
-    if (m_cUnzip->LastCallCount() < 2)
-        return;
-    const EngineResults& c = m_cUnzip->LastCounts();
-    QString sLine;
-    if (bTest) {
-        sLine = (c.MembersDone == 1 ? tr("1 file tested, ") : tr("%1 files tested, ").arg(c.MembersDone))
-                + (c.MembersFailed ? tr("%1 with errors").arg(c.MembersFailed) : tr("no errors"));
-    } else {
-        QString sFolder = m_cUnzip->UnzipFolder();
-        mUnzip::ToBackslashes(sFolder);
-        sLine = (c.MembersDone == 1 ? tr("1 file extracted to %1") : tr("%1 files extracted to %2").arg(c.MembersDone))
-                    .arg(sFolder);
-    }
-    if (c.MembersSkipped)
-        sLine += tr(", %1 skipped").arg(c.MembersSkipped);
-    if (c.MembersFailed && !bTest)
-        sLine += tr(", %1 failed").arg(c.MembersFailed);
-    m_pStatusPanel->setText(sLine);
+    QString sShown = sFolder;
+    mUnzip::ToBackslashes(sShown);
+    StartCall(CallKind::Extraction, tr("Extracting to %1...").arg(sShown), [this] { m_cUnzip->Unzip(); },
+              [this] { ShowResultBox(false); });
 }
 
 void frmUnzip::TestArchive()
 {
     MarkSelectedEntries();
-    // Only this request tests; the option goes back whatever happens.
-    m_cUnzip->SetTestZip(true);
-    const std::unique_ptr<cUnzip, void (*)(cUnzip*)> testOff(m_cUnzip.get(), [](cUnzip* p) {
-        p->SetTestZip(false);
-    });
-    RunEngine([this] { m_cUnzip->Unzip(); });
-    ShowRequestTotals(true);
-    if (ShowFailures(true) || m_cUnzip->LastResult() == EngineStopped)
+    // The option is set by the request itself: a call that does not start leaves it off.
+    StartCall(
+        CallKind::Test, tr("Testing..."),
+        [this] {
+            m_cUnzip->SetTestZip(true);
+            m_cUnzip->Unzip();
+        },
+        [this] { ShowResultBox(true); });
+}
+
+void frmUnzip::ShowClosingLine(bool bTest)
+{
+    const MemberTally& tTally = m_pJob->Tally();
+    const int32_t lResult = m_cUnzip->LastResult();
+    const bool bStopped = lResult == EngineStopped;
+    // Without a member's end the engine's own last line says what happened (an archive
+    // that cannot be read, a name that matched nothing).
+    if (!tTally.AnyReport() && lResult != EngineOk && !bStopped)
         return;
-    const auto lTested = static_cast<int>(m_cUnzip->LastCounts().MembersDone);
+    CallSummary tCall;
+    tCall.bTest = bTest;
+    tCall.bStopped = bStopped;
+    tCall.lMembersToDo = m_cUnzip->Progress().lMembersToDo.load();
+    tCall.sFolder = m_cUnzip->UnzipFolder();
+    mUnzip::ToBackslashes(tCall.sFolder);
+    m_pStatusPanel->setText(ClosingLine(tTally, tCall));
+}
+
+void frmUnzip::ShowResultBox(bool bTest)
+{
+    const MemberTally& tTally = m_pJob->Tally();
+    const int32_t lResult = m_cUnzip->LastResult();
+    if (ShowFailureBox(this, tTally, lResult, bTest) || lResult == EngineStopped || !bTest)
+        return;
+    const int64_t lTested = tTally.Count(MemberTally::Done);
     QMessageBox::information(this, QGuiApplication::applicationDisplayName(),
                              lTested == 1 ? tr("1 member tested, no errors")
                                           : tr("%1 members tested, no errors").arg(lTested));
-}
-
-bool frmUnzip::ShowFailures(bool bTest)
-{
-    const EngineResults& tCounts = m_cUnzip->LastCounts();
-    const int32_t lResult = m_cUnzip->LastResult();
-    const int64_t lMembers = std::max<int64_t>(
-        0, int64_t(tCounts.MembersFailed) + int64_t(tCounts.MembersSkipped) - m_lChosenSkips);
-    if (lMembers == 0 && (lResult == EngineOk || lResult == EngineStopped))
-        return false;
-    QString sText;
-    if (lMembers == 1)
-        sText = bTest ? tr("1 member failed the test or was skipped.") : tr("1 member failed or was skipped.");
-    else if (lMembers > 1)
-        sText = (bTest ? tr("%1 members failed the test or were skipped.") : tr("%1 members failed or were skipped."))
-                    .arg(lMembers);
-    else
-        sText = tr("The unzip engine reported a problem (result %1).").arg(lResult);
-    QString sDetails = m_vReasons.join(QLatin1Char('\n'));
-    if (m_lReasonsLeftOut > 0)
-        sDetails += QLatin1Char('\n') + tr("... and %1 more").arg(m_lReasonsLeftOut);
-    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), sText, QMessageBox::Ok, this);
-    if (!sDetails.isEmpty()) {
-        box.setInformativeText(tr("The details say why."));
-        box.setDetailedText(sDetails);
-    }
-    box.exec();
-    return true;
 }
 
 QString frmUnzip::GetExtractFolder()
@@ -689,14 +994,20 @@ void frmUnzip::Layout()
     if (iWidth < 0 || iHeight < 0)
         return;
     lvwZip->setGeometry(iLeft, iTop, iWidth, iHeight);
+    // The filter box takes the rest of the button row, right of Invert.
+    QRect rFind = TwipsRect(4875, 60, 2760, 315);
+    rFind.moveLeft(std::max(rFind.left(), cmdInvert->geometry().right() + 1 + TwipsToPixelsX(60)));
+    txtFind->setGeometry(rFind.left(), rFind.top(), std::max(TwipsToPixelsX(1155), iLeft + iWidth - rFind.left()),
+                         rFind.height());
 }
 
 void frmUnzip::closeEvent(QCloseEvent* pEvent)
 {
     // The engine call stops first; the window closes, and saves, when it has ended.
-    if (m_bBusy) {
-        m_bCloseWhenDone = true;
+    if (Busy()) {
         m_pJob->Stop();
+        connect(m_pJob.get(), &cUnzipJob::Finished, this, &QWidget::close,
+                static_cast<Qt::ConnectionType>(Qt::SingleShotConnection | Qt::UniqueConnection));
         pEvent->ignore();
         return;
     }
@@ -724,11 +1035,19 @@ QString FirstLocalFile(const QMimeData* pData)
     return QString();
 }
 
+// A window of the program waits for an answer (a command's dialog): an archive opened behind
+// it would change what that command works on.
+bool ModalShown()
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
 } // namespace
 
 void frmUnzip::dragEnterEvent(QDragEnterEvent* pEvent)
 {
-    if (!m_bBusy && !m_bInCommand && !FirstLocalFile(pEvent->mimeData()).isEmpty())
+    // Members dragged out of the list are not an archive dropped on the window.
+    if (!ModalShown() && pEvent->source() != lvwZip && !FirstLocalFile(pEvent->mimeData()).isEmpty())
         pEvent->acceptProposedAction();
     else
         pEvent->ignore();
@@ -737,7 +1056,7 @@ void frmUnzip::dragEnterEvent(QDragEnterEvent* pEvent)
 void frmUnzip::dropEvent(QDropEvent* pEvent)
 {
     const QString sPath = FirstLocalFile(pEvent->mimeData());
-    if (m_bBusy || m_bInCommand || sPath.isEmpty()) {
+    if (ModalShown() || sPath.isEmpty()) {
         pEvent->ignore();
         return;
     }
@@ -774,6 +1093,20 @@ bool frmUnzip::LoadSettings(HKEY hRoot)
     };
     loadOption(QStringLiteral("UseFolderNames"), &cUnzip::SetUseFolderNames);
     loadOption(QStringLiteral("OverwritePrompt"), &cUnzip::SetPromptToOverwrite);
+    attempt([&] {
+        ListLayout tLayout;
+        tLayout.Load(cR);
+        m_pColumns->Apply(tLayout);
+        if (tLayout.bHasSort) {
+            m_iRestoreSortColumn = tLayout.iSortColumn;
+            m_eRestoreSortOrder = tLayout.eSortOrder;
+        }
+        if (!tLayout.rWindow.isEmpty()) {
+            m_rSavedGeometry = tLayout.rWindow;
+            m_bSavedMaximized = tLayout.bMaximized;
+        }
+    });
+    cR.SetValueType(REG_DWORD);
 
     const auto loadList = [&](const QString& sSubKey, cMRU& cList) {
         cR.SetSectionKey(m_sSectionKey + sSubKey);
@@ -809,6 +1142,17 @@ void frmUnzip::SaveSettings(HKEY hRoot)
     cR.SetValue(RegistryValue(static_cast<int16_t>(m_cUnzip->UseFolderNames() ? 1 : 0)));
     cR.SetValueKey(QStringLiteral("OverwritePrompt"));
     cR.SetValue(RegistryValue(static_cast<int16_t>(m_cUnzip->PromptToOverwrite() ? 1 : 0)));
+    // How the user arranged the list and the window is the user's own.
+    if (hRoot == HKEY_CURRENT_USER) {
+        ListLayout tLayout;
+        m_pColumns->Store(tLayout);
+        // A saved sort no listing of this run has used yet is kept for the next.
+        tLayout.iSortColumn = m_iSortColumn >= 0 ? m_iSortColumn : m_iRestoreSortColumn;
+        tLayout.eSortOrder = m_iSortColumn >= 0 ? m_eSortOrder : m_eRestoreSortOrder;
+        tLayout.rWindow = normalGeometry();
+        tLayout.bMaximized = isMaximized();
+        tLayout.Save(cR);
+    }
     oBatch.Commit();
 }
 
@@ -827,7 +1171,9 @@ void frmUnzip::ShowFileMRU()
         QAction* a = mnuFile[static_cast<size_t>(n + 2)];
         const QString sItem = m_cFileOpenMRU.Item(n);
         a->setVisible(true);
-        a->setText(QStringLiteral("&") + QString::number(n) + QStringLiteral(") ") + sItem);
+        // A "&" of the path is shown, not taken as the entry's access key.
+        a->setText(QStringLiteral("&") + QString::number(n) + QStringLiteral(") ")
+                   + VisibleText(sItem).replace(QLatin1Char('&'), QStringLiteral("&&")));
         a->setData(sItem);
         if (n == 1) {
             // Checkable only while checked: an unchecked entry shows no empty box.
@@ -842,16 +1188,15 @@ void frmUnzip::ShowFileMRU()
 
 void frmUnzip::Cancel(const QString& sMsg, bool& bCancel)
 {
+    // Stop is the job's own flag, which the engine watches itself.
     Q_UNUSED(sMsg);
-    // Only Stop changes the answer; without it the engine goes on as asked.
-    if (m_bBusy && m_pJob->StopRequested())
-        bCancel = true;
+    Q_UNUSED(bCancel);
 }
 
 void frmUnzip::OverWritePrompt(const QString& sFIle, int32_t& eResponse)
 {
     frmOverwrite dlg(this);
-    dlg.SetTheCaption(tr("Do you want to overwrite the existing copy of ") + sFIle + tr("?"));
+    dlg.SetTheCaption(tr("Do you want to overwrite the existing copy of ") + VisibleText(sFIle) + tr("?"));
     dlg.exec();
     const bool bAll = dlg.ApplyToAll();
     switch (dlg.Response()) {
@@ -870,6 +1215,7 @@ void frmUnzip::OverWritePrompt(const QString& sFIle, int32_t& eResponse)
 void frmUnzip::PasswordRequest(QString& sPassword, bool& bCancel)
 {
     frmPassword dlg(this);
+    dlg.SetPrompt(m_cUnzip->PasswordPrompt());
     dlg.exec();
     if (dlg.Cancelled())
         bCancel = true;
@@ -880,48 +1226,20 @@ void frmUnzip::PasswordRequest(QString& sPassword, bool& bCancel)
 void frmUnzip::Progress(int32_t lCount, const QString& sMsg)
 {
     Q_UNUSED(lCount);
-    if (!m_bBusy) {
-        m_pStatusPanel->setText(sMsg);
-        return;
-    }
-    NoteEngineLine(sMsg);
-    // Many lines a second: the latest shows when the timer runs out, and the last one when
-    // the call ends.
-    m_sPendingStatus = sMsg;
-    m_bStatusPending = true;
-    if (!m_tStatusTimer.isActive())
-        m_tStatusTimer.start(kStatusMs);
-}
-
-void frmUnzip::NoteEngineLine(const QString& sMsg)
-{
-    // The engine's routine lines and its closing line say nothing about a failure. Most lines
-    // are routine: they are known by their start, without a pattern.
-    static const std::array<QLatin1StringView, 5> vRoutine = {
-        QLatin1StringView(" extracting: "), QLatin1StringView("    linking: "), QLatin1StringView("   creating: "),
-        QLatin1StringView("wrong password for "), QLatin1StringView("stopped before ")};
-    for (const QLatin1StringView& sStart : vRoutine)
-        if (sMsg.startsWith(sStart))
-            return;
-    if (sMsg.startsWith(QLatin1StringView("    testing: ")) && sMsg.endsWith(QLatin1StringView("  OK")))
-        return;
-    static const QRegularExpression closing(
-        QStringLiteral("^\\d+ (files? (extracted|tested)|members?, )"));
-    static const QRegularExpression chosen(QStringLiteral(
-        "^(kept the existing file (?!.* \\(overwriting is off\\)$)|skipped .*: the existing file is not older$)"));
-    if (closing.match(sMsg).hasMatch())
-        return;
-    if (chosen.match(sMsg).hasMatch()) {
-        ++m_lChosenSkips;
-        return;
-    }
-    if (m_vReasons.size() < kMaxReasons)
-        m_vReasons.append(sMsg);
-    else
-        ++m_lReasonsLeftOut;
+    m_pCallDisplay->ShowLine(sMsg);
 }
 
 QString frmUnzip::StatusText() const
 {
     return m_pStatusPanel->text();
+}
+
+bool frmUnzip::Busy() const
+{
+    return m_pJob->Running();
+}
+
+const MemberTally& frmUnzip::LastTally() const
+{
+    return m_pJob->Tally();
 }

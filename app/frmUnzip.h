@@ -2,28 +2,35 @@
 // The main window: opens an archive, lists its entries, drives selection and extraction,
 // answers the archive object's events with the two prompts, and keeps the settings and the
 // recent lists between runs.
-#include "engine/cUnzip.h"
-#include "engine/cUnzipEvents.h"
+#include "app/ZipListView.h"
+#include "archive/cUnzip.h"
+#include "archive/cUnzipEvents.h"
 #include "platform/registry/winreg.h"
 #include "settings/cMRU.h"
 #include "shell/cImageList.h"
 
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
+class ListColumns;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
-class QTreeView;
+class QMimeData;
+class CallDisplay;
+class MemberTally;
+class PrivateCopies;
 class ZipListModel;
 class cUnzipJob;
 
@@ -34,8 +41,9 @@ public:
     explicit frmUnzip(QWidget* pParent = nullptr);
     ~frmUnzip() override;
 
-    // Lists the archive at sPath; true when it has entries (no caller needs the answer).
-    bool OpenArchive(const QString& sPath);
+    // Starts listing the archive at sPath; the list fills while the engine reads, and the
+    // archive enters the recent list when the listing ended with entries.
+    void OpenArchive(const QString& sPath);
     // Opens sPath as the Open command does once a file was chosen (command line, drop).
     void OpenArchiveFromPath(const QString& sPath);
     void EnableCommands();
@@ -44,8 +52,9 @@ public:
     void SaveSettings(HKEY hRoot);
     void ShowFileMRU();
 
-    // The commands, as the buttons, menus and shortcuts start them. Each is refused while an
-    // engine call runs, and shows any error that reaches it instead of passing it on.
+    // The commands, as the buttons, menus and shortcuts start them; they are disabled while an
+    // engine call runs. Each shows any error that reaches it instead of passing it on. A
+    // command that calls the engine returns once the call has started; CallEnded finishes it.
     void cmdOpen_Click();
     void cmdExtract_Click();
     void cmdAll_Click();
@@ -55,17 +64,30 @@ public:
     void mnuHelp_Click(int nIndex);
     // File menu "Test": tests the selected entries (all when none is selected).
     void mnuTest_Click();
-    // Stop button and Esc: the running engine call stops at the next member.
+    // Stop button and Esc: the running engine call stops, also inside a large member.
     void cmdStop_Click();
     // A column header: sorts the list by that column; again, the other way round.
     void lvwZip_ColumnClick(int iColumn);
+
+    // Enter or a double-click on a member, and the context menu's Open: the member is
+    // extracted into a private folder, made read-only and opened with the desktop's
+    // application for its type. A link is not opened.
+    void OpenMember_Click(int nRow);
+    // A drag of the selected members out of the list: they are extracted (with their folders
+    // when Use Folder Names is on) into a private folder first; once they are written,
+    // fnReady gets (and owns) their URLs, whole files only, for the drag to hand over. Not
+    // called when nothing is selected or nothing was written.
+    void ExtractForDrag(std::function<void(QMimeData*)> fnReady);
+    // The private folder of the copies; empty until the first copy.
+    QString PrivateCopiesFolder() const;
 
     // The folder and options chosen in the extract-to dialog; empty when it was cancelled.
     QString GetExtractFolder();
     // What Extract does once the dialog gave sFolder: the marked entries go there.
     void ExtractTo(const QString& sFolder);
 
-    // cUnzipEvents: answered nested inside the engine call.
+    // cUnzipEvents, raised on the window's thread while the engine's worker waits for the
+    // prompts' answers.
     void Cancel(const QString& sMsg, bool& bCancel) override;
     void OverWritePrompt(const QString& sFIle, int32_t& eResponse) override;
     void PasswordRequest(QString& sPassword, bool& bCancel) override;
@@ -78,18 +100,21 @@ public:
     ZipListModel& ListModel() { return *m_pListModel; }
     QString StatusText() const;
     // True while an engine call runs.
-    bool Busy() const { return m_bBusy; }
-    // The engine's message lines of the last extraction or test that say why a member failed
-    // or was skipped.
-    const QStringList& FailureReasons() const { return m_vReasons; }
+    bool Busy() const;
+    // How the members of the last extraction or test ended.
+    const MemberTally& LastTally() const;
 
     // Controls.
     QPushButton* cmdOpen;
     QPushButton* cmdExtract;
     QPushButton* cmdAll;
     QPushButton* cmdInvert;
-    QTreeView* lvwZip;
+    ZipListView* lvwZip;
     QStatusBar* sbrMain;
+    // The filter box: the list shows only the names holding its text.
+    QLineEdit* txtFind;
+    // The column header's side: widths, optional columns, fitting.
+    ListColumns* m_pColumns = nullptr;
     // Shown in the status bar only while an engine call runs.
     QProgressBar* prgMain;
     QPushButton* cmdStop;
@@ -104,9 +129,25 @@ public:
     std::array<QAction*, 1> mnuHelp{};
     // Below Extract; not part of mnuFile, whose indexes stay as they are.
     QAction* mnuTest = nullptr;
+    // The members' context menu: Open, Extract..., Test, Copy Name.
+    QMenu* mnuMemberTOP = nullptr;
+    std::array<QAction*, 4> mnuMember{};
+    // File menu "Properties": the listed archive's facts and comment.
+    QAction* mnuProperties = nullptr;
+    // Edit menu "Name Encoding": how names without the UTF-8 flag are read; one entry per
+    // choice, the engine's name of each in its data ("" for Auto).
+    QMenu* mnuEncodingTOP = nullptr;
+    std::vector<QAction*> mnuEncoding;
+    // Lists the archive again with the names read in sEncoding ("" detects); the extraction
+    // then uses the same.
+    void mnuEncoding_Click(const QString& sEncoding);
+    // Edit menu "Find": into the filter box.
+    QAction* mnuFind = nullptr;
 
     // Column widths in pixels, as the list shows them at any screen resolution.
     static constexpr std::array<int, 5> kColumnPixels = {160, 32, 96, 32, 160};
+    // The optional columns', when first shown.
+    static constexpr std::array<int, 6> kOptionalColumnPixels = {72, 72, 48, 64, 80, 120};
     static constexpr int kListLeft = 60;  // twips
     static constexpr int kListTop = 420;  // twips
 
@@ -133,47 +174,63 @@ private:
     // selected.
     void MarkSelectedEntries();
     void About();
+    // Esc: stops a running call, else clears the filter.
+    void EscapePressed();
+    void FilterChanged(const QString& sText);
+    void OpenMember(int nRow);
+    // The list's drag: the members are written first, the drag starts once they are.
+    void DragOut_Start();
+    // Extracts the entries (indexes from 1) into a new private folder, with their folders or
+    // without; the marks, the target and the options are as before once the call has ended,
+    // and fnWritten gets the folder when it ended well.
+    void ExtractCopies(const std::vector<int32_t>& vEntries, bool bFolders, const QString& sFirstText,
+                       std::function<void(const QString&)> fnWritten);
+    // After a listing: columns fitted, the saved sort, the encoding found, the closing line.
+    void ListingEnded();
+    // The selected rows' entries, in list order.
+    std::vector<int32_t> SelectedEntries() const;
+    void CopyNames();
+    void ShowProperties();
+    void ChooseNameEncoding(const QString& sEncoding);
+    // The menu's marks and the Auto entry's caption after a listing.
+    void ShowNameEncoding();
 
-    // Runs an engine request off the window's thread while the window stays live.
-    void RunEngine(const std::function<void()>& fnRequest);
-    // Commands that must not start while an engine call runs, disabled or enabled again.
+    enum class CallKind { Listing, Extraction, Test };
+    // Starts an engine request off the window's thread, sFirstText in the status bar, while
+    // the window stays live; fnAfter runs on the window's thread once it has ended well.
+    void StartCall(CallKind eKind, const QString& sFirstText, std::function<void()> fnRequest,
+                   std::function<void()> fnAfter);
+    // The job has finished: the window is as before the call, then what follows the call runs.
+    void CallEnded();
+    // What can start a call, disabled while one runs or enabled again.
     void SetCallCommands(bool bEnabled);
-    void UpdateProgress();
-    void FlushStatus();
-    // Sorts a line the engine printed during a call: a failure reason, a member the user
-    // chose to keep, or routine.
-    void NoteEngineLine(const QString& sMsg);
-    // After an extraction or a test: the failure box when members failed or were skipped,
-    // or the engine reported a problem other than a stop. True when it was shown.
-    bool ShowFailures(bool bTest);
-    // After a request of several engine calls: the status bar's closing line for all of them.
-    void ShowRequestTotals(bool bTest);
+    // After an extraction or a test: the closing line; then the failure box or, for a clean
+    // test, the information box.
+    void ShowClosingLine(bool bTest);
+    void ShowResultBox(bool bTest);
 
-    // Runs a command unless an engine call is under way; an error reaching it is shown.
+    // Runs a command; an error reaching it is shown.
     void RunCommand(const std::function<void()>& fnCommand);
     void ShowError(const QString& sDescription, int32_t lNumber, const QString& sSource);
 
-    // Marks an engine call for its lifetime; commands check the mark.
-    class EngineCall;
-
     QLabel* m_pStatusPanel = nullptr;
     std::unique_ptr<cUnzipJob> m_pJob;
-    QTimer m_tStatusTimer;      // the status bar shows the latest text at most this often
-    QTimer m_tProgressTimer;    // progress while a call runs
-    QString m_sPendingStatus;
-    bool m_bStatusPending = false;
-    bool m_bCloseWhenDone = false;
-    bool m_bListing = false;
+    std::unique_ptr<PrivateCopies> m_pCopies;
+    // The sort saved at the last close, for the first listing of this run.
+    int m_iRestoreSortColumn = -1;
+    Qt::SortOrder m_eRestoreSortOrder = Qt::AscendingOrder;
+    // The window's place and size at the last close; empty at the first start.
+    QRect m_rSavedGeometry;
+    bool m_bSavedMaximized = false;
+    std::unique_ptr<CallDisplay> m_pCallDisplay;
+    CallKind m_eCall = CallKind::Listing;
+    std::function<void()> m_fnAfterCall;
+    QElapsedTimer m_tCallClock;
     int m_iSortColumn = -1;
     Qt::SortOrder m_eSortOrder = Qt::AscendingOrder;
-    QStringList m_vReasons;
-    int64_t m_lReasonsLeftOut = 0;
-    int64_t m_lChosenSkips = 0;
     ZipListModel* m_pListModel = nullptr;
     std::unique_ptr<cUnzip> m_cUnzip;
     cMRU m_cExtractToMRU;
     cMRU m_cFileOpenMRU;
     QString m_sSectionKey;
-    bool m_bBusy = false;
-    bool m_bInCommand = false;
 };

@@ -122,6 +122,14 @@ void frmExtractTo::CreateControls()
 
     cmdNewFolder = PlaceCaptioned<QPushButton>(this, "cmdNewFolder", QT_TRANSLATE_NOOP("frmExtractTo", "&New Folder..."), 6000, 3480, 1215, 375);
     connect(cmdNewFolder, &QPushButton::clicked, this, &frmExtractTo::cmdNewFolder_Click);
+
+    // Nothing in the box is no folder: Extract To and the pick button (Enter) wait for one.
+    connect(cboExtractTo, &QComboBox::editTextChanged, this, [this](const QString& sText) {
+        const bool bFolder = !sText.trimmed().isEmpty();
+        cmdExtract->setEnabled(bFolder);
+        cmdPick->setEnabled(bFolder);
+    });
+    connect(cboExtractTo, &QComboBox::activated, this, &frmExtractTo::cboExtractTo_Click);
 }
 
 void frmExtractTo::LoadMRU(const cMRU& cTheMRU)
@@ -283,6 +291,16 @@ void frmExtractTo::cmdPick_Click()
     }
     if (m_cFolderBrowse)
         m_cFolderBrowse->FolderBrowser().SetSelectedPath(sTyped);
+}
+
+void frmExtractTo::cboExtractTo_Click(int nIndex)
+{
+    // A recent folder chosen from the list moves the tree there, so the dialog shows one
+    // target, and New Folder works in it. One that is gone stays in the box only: Extract
+    // To makes it.
+    const QString sFolder = AbsoluteFolder(cboExtractTo->itemText(nIndex).trimmed());
+    if (m_cFolderBrowse && QFileInfo(sFolder).isDir())
+        m_cFolderBrowse->FolderBrowser().SetSelectedPath(sFolder);
 }
 
 void frmExtractTo::cmdNewFolder_Click()

@@ -83,6 +83,7 @@ private:
 
     void chkUseFolderNames_Click();
     void chkOverwritePrompt_Click();
+    void cboExtractTo_Click(int nIndex);
     void cmdPick_Click();
     void cmdExtract_Click();
     void cmdCancel_Click();

@@ -22,7 +22,6 @@ public:
     Kind kind() const { return static_cast<Kind>(m_v.index()); }
     bool IsEmpty() const { return kind() == Kind::Empty; }
     bool IsInteger() const { return kind() == Kind::Integer16 || kind() == Kind::Integer32; }
-    bool IsText() const { return kind() == Kind::Text; }
     bool IsBytes() const { return kind() == Kind::Bytes; }
 
     // An integer unchanged, a decimal text rounded to its number, empty 0. Anything else

@@ -258,10 +258,6 @@
         <translation>Anhalten</translation>
     </message>
     <message>
-        <source>&amp;Test</source>
-        <translation>&amp;Testen</translation>
-    </message>
-    <message>
         <source>
 
 Error </source>
@@ -272,22 +268,6 @@ Fehler </translation>
     <message>
         <source>%1/%2 members</source>
         <translation>%1/%2 Einträge</translation>
-    </message>
-    <message>
-        <source>1 file tested, </source>
-        <translation>1 Datei geprüft, </translation>
-    </message>
-    <message>
-        <source>%1 files tested, </source>
-        <translation>%1 Dateien geprüft, </translation>
-    </message>
-    <message>
-        <source>%1 with errors</source>
-        <translation>%1 mit Fehlern</translation>
-    </message>
-    <message>
-        <source>no errors</source>
-        <translation>keine Fehler</translation>
     </message>
     <message>
         <source>1 file extracted to %1</source>
@@ -312,22 +292,6 @@ Fehler </translation>
     <message>
         <source>%1 members tested, no errors</source>
         <translation>%1 Einträge geprüft, keine Fehler</translation>
-    </message>
-    <message>
-        <source>1 member failed the test or was skipped.</source>
-        <translation>1 Eintrag hat die Prüfung nicht bestanden oder wurde übersprungen.</translation>
-    </message>
-    <message>
-        <source>1 member failed or was skipped.</source>
-        <translation>1 Eintrag ist fehlgeschlagen oder wurde übersprungen.</translation>
-    </message>
-    <message>
-        <source>%1 members failed the test or were skipped.</source>
-        <translation>%1 Einträge haben die Prüfung nicht bestanden oder wurden übersprungen.</translation>
-    </message>
-    <message>
-        <source>%1 members failed or were skipped.</source>
-        <translation>%1 Einträge sind fehlgeschlagen oder wurden übersprungen.</translation>
     </message>
     <message>
         <source>The unzip engine reported a problem (result %1).</source>
@@ -367,6 +331,162 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
         <source>?</source>
         <translation> überschrieben werden?</translation>
     </message>
+    <message>
+        <source>Find</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>&amp;Find</source>
+        <translation>&amp;Suchen</translation>
+    </message>
+    <message>
+        <source>Method</source>
+        <translation>Methode</translation>
+    </message>
+    <message>
+        <source>CRC-32</source>
+        <translation>CRC-32</translation>
+    </message>
+    <message>
+        <source>Ratio</source>
+        <translation>Rate</translation>
+    </message>
+    <message>
+        <source>Encrypted</source>
+        <translation>Verschlüsselt</translation>
+    </message>
+    <message>
+        <source>&amp;Open</source>
+        <translation>Ö&amp;ffnen</translation>
+    </message>
+    <message>
+        <source>Copy &amp;Name</source>
+        <translation>&amp;Namen kopieren</translation>
+    </message>
+    <message>
+        <source>No private folder for copies could be made.</source>
+        <translation>Es konnte kein privater Ordner für Kopien angelegt werden.</translation>
+    </message>
+    <message>
+        <source>%1 is a link and is not opened.</source>
+        <translation>%1 ist eine Verknüpfung und wird nicht geöffnet.</translation>
+    </message>
+    <message>
+        <source>Opened %1</source>
+        <translation>%1 geöffnet</translation>
+    </message>
+    <message>
+        <source>Modes</source>
+        <translation>Modi</translation>
+    </message>
+    <message>
+        <source>Link target</source>
+        <translation>Verknüpfungsziel</translation>
+    </message>
+    <message>
+        <source>P&amp;roperties...</source>
+        <translation>&amp;Eigenschaften...</translation>
+    </message>
+    <message>
+        <source> (has a comment)</source>
+        <translation> (mit Kommentar)</translation>
+    </message>
+    <message>
+        <source>Name &amp;Encoding</source>
+        <translation>&amp;Namenskodierung</translation>
+    </message>
+    <message>
+        <source>&amp;Auto</source>
+        <translation>&amp;Automatisch</translation>
+    </message>
+    <message>
+        <source>&amp;Auto (%1)</source>
+        <translation>&amp;Automatisch (%1)</translation>
+    </message>
+    <message>
+        <source>1 member ready to drop</source>
+        <translation>1 Eintrag bereit zum Ablegen</translation>
+    </message>
+    <message>
+        <source>%1 members ready to drop</source>
+        <translation>%1 Einträge bereit zum Ablegen</translation>
+    </message>
+    <message>
+        <source>%1 tested</source>
+        <translation>%1 geprüft</translation>
+    </message>
+    <message>
+        <source>1 member tested</source>
+        <translation>1 Eintrag geprüft</translation>
+    </message>
+    <message>
+        <source>%1 members tested</source>
+        <translation>%1 Einträge geprüft</translation>
+    </message>
+    <message>
+        <source>, %1 with errors</source>
+        <translation>, %1 mit Fehlern</translation>
+    </message>
+    <message>
+        <source>, no errors</source>
+        <translation>, keine Fehler</translation>
+    </message>
+    <message>
+        <source>%1 extracted to %2</source>
+        <translation>%1 entpackt nach %2</translation>
+    </message>
+    <message>
+        <source>Stopped after %1 of %2 members: %3</source>
+        <translation>Angehalten nach %1 von %2 Einträgen: %3</translation>
+    </message>
+    <message>
+        <source>1 member failed.</source>
+        <translation>1 Eintrag ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>%1 members failed.</source>
+        <translation>%1 Einträge sind fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>1 member failed the test.</source>
+        <translation>1 Eintrag hat die Prüfung nicht bestanden.</translation>
+    </message>
+    <message>
+        <source>%1 members failed the test.</source>
+        <translation>%1 Einträge haben die Prüfung nicht bestanden.</translation>
+    </message>
+    <message>
+        <source>1 member skipped because you declined.</source>
+        <translation>1 Eintrag übersprungen, weil Sie abgelehnt haben.</translation>
+    </message>
+    <message>
+        <source>%1 members skipped because you declined.</source>
+        <translation>%1 Einträge übersprungen, weil Sie abgelehnt haben.</translation>
+    </message>
+    <message>
+        <source>1 existing file kept because Overwrite Prompt is off.</source>
+        <translation>1 vorhandene Datei behalten, weil „Vor Überschreiben fragen“ aus ist.</translation>
+    </message>
+    <message>
+        <source>%1 existing files kept because Overwrite Prompt is off.</source>
+        <translation>%1 vorhandene Dateien behalten, weil „Vor Überschreiben fragen“ aus ist.</translation>
+    </message>
+    <message>
+        <source>Te&amp;st</source>
+        <translation>&amp;Testen</translation>
+    </message>
+    <message>
+        <source>Opening %1...</source>
+        <translation>%1 wird geöffnet...</translation>
+    </message>
+    <message>
+        <source>Extracting to %1...</source>
+        <translation>Entpacken nach %1...</translation>
+    </message>
+    <message>
+        <source>Testing...</source>
+        <translation>Prüfen...</translation>
+    </message>
 </context>
 <context>
     <name>mFileIcons</name>
@@ -385,6 +505,198 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
     <message>
         <source>The file type is too long.</source>
         <translation>Der Dateityp ist zu lang.</translation>
+    </message>
+</context>
+<context>
+    <name>ZipListModel</name>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Andere</translation>
+    </message>
+</context>
+<context>
+    <name>ArchiveProperties</name>
+    <message>
+        <source>Other</source>
+        <translation>Andere</translation>
+    </message>
+</context>
+<context>
+    <name>frmProperties</name>
+    <message>
+        <source>Properties</source>
+        <translation>Eigenschaften</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>Pfad:</translation>
+    </message>
+    <message>
+        <source>Size on disk:</source>
+        <translation>Größe auf dem Datenträger:</translation>
+    </message>
+    <message>
+        <source>Members:</source>
+        <translation>Einträge:</translation>
+    </message>
+    <message>
+        <source>%1 files, %2 folders, %3 links</source>
+        <translation>%1 Dateien, %2 Ordner, %3 Verknüpfungen</translation>
+    </message>
+    <message>
+        <source>Unpacked:</source>
+        <translation>Entpackt:</translation>
+    </message>
+    <message>
+        <source>Packed:</source>
+        <translation>Gepackt:</translation>
+    </message>
+    <message>
+        <source>Ratio:</source>
+        <translation>Rate:</translation>
+    </message>
+    <message>
+        <source>%1% saved</source>
+        <translation>%1 % gespart</translation>
+    </message>
+    <message>
+        <source>Methods:</source>
+        <translation>Methoden:</translation>
+    </message>
+    <message>
+        <source>Encryption:</source>
+        <translation>Verschlüsselung:</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>ZIP64:</source>
+        <translation>ZIP64:</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
+    <message>
+        <source>Data ahead:</source>
+        <translation>Daten davor:</translation>
+    </message>
+    <message>
+        <source>Name encoding:</source>
+        <translation>Namenskodierung:</translation>
+    </message>
+    <message>
+        <source>Comment:</source>
+        <translation>Kommentar:</translation>
+    </message>
+    <message>
+        <source>This archive has no comment.</source>
+        <translation>Dieses Archiv hat keinen Kommentar.</translation>
+    </message>
+</context>
+<context>
+    <name>NameEncodings</name>
+    <message>
+        <source>&amp;Auto</source>
+        <translation>&amp;Automatisch</translation>
+    </message>
+    <message>
+        <source>CP437 (DOS, United States)</source>
+        <translation>CP437 (DOS, USA)</translation>
+    </message>
+    <message>
+        <source>CP850 (DOS, Western Europe)</source>
+        <translation>CP850 (DOS, Westeuropa)</translation>
+    </message>
+    <message>
+        <source>CP852 (DOS, Central Europe)</source>
+        <translation>CP852 (DOS, Mitteleuropa)</translation>
+    </message>
+    <message>
+        <source>CP866 (DOS, Cyrillic)</source>
+        <translation>CP866 (DOS, Kyrillisch)</translation>
+    </message>
+    <message>
+        <source>CP932 (Shift-JIS, Japanese)</source>
+        <translation>CP932 (Shift-JIS, Japanisch)</translation>
+    </message>
+    <message>
+        <source>CP936 (GBK, Simplified Chinese)</source>
+        <translation>CP936 (GBK, vereinfachtes Chinesisch)</translation>
+    </message>
+    <message>
+        <source>CP949 (Korean)</source>
+        <translation>CP949 (Koreanisch)</translation>
+    </message>
+    <message>
+        <source>CP950 (Big5, Traditional Chinese)</source>
+        <translation>CP950 (Big5, traditionelles Chinesisch)</translation>
+    </message>
+    <message>
+        <source>CP1250 (Windows, Central Europe)</source>
+        <translation>CP1250 (Windows, Mitteleuropa)</translation>
+    </message>
+    <message>
+        <source>CP1251 (Windows, Cyrillic)</source>
+        <translation>CP1251 (Windows, Kyrillisch)</translation>
+    </message>
+    <message>
+        <source>CP1252 (Windows, Western Europe)</source>
+        <translation>CP1252 (Windows, Westeuropa)</translation>
+    </message>
+    <message>
+        <source>KOI8-R (Russian)</source>
+        <translation>KOI8-R (Russisch)</translation>
+    </message>
+    <message>
+        <source>ISO-8859-1 (Latin-1)</source>
+        <translation>ISO-8859-1 (Latin-1)</translation>
+    </message>
+    <message>
+        <source>ISO-8859-2 (Latin-2)</source>
+        <translation>ISO-8859-2 (Latin-2)</translation>
+    </message>
+    <message>
+        <source>ISO-8859-5 (Cyrillic)</source>
+        <translation>ISO-8859-5 (Kyrillisch)</translation>
+    </message>
+    <message>
+        <source>ISO-8859-7 (Greek)</source>
+        <translation>ISO-8859-7 (Griechisch)</translation>
+    </message>
+</context>
+<context>
+    <name>StatusTexts</name>
+    <message>
+        <source>1 member</source>
+        <translation>1 Eintrag</translation>
+    </message>
+    <message>
+        <source>%1 members</source>
+        <translation>%1 Einträge</translation>
+    </message>
+    <message>
+        <source>%1, %2 bytes, %3 bytes packed (%4% saved)</source>
+        <translation>%1, %2 Bytes, %3 Bytes gepackt (%4 % gespart)</translation>
+    </message>
+    <message>
+        <source>ENGINE_LINES</source>
+        <comment>&quot;engine&quot;: the status bar shows the engine&apos;s English lines while a call runs; &quot;window&quot;: it keeps the window&apos;s own texts</comment>
+        <translation>window</translation>
     </message>
 </context>
 </TS>

@@ -12,6 +12,12 @@
 //            the longest gap between two paints (a timer asks for one every 25 ms) and the
 //            time from a resize to the list being painted at its new size;
 //   stop     Stop pressed during that extraction, to the end of the call;
+//   stopbig  Stop pressed 500 ms into the extraction of one 1 GiB deflated member
+//            (big-file.zip beside the archive), to the end of the call, and nothing of the
+//            member left behind;
+//   select   two selections of those members extracted through the window, all but one (an
+//            exclude list) and half of them scattered (49 include lists), each checked to
+//            give exactly the selected files;
 //   million  a 1,000,000-member archive (ten times the first) opened to the last row,
 //            against `bsdtar -tvf`;
 //   memory   the peak resident memory (VmHWM) of a fresh process listing through the
@@ -30,12 +36,13 @@
 #include "app/frmUnzip.h"
 #include "bench/engine/BenchData.h"
 #include "bench/engine/EngineRun.h"
-#include "engine/cUnzip.h"
+#include "archive/cUnzip.h"
 #include "platform/unzipengine/crvxzip10.h"
 #include "tests/support/ArchiveBuilder.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -56,6 +63,9 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <numeric>
+#include <random>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -155,6 +165,13 @@ struct OpenRun {
     bool bLastShown = false;
 };
 
+// The window's engine calls run on their own: a command returns once its call has started.
+void WaitForCall(const frmUnzip& w)
+{
+    while (w.Busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 OpenRun OpenInWindow(frmUnzip& w, const QString& sArchive)
 {
     QElapsedTimer clock;
@@ -177,6 +194,7 @@ OpenRun OpenInWindow(frmUnzip& w, const QString& sArchive)
     {
         ErrorBoxCloser closer;
         w.cmdOpen_Click();
+        WaitForCall(w);
     }
     const int lLast = w.ListModel().Count() - 1;
     w.lvwZip->scrollToBottom();
@@ -268,6 +286,7 @@ ExtractRun ExtractInWindow(frmUnzip& w, const QString& sFolder, int lResizeAfter
     {
         ErrorBoxCloser closer;
         w.ExtractTo(sFolder);
+        WaitForCall(w);
     }
     const qint64 lEndNs = clock.nsecsElapsed();
     asker.stop();
@@ -282,6 +301,45 @@ ExtractRun ExtractInWindow(frmUnzip& w, const QString& sFolder, int lResizeAfter
     if (lStopNs >= 0)
         r.dStopToEnd = Seconds(lEndNs - lStopNs);
     r.lResult = w.ArchiveObject().LastResult();
+    return r;
+}
+
+struct SelectionRun {
+    double dSeconds = 0;
+    int32_t lCalls = 0;
+    bool bExact = false;
+};
+
+// Extracts the entries fnSelected picks (index from 1) and checks the folder holds exactly them.
+SelectionRun ExtractSelection(frmUnzip& w, const QString& sFolder, const std::function<bool(int32_t)>& fnSelected)
+{
+    FreshFolder(sFolder);
+    cUnzip& c = w.ArchiveObject();
+    c.SetUseFolderNames(true);
+    std::set<QString> vWanted;
+    for (int32_t i = 1; i <= c.FileCount(); ++i) {
+        c.SetFileSelected(i, fnSelected(i));
+        if (!fnSelected(i))
+            continue;
+        QString sFolderPart = c.FileDirectory(i);
+        sFolderPart.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        vWanted.insert(sFolderPart.isEmpty() ? c.Filename(i) : sFolderPart + QLatin1Char('/') + c.Filename(i));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    {
+        ErrorBoxCloser closer;
+        w.ExtractTo(sFolder);
+        WaitForCall(w);
+    }
+    SelectionRun r;
+    r.dSeconds = Seconds(clock.nsecsElapsed());
+    r.lCalls = c.LastCallCount();
+    std::set<QString> vFiles;
+    QDirIterator it(sFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        vFiles.insert(QDir(sFolder).relativeFilePath(it.next()));
+    r.bExact = c.LastResult() == EngineOk && vFiles == vWanted;
     return r;
 }
 
@@ -525,6 +583,50 @@ int main(int argc, char** argv)
         std::printf("-- stop during the extraction, 300 ms after its start\n");
         std::printf("Stop to end of call              %.0f ms (worst; goal <= 200 ms) %s%s\n", dStop * 1000,
                     Verdict(dStop <= 0.2 && bStopped), bStopped ? "" : " (a run ended before Stop)");
+        std::fflush(stdout);
+    }
+    const QString sBig = QFileInfo(sArchive).absolutePath() + QLatin1Char('/') + QString::fromStdString(enginebench::kBigArchive);
+    if (part("stopbig") && QFileInfo::exists(sBig)) {
+        OpenRun rBig;
+        double dBigGap = 0;
+        if (!BestOpen(w, sBig, 1, rBig, dBigGap))
+            return 1;
+        double dWorst = 0;
+        bool bStoppedAll = true;
+        bool bNothingLeft = true;
+        for (int i = 0; i < lRuns; ++i) {
+            const ExtractRun r = ExtractInWindow(w, sOut, 0, 500);
+            bStoppedAll = bStoppedAll && r.lResult == EngineStopped;
+            dWorst = std::max(dWorst, r.dStopToEnd);
+            QDirIterator it(sOut, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            bNothingLeft = bNothingLeft && !it.hasNext();
+        }
+        std::printf("-- stop during one 1 GiB deflated member, 500 ms after the start\n");
+        std::printf("Stop to end of call              %.0f ms (worst; goal <= 200 ms) %s%s\n", dWorst * 1000,
+                    Verdict(dWorst <= 0.2 && bStoppedAll), bStoppedAll ? "" : " (a run ended before Stop)");
+        std::printf("nothing of the member left       %s\n", Verdict(bNothingLeft));
+        std::fflush(stdout);
+        // The parts after this one work on the 100,000 members again.
+        if (part("select") && !BestOpen(w, sArchive, 1, rBig, dBigGap))
+            return 1;
+    }
+    if (part("select")) {
+        // Half of the entries, scattered (fixed seed).
+        std::vector<bool> vHalf(static_cast<size_t>(lMembers) + 1, false);
+        std::vector<int32_t> vIndexes(static_cast<size_t>(lMembers));
+        std::iota(vIndexes.begin(), vIndexes.end(), 1);
+        std::shuffle(vIndexes.begin(), vIndexes.end(), std::mt19937(20261222));
+        for (size_t i = 0; i < vIndexes.size() / 2; ++i)
+            vHalf[static_cast<size_t>(vIndexes[i])] = true;
+        std::printf("-- selections of %d members\n", lMembers);
+        const std::pair<const char*, std::function<bool(int32_t)>> vSelections[] = {
+            {"all but one", [](int32_t i) { return i != 4242; }},
+            {"half, scattered", [&vHalf](int32_t i) { return vHalf[static_cast<size_t>(i)]; }}};
+        for (const auto& [sName, fnSelected] : vSelections) {
+            const SelectionRun r = ExtractSelection(w, sOut, fnSelected);
+            std::printf("%-32s %.3f s, %d engine calls, exactly the selected files %s\n", sName, r.dSeconds,
+                        r.lCalls, Verdict(r.bExact));
+        }
         std::fflush(stdout);
     }
     if (!part("million") && !part("memory"))

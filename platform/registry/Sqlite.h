@@ -22,7 +22,6 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    int Prepared() const { return m_rc; }
     Statement& Bind(int i, int64_t v);
     Statement& Bind(int i, std::string_view blob);
     // SQLITE_ROW, SQLITE_DONE or an error; an unprepared statement answers its prepare error.

@@ -67,6 +67,20 @@ protected:
         return Window();
     }
 
+    // Waits until the window's engine call, if one runs, has ended and what follows it ran
+    // (a box it shows is answered meanwhile by whoever the test set up).
+    static bool WaitForCall(frmUnzip& w, int lTimeoutMs = 60000)
+    {
+        return QTest::qWaitFor([&w] { return !w.Busy(); }, lTimeoutMs);
+    }
+
+    // Lists sPath as the Open command does, and waits for the listing.
+    static void Open(frmUnzip& w, const QString& sPath)
+    {
+        w.OpenArchive(sPath);
+        EXPECT_TRUE(WaitForCall(w)) << sPath.toStdString();
+    }
+
     QString WorkPath(const QString& sName) const { return m_work.filePath(sName); }
 
     QString WriteArchive(const QString& sName, const testzip::Archive& zip) const

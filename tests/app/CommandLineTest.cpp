@@ -5,7 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/ZipListModel.h"
 #include "common/OleDate.h"
-#include "engine/mUnzip.h"
+#include "archive/mUnzip.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -206,7 +206,8 @@ protected:
         auto box = CloseAnyBox();
         w.cmdOpen_Click();
         EXPECT_TRUE(answer->bRan);
-        QTest::qWait(1600); // any message box has had its chance
+        // A box of the listing shows as the call ends, and is closed there.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Busy(); }, 5000));
         return Observe(w, box);
     }
 
@@ -214,8 +215,8 @@ protected:
     {
         auto box = CloseAnyBox();
         w.OpenArchiveFromPath(sPath);
+        // A box of the listing shows as the call ends, and is closed there.
         EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Busy(); }, 5000));
-        QTest::qWait(1600);
         return Observe(w, box);
     }
 };
@@ -319,7 +320,9 @@ TEST_F(DropTest, FirstLocalFileOpensAndOtherUrlsAreRefused)
 
     EXPECT_FALSE(DragAndDrop(w, {QUrl(QStringLiteral("https://example.org/a.zip"))}));
     EXPECT_FALSE(DragAndDrop(w, {}));
-    QTest::qWait(50);
+    // An accepted drop would open on the next turn of the event loop.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.Busy());
     EXPECT_EQ(w.ListModel().Count(), 0);
     EXPECT_EQ(w.FileOpenMRU().Count(), 0);
 

@@ -3,6 +3,9 @@
 #include "ExtractFixture.h"
 
 #include "app/ZipListModel.h"
+#include "archive/MemberTally.h"
+#include "archive/mUnzip.h"
+#include "tests/archive/FakeEngine.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -11,8 +14,6 @@
 #include <QStatusBar>
 
 #include <algorithm>
-#include <numeric>
-#include <random>
 #include <set>
 #include <unistd.h>
 
@@ -30,8 +31,10 @@ protected:
         int iProgressMaximum = -1;
     };
 
-    // Once the engine has started lAfter members, notes what the window shows and runs fnThen.
-    static std::shared_ptr<DuringCall> WatchCall(frmUnzip& w, int64_t lAfter, std::function<void()> fnThen)
+    // Once the engine has started lAfter members (and, with bBar, the bar has its range),
+    // notes what the window shows and runs fnThen.
+    static std::shared_ptr<DuringCall> WatchCall(frmUnzip& w, int64_t lAfter, std::function<void()> fnThen,
+                                                 bool bBar = true)
     {
         auto pSeen = std::make_shared<DuringCall>();
         auto* pTimer = new QTimer(&w);
@@ -39,7 +42,7 @@ protected:
             // The bar takes its range at the window's next progress tick, which a fast engine
             // may not have reached after lAfter members.
             if (!w.Busy() || w.ArchiveObject().Progress().lMembersStarted.load() < lAfter
-                || w.prgMain->maximum() == 0)
+                || (bBar && w.prgMain->maximum() == 0))
                 return;
             pTimer->stop();
             pTimer->deleteLater();
@@ -61,33 +64,75 @@ protected:
     }
 };
 
-TEST_F(EngineCallTest, StopDuringALongExtractionKeepsWhatIsDoneAndLeavesNothingPartial)
+class StoppedCall : public EngineCallTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoppedCall, KeepsWhatIsDoneLeavesNothingPartialAndSaysSo)
 {
     constexpr int kMembers = 20000;
+    const bool bTest = GetParam();
     frmUnzip& w = Window();
-    w.OpenArchive(ManyMembers(kMembers));
+    // A test is too fast to be stopped from a timer: its first member asks for a password,
+    // and Stop is pressed while the prompt waits, as a user could.
+    testzip::Archive zip;
+    if (bTest)
+        zip.Add(testzip::File("m0.txt", "m0.txt").Encrypt(testzip::Crypto::ZipCrypto, "pw"));
+    for (int i = 1; i < kMembers + (bTest ? 0 : 1); ++i) {
+        const std::string sFile = "m" + std::to_string(i) + ".txt";
+        zip.Add(testzip::File(sFile, sFile).With(testzip::Method::Stored));
+    }
+    Open(w, WriteArchive(QStringLiteral("many.zip"), zip));
     ASSERT_EQ(w.ArchiveObject().FileCount(), kMembers);
     const QString sTarget = NewFolder(QStringLiteral("out"));
-    auto pSeen = WatchCall(w, 500, [&w] { w.cmdStop->click(); });
+    std::shared_ptr<DuringCall> pSeen;
+    PromptScript prompts({[&](QWidget* pPrompt) {
+        pSeen = std::make_shared<DuringCall>();
+        pSeen->bSeen = true;
+        pSeen->bBusy = w.Busy();
+        pSeen->bProgressShown = w.prgMain->isVisible();
+        pSeen->bStopShown = w.cmdStop->isVisible() && w.cmdStop->isEnabled();
+        pSeen->bAnyCallCommandEnabled = w.cmdOpen->isEnabled() || w.mnuTest->isEnabled();
+        w.cmdStop->click();
+        PromptScript::Password(QStringLiteral("pw"))(pPrompt);
+    }});
+    if (!bTest)
+        pSeen = WatchCall(w, 500, [&w] { w.cmdStop->click(); });
     auto box = AnswerBox(QStringLiteral("OK"), QString(), 2000);
-    Extract(w, PickAndExtract(sTarget));
+    if (bTest) {
+        w.ArchiveObject().SetUnzipFolder(sTarget);
+        w.mnuTest->trigger();
+        ASSERT_TRUE(WaitForCall(w));
+    } else {
+        Extract(w, PickAndExtract(sTarget));
+    }
 
-    ASSERT_TRUE(pSeen->bSeen);
+    ASSERT_TRUE(pSeen && pSeen->bSeen);
     EXPECT_TRUE(pSeen->bBusy);
     EXPECT_TRUE(pSeen->bProgressShown);
     EXPECT_TRUE(pSeen->bStopShown);
-    EXPECT_EQ(pSeen->iProgressMaximum, kMembers);
+    if (!bTest) {
+        EXPECT_EQ(pSeen->iProgressMaximum, kMembers);
+    }
     EXPECT_FALSE(pSeen->bAnyCallCommandEnabled);
     EXPECT_EQ(w.ArchiveObject().LastResult(), EngineStopped);
-    EXPECT_FALSE(box->bRan) << box->sText.toStdString(); // a stop is no failure
+    EXPECT_FALSE(box->bRan) << box->sText.toStdString(); // a stop is no failure, and no clean test
 
     const QStringList vFiles = FilesIn(sTarget);
-    EXPECT_GE(vFiles.size(), 500);
-    EXPECT_LT(vFiles.size(), kMembers);
+    const int64_t lDone = w.LastTally().Count(MemberTally::Done);
+    EXPECT_GE(lDone, bTest ? 0 : 500);
+    EXPECT_LT(lDone, kMembers);
+    EXPECT_EQ(vFiles.size(), bTest ? 0 : lDone);
     for (const QString& sFile : vFiles) {
         ASSERT_TRUE(QRegularExpression(QStringLiteral("^m\\d+\\.txt$")).match(sFile).hasMatch()) << sFile.toStdString();
         ASSERT_EQ(ReadFile(sTarget + QLatin1Char('/') + sFile), sFile.toUtf8());
     }
+    // The closing line says the call was stopped, and what was done.
+    const QLocale locale;
+    QString sFolder = sTarget;
+    sFolder.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QString sDone = locale.toString(static_cast<qlonglong>(lDone));
+    EXPECT_EQ(w.StatusText(), QStringLiteral("Stopped after %1 of %2 members: ").arg(sDone, locale.toString(kMembers))
+                                  + (bTest ? QStringLiteral("%1 tested, no errors").arg(sDone)
+                                           : QStringLiteral("%1 extracted to %2").arg(sDone, sFolder)));
     // Afterwards the window is as before the call.
     EXPECT_FALSE(w.Busy());
     EXPECT_FALSE(w.prgMain->isVisible());
@@ -95,8 +140,66 @@ TEST_F(EngineCallTest, StopDuringALongExtractionKeepsWhatIsDoneAndLeavesNothingP
     EXPECT_TRUE(w.cmdOpen->isEnabled());
     EXPECT_TRUE(w.mnuFile[8]->isEnabled());
     EXPECT_TRUE(w.mnuTest->isEnabled());
-    EXPECT_TRUE(w.StatusText().startsWith(QStringLiteral("stopped")) || w.StatusText().contains(QStringLiteral("extracted")))
-        << w.StatusText().toStdString();
+    EXPECT_FALSE(w.ArchiveObject().TestZip());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, StoppedCall, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("Test") : std::string("Extraction"); });
+
+TEST_F(EngineCallTest, StopInsideALargeMemberEndsTheCallAndTheBarFollowsTheBytesDecoded)
+{
+    // The fake engine decodes half of one 1 GiB member and then waits for the stop flag, as
+    // the engine does inside a member.
+    struct FakeEngineInUse {
+        FakeEngineInUse() { mUnzip::SetEngineLibraryPath(QStringLiteral(CRVX_FAKE_ENGINE_FILE)); }
+        ~FakeEngineInUse() { mUnzip::SetEngineLibraryPath(QString()); }
+    } tFake;
+    constexpr uint64_t kSize = uint64_t(1) << 30;
+    FakeEngine() = FakeEngineState();
+    FakeStep entry{FakeStep::Entry};
+    entry.tReport.sPath = "big.bin";
+    entry.tReport.lUncompressed = kSize;
+    FakeEngine().vScript = {entry};
+    frmUnzip& w = Window();
+    Open(w, WorkPath(QStringLiteral("big.zip")));
+    ASSERT_EQ(w.ArchiveObject().FileCount(), 1);
+
+    FakeStep service{FakeStep::Service};
+    service.sText = "big.bin";
+    FakeStep half{FakeStep::AddBytes};
+    half.lBytes = kSize / 2;
+    FakeStep stopped{FakeStep::Outcome};
+    stopped.sText = "big.bin";
+    stopped.eOutcome = MemberStopped;
+    stopped.eResult = EngineStopped;
+    FakeEngine().vScript = {service, half, FakeStep{FakeStep::WaitForStop}, stopped};
+    // Stop once the bar shows the bytes decoded, not those of the members started.
+    const QString sHalf = QLocale().formattedDataSize(static_cast<qint64>(kSize / 2), 1);
+    QString sBar, sStatus;
+    auto* pTimer = new QTimer(&w);
+    QObject::connect(pTimer, &QTimer::timeout, [&w, pTimer, sHalf, &sBar, &sStatus] {
+        if (!w.prgMain->format().contains(sHalf + QLatin1Char('/')))
+            return;
+        pTimer->stop();
+        sBar = w.prgMain->format();
+        sStatus = w.StatusText();
+        w.cmdStop->click();
+    });
+    pTimer->start(5);
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    Extract(w, PickAndExtract(sTarget));
+    delete pTimer;
+
+    EXPECT_EQ(sBar, QStringLiteral("1/1 members, ") + sHalf + QLatin1Char('/')
+                        + QLocale().formattedDataSize(static_cast<qint64>(kSize), 1));
+    ASSERT_EQ(FakeEngine().vCalls.size(), 2u);  // the listing, the extraction
+    EXPECT_TRUE(FakeEngine().vCalls[1].bSawStop);
+    EXPECT_EQ(w.ArchiveObject().LastResult(), EngineStopped);
+    QString sFolder = sTarget;
+    sFolder.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    // While it ran, the status bar showed this call's own text, not the listing's last line.
+    EXPECT_EQ(sStatus, QStringLiteral("Extracting to %1...").arg(sFolder));
+    EXPECT_EQ(w.StatusText(), QStringLiteral("Stopped after 0 of 1 members: 0 extracted to ") + sFolder);
 }
 
 TEST_F(EngineCallTest, EscStopsAndClosingDuringACallStopsItThenClosesAndSaves)
@@ -104,7 +207,7 @@ TEST_F(EngineCallTest, EscStopsAndClosingDuringACallStopsItThenClosesAndSaves)
     constexpr int kMembers = 20000;
     frmUnzip& w = Window();
     const QString sArchive = ManyMembers(kMembers);
-    w.OpenArchive(sArchive);
+    Open(w, sArchive);
     const QString sTarget = NewFolder(QStringLiteral("esc"));
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -148,7 +251,7 @@ TEST_P(FailureBox, NamesTheCountAndTheEnginesReasons)
     zip.Add(testzip::File("good.txt", "good"));
     c.fnAdd(zip);
     frmUnzip& w = Window();
-    w.OpenArchive(WriteArchive(QStringLiteral("damaged.zip"), zip));
+    Open(w, WriteArchive(QStringLiteral("damaged.zip"), zip));
     const QString sTarget = NewFolder(QStringLiteral("out"));
     QDir(sTarget).mkdir(QStringLiteral("taken"));
     if (c.bReadOnlyTarget)
@@ -159,13 +262,13 @@ TEST_P(FailureBox, NamesTheCountAndTheEnginesReasons)
     ASSERT_TRUE(box->bRan);
     EXPECT_EQ(box->sWindowTitle, QStringLiteral("Corvex"));
     EXPECT_EQ(box->eIcon, QMessageBox::Warning);
-    const QString sCount = c.lMembers == 1 ? QStringLiteral("1 member failed or was skipped.")
-                                           : QStringLiteral("%1 members failed or were skipped.").arg(c.lMembers);
+    const QString sCount = c.lMembers == 1 ? QStringLiteral("1 member failed.")
+                                           : QStringLiteral("%1 members failed.").arg(c.lMembers);
     EXPECT_EQ(box->sText, sCount);
     EXPECT_TRUE(box->sDetails.contains(QString::fromUtf8(c.sReason))) << box->sDetails.toStdString();
     // Routine lines are not reasons.
     EXPECT_FALSE(box->sDetails.contains(QStringLiteral("extracting: good.txt"))) << box->sDetails.toStdString();
-    EXPECT_EQ(w.FailureReasons().size(), c.lMembers);
+    EXPECT_EQ(w.LastTally().Lines(MemberTally::Failed).size(), c.lMembers);
     EXPECT_EQ(ReadFile(sTarget + QStringLiteral("/good.txt")), c.bReadOnlyTarget ? QByteArray("<missing>") : QByteArray("good"));
 }
 
@@ -184,13 +287,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReadOnlyFolder", [](testzip::Archive&) {}, true, 1, "good.txt"},
         FailureCase{"FolderInTheWay",
                     [](testzip::Archive& z) { z.Add(testzip::File("taken", "x")); }, false, 1,
-                    "cannot write taken: a folder of that name exists"}),
+                    "taken: a folder of that name exists"}),
     [](const auto& info) { return std::string(info.param.sLabel); });
 
 TEST_F(EngineCallTest, ACleanExtractionOrAKeptFileTheUserChoseShowsNoBox)
 {
     frmUnzip& w = Window();
-    w.OpenArchive(SevenFiles());
+    Open(w, SevenFiles());
     const QString sTarget = NewFolder(QStringLiteral("out"));
     {
         auto box = AnswerBox(QStringLiteral("OK"), QString(), 1500);
@@ -214,16 +317,18 @@ TEST_F(EngineCallTest, ADeclinedPasswordHoldsForTheRestOfTheCallAndAWorkingOneIs
         zip.Add(testzip::File(s, std::string("secret ") + s).Encrypt(testzip::Crypto::ZipCrypto, "pw"));
     zip.Add(testzip::File("plain.txt", "plain"));
     frmUnzip& w = Window();
-    w.OpenArchive(WriteArchive(QStringLiteral("locked.zip"), zip));
+    Open(w, WriteArchive(QStringLiteral("locked.zip"), zip));
     const QString sTarget = NewFolder(QStringLiteral("declined"));
     {
-        // Cancel once: no further prompt in this call, the three are left out.
+        // Cancel once: no further prompt in this call, the three are left out, and the box
+        // says so without a warning.
         PromptScript prompts({PromptScript::Password(QString())});
         auto box = AnswerBox();
         Extract(w, PickAndExtract(sTarget));
         EXPECT_EQ(prompts.Count(), 1);
         ASSERT_TRUE(box->bRan);
-        EXPECT_EQ(box->sText, QStringLiteral("3 members failed or were skipped."));
+        EXPECT_EQ(box->sText, QStringLiteral("3 members skipped because you declined."));
+        EXPECT_EQ(box->eIcon, QMessageBox::Information);
         EXPECT_EQ(FilesIn(sTarget), QStringList{QStringLiteral("plain.txt")});
     }
     // The next call asks again; the right password opens all three with one prompt.
@@ -236,6 +341,84 @@ TEST_F(EngineCallTest, ADeclinedPasswordHoldsForTheRestOfTheCallAndAWorkingOneIs
     EXPECT_EQ(FilesIn(sSecond).size(), 4);
     EXPECT_EQ(ReadFile(sSecond + QStringLiteral("/s3.txt")), QByteArray("secret s3.txt"));
 }
+
+// How a mixed run ends: the closing line's counts add up to the members handled, and the box
+// tells failed, declined and kept apart.
+struct MixedCase {
+    const char* sLabel;
+    bool bTest;
+    std::vector<const char*> vKinds;  // per member: "good", "bad" (CRC), "secret" (its prompt is
+                                      // cancelled), "kept" (exists in the target; Overwrite Prompt off)
+    const char* sClosing;             // %1: the target folder, "\" separators
+    QMessageBox::Icon eIcon;
+    const char* sBox;
+};
+void PrintTo(const MixedCase& c, std::ostream* os) { *os << c.sLabel; }
+
+class MixedRun : public EngineCallTest, public ::testing::WithParamInterface<MixedCase> {};
+
+TEST_P(MixedRun, CountsAddUpAndTheBoxTellsTheKindsApart)
+{
+    const MixedCase& c = GetParam();
+    testzip::Archive zip;
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    for (size_t i = 0; i < c.vKinds.size(); ++i) {
+        const std::string sKind = c.vKinds[i];
+        const std::string sName = sKind + std::to_string(i) + ".txt";
+        testzip::Member f = testzip::File(sName, "data of " + sName);
+        if (sKind == "bad")
+            f.Claim({.crc = 0x0BADu});
+        if (sKind == "secret")
+            f.Encrypt(testzip::Crypto::ZipCrypto, "pw");
+        if (sKind == "kept")
+            testzip::WriteBytes(std::filesystem::path(QFile::encodeName(sTarget).toStdString()) / sName, "old");
+        zip.Add(std::move(f));
+    }
+    frmUnzip& w = Window();
+    Open(w, WriteArchive(QStringLiteral("mixed.zip"), zip));
+    PromptScript prompts({PromptScript::Password(QString())});
+    auto box = AnswerBox(QStringLiteral("OK"), QStringLiteral("frmUnzip-mixed-") + QString::fromUtf8(c.sLabel));
+    if (c.bTest) {
+        w.mnuTest->trigger();
+        ASSERT_TRUE(WaitForCall(w));
+    } else {
+        ExtractAnswer answer = PickAndExtract(sTarget);
+        answer.bOverwritePrompt = false;
+        Extract(w, answer);
+    }
+    QString sFolder = sTarget;
+    sFolder.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    EXPECT_EQ(w.StatusText(), QString::fromUtf8(c.sClosing).arg(sFolder));
+    ASSERT_TRUE(box->bRan);
+    EXPECT_EQ(box->eIcon, c.eIcon);
+    EXPECT_EQ(box->sText, QString::fromUtf8(c.sBox));
+    for (size_t i = 0; i < c.vKinds.size(); ++i) {
+        const QString sName = QStringLiteral("%1%2.txt").arg(c.vKinds[i]).arg(i);
+        EXPECT_EQ(box->sDetails.contains(sName), std::string_view(c.vKinds[i]) != "good") << box->sDetails.toStdString();
+    }
+    for (size_t i = 0; !c.bTest && i < c.vKinds.size(); ++i) {
+        const QString sFile = sTarget + QStringLiteral("/%1%2.txt").arg(c.vKinds[i]).arg(i);
+        const std::string_view sKind = c.vKinds[i];
+        EXPECT_EQ(ReadFile(sFile), sKind == "good"   ? QStringLiteral("data of %1%2.txt").arg(c.vKinds[i]).arg(i).toUtf8()
+                                   : sKind == "kept" ? QByteArray("old")
+                                                     : QByteArray("<missing>"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MixedRun,
+    ::testing::Values(
+        MixedCase{"TestOneDamaged", true, {"good", "good", "bad"}, "3 members tested, 1 with errors",
+                  QMessageBox::Warning, "1 member failed the test."},
+        MixedCase{"TestDeclined", true, {"good", "secret", "secret"}, "1 member tested, no errors, 2 skipped",
+                  QMessageBox::Information, "2 members skipped because you declined."},
+        MixedCase{"ExtractEveryKind", false, {"good", "bad", "secret", "kept"},
+                  "1 file extracted to %1, 2 skipped, 1 failed", QMessageBox::Warning,
+                  "1 member failed.\n1 member skipped because you declined.\n"
+                  "1 existing file kept because Overwrite Prompt is off."},
+        MixedCase{"ExtractKeptOnly", false, {"good", "kept", "kept"}, "1 file extracted to %1, 2 skipped",
+                  QMessageBox::Information, "2 existing files kept because Overwrite Prompt is off."}),
+    [](const auto& info) { return std::string(info.param.sLabel); });
 
 struct TestCase {
     const char* sLabel;
@@ -257,9 +440,9 @@ TEST_P(TestCommand, TestsTheSelectionAndWritesNothing)
     if (c.bDamaged)
         zip.Add(testzip::File("bad.txt", "bad data").Claim({.crc = 0x0BADu}));
     frmUnzip& w = Window();
-    w.OpenArchive(WriteArchive(QStringLiteral("test.zip"), zip));
+    Open(w, WriteArchive(QStringLiteral("test.zip"), zip));
     EXPECT_TRUE(w.mnuTest->isEnabled());
-    EXPECT_EQ(w.mnuTest->text(), QStringLiteral("&Test"));
+    EXPECT_EQ(w.mnuTest->text(), QStringLiteral("Te&st"));
     EXPECT_EQ(w.mnuTest->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
     w.lvwZip->clearSelection();
     for (int r : c.vSelectRows)
@@ -270,6 +453,7 @@ TEST_P(TestCommand, TestsTheSelectionAndWritesNothing)
     w.ArchiveObject().SetUnzipFolder(sFolder);
     auto box = AnswerBox(QStringLiteral("OK"), QStringLiteral("frmUnzip-test-") + QString::fromUtf8(c.sLabel));
     w.mnuTest->trigger();
+    ASSERT_TRUE(WaitForCall(w));
     ASSERT_TRUE(box->bRan);
     EXPECT_EQ(box->eIcon, c.eIcon);
     EXPECT_EQ(box->sText, QString::fromUtf8(c.sText));
@@ -283,68 +467,69 @@ INSTANTIATE_TEST_SUITE_P(
     Table, TestCommand,
     ::testing::Values(TestCase{"CleanAll", false, {}, QMessageBox::Information, "4 members tested, no errors"},
                       TestCase{"CleanOne", false, {2}, QMessageBox::Information, "1 member tested, no errors"},
-                      TestCase{"Damaged", true, {}, QMessageBox::Warning, "1 member failed the test or was skipped."},
+                      TestCase{"Damaged", true, {}, QMessageBox::Warning, "1 member failed the test."},
                       TestCase{"DamagedNotSelected", true, {0, 1}, QMessageBox::Information,
                                "2 members tested, no errors"}),
     [](const auto& info) { return std::string(info.param.sLabel); });
 
 struct SelectionCase {
     const char* sLabel;
-    std::function<bool(int)> fnSelected; // row, 0-based
-    int32_t lCalls;                      // engine calls the request takes
+    int lMembers;                             // m1.txt …, and with bTwins Twin.txt and twin.txt
+    bool bTwins;
+    std::function<bool(int, const QString&)> fnSelected; // row (0-based), name
+    int32_t lCalls;                           // engine calls the request takes
 };
 void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.sLabel; }
 
-// 50,000 of the 100,000 rows, chosen at random (fixed seed).
-bool HalfScattered(int r)
-{
-    static const std::vector<bool> vPicked = [] {
-        std::vector<int> vRows(100000);
-        std::iota(vRows.begin(), vRows.end(), 0);
-        std::shuffle(vRows.begin(), vRows.end(), std::mt19937(20261222));
-        std::vector<bool> v(vRows.size(), false);
-        for (size_t i = 0; i < 50000; ++i)
-            v[static_cast<size_t>(vRows[i])] = true;
-        return v;
-    }();
-    return vPicked[static_cast<size_t>(r)];
-}
+class Selections : public EngineCallTest, public ::testing::WithParamInterface<SelectionCase> {};
 
-class LargeSelection : public EngineCallTest, public ::testing::WithParamInterface<SelectionCase> {};
-
-TEST_P(LargeSelection, ExtractsExactlyTheSelectedEntries)
+TEST_P(Selections, ExtractExactlyTheSelectedEntries)
 {
-    constexpr int kMembers = 100000;
     const SelectionCase& c = GetParam();
+    testzip::Archive zip;
+    for (int i = 1; i <= c.lMembers - (c.bTwins ? 2 : 0); ++i)
+        zip.Add(testzip::File("m" + std::to_string(i) + ".txt", "x").With(testzip::Method::Stored));
+    if (c.bTwins) {
+        zip.Add(testzip::File("Twin.txt", "upper"));
+        zip.Add(testzip::File("twin.txt", "lower"));
+    }
     frmUnzip& w = Window();
-    w.OpenArchive(ManyMembers(kMembers));
-    ASSERT_EQ(w.ListModel().Count(), kMembers);
+    Open(w, WriteArchive(QStringLiteral("selection.zip"), zip));
+    ASSERT_EQ(w.ListModel().Count(), c.lMembers);
     QItemSelection selection;
     std::set<QString> vWanted;
-    for (int r = 0; r < kMembers; ++r) {
-        if (!c.fnSelected(r))
+    for (int r = 0; r < c.lMembers; ++r) {
+        const QString sName = w.ListModel().data(w.ListModel().index(r, 0)).toString();
+        if (!c.fnSelected(r, sName))
             continue;
         selection.select(w.ListModel().index(r, 0), w.ListModel().index(r, ZipListModel::kColumnCount - 1));
-        vWanted.insert(QStringLiteral("m%1.txt").arg(r + 1));
+        vWanted.insert(sName);
     }
     w.lvwZip->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     const QString sTarget = NewFolder(QStringLiteral("out"));
     Extract(w, PickAndExtract(sTarget));
     EXPECT_EQ(w.ArchiveObject().LastResult(), EngineOk);
     const QStringList vFiles = FilesIn(sTarget);
-    EXPECT_EQ(vFiles.size(), static_cast<qsizetype>(vWanted.size()));
     EXPECT_EQ(std::set<QString>(vFiles.begin(), vFiles.end()), vWanted);
     // However many engine calls it took, the counts and the closing line are the request's.
-    EXPECT_EQ(w.ArchiveObject().LastCounts().MembersDone, vWanted.size());
+    EXPECT_EQ(w.LastTally().Count(MemberTally::Done), static_cast<int64_t>(vWanted.size()));
     QString sFolder = sTarget;
     sFolder.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    EXPECT_EQ(w.StatusText(), QStringLiteral("%1 files extracted to %2").arg(vWanted.size()).arg(sFolder));
+    EXPECT_EQ(w.StatusText(), QStringLiteral("%1 files extracted to %2")
+                                  .arg(QLocale().toString(static_cast<qlonglong>(vWanted.size())), sFolder));
     EXPECT_EQ(w.ArchiveObject().LastCallCount(), c.lCalls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LargeSelection,
-                         ::testing::Values(SelectionCase{"AllButOne", [](int r) { return r != 4242; }, 1},
-                                           SelectionCase{"HalfScattered", &HalfScattered, 49}),
-                         [](const auto& info) { return std::string(info.param.sLabel); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, Selections,
+    ::testing::Values(
+        // 2,133 of 3,200, scattered, and 1,067 left: three include lists.
+        SelectionCase{"ThreeCalls", 3200, false, [](int r, const QString&) { return r % 3 != 0; }, 3},
+        // All but one of 1,100 fits an exclude list, which the engine matches regardless of
+        // case: with a case twin among them the window sends include lists instead.
+        SelectionCase{"AllButOne", 1100, false, [](int r, const QString&) { return r != 500; }, 1},
+        SelectionCase{"CaseTwins", 1100, true, [](int, const QString& s) { return s != QLatin1String("Twin.txt"); },
+                      2}),
+    [](const auto& info) { return std::string(info.param.sLabel); });
 
 } // namespace

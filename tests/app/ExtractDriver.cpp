@@ -125,6 +125,7 @@ struct PromptScript::Impl {
     std::vector<Action> vActions;
     size_t lNext = 0;
     QStringList vQuestions;
+    QStringList vPasswordPrompts;
     QTimer timer;
     QPointer<QWidget> pLast;
 };
@@ -144,6 +145,8 @@ PromptScript::PromptScript(std::vector<Action> vActions) : m_pImpl(std::make_uni
         m_pImpl->pLast = w;
         if (pOverwrite)
             m_pImpl->vQuestions << pOverwrite->lblCaption->text();
+        if (pPassword)
+            m_pImpl->vPasswordPrompts << pPassword->lblPrompt->toolTip();
         if (m_pImpl->lNext < m_pImpl->vActions.size())
             m_pImpl->vActions[m_pImpl->lNext](w);
         else
@@ -157,6 +160,7 @@ PromptScript::~PromptScript() = default;
 
 int PromptScript::Count() const { return static_cast<int>(m_pImpl->lNext); }
 const QStringList& PromptScript::Questions() const { return m_pImpl->vQuestions; }
+const QStringList& PromptScript::PasswordPrompts() const { return m_pImpl->vPasswordPrompts; }
 
 PromptScript::Action PromptScript::Overwrite(const QString& sButton, bool bAllFiles)
 {

@@ -51,6 +51,7 @@ public:
 
     int Count() const;
     const QStringList& Questions() const; // the overwrite questions, in order
+    const QStringList& PasswordPrompts() const; // the password prompts' words, in order
 
     // Actions for the two prompts.
     static Action Overwrite(const QString& sButton, bool bAllFiles = false);

@@ -85,6 +85,7 @@ protected:
         w.cmdExtract_Click();
         EXPECT_TRUE(pSeen->bShown);
         EXPECT_TRUE(w.isEnabled());
+        EXPECT_TRUE(WaitForCall(w));
         return *pSeen;
     }
 };

@@ -3,7 +3,7 @@
 #include "ExtractFixture.h"
 
 #include "app/ZipListModel.h"
-#include "engine/mUnzip.h"
+#include "archive/mUnzip.h"
 
 #include <QDirIterator>
 #include <QItemSelectionModel>
@@ -15,7 +15,7 @@ namespace {
 TEST_F(ExtractTest, SelectedEntriesTwoAndFiveAreExactlyWhatIsExtracted)
 {
     frmUnzip& w = Window();
-    w.OpenArchive(SevenFiles());
+    Open(w, SevenFiles());
     const QString sTarget = NewFolder(QStringLiteral("out"));
     SelectRows(w, {1, 4});
     ExtractAnswer answer = PickAndExtract(sTarget);
@@ -34,7 +34,7 @@ TEST_F(ExtractTest, SelectedEntriesTwoAndFiveAreExactlyWhatIsExtracted)
 TEST_F(ExtractTest, NothingSelectedExtractsEverything)
 {
     frmUnzip& w = Window();
-    w.OpenArchive(SevenFiles());
+    Open(w, SevenFiles());
     const QString sTarget = NewFolder(QStringLiteral("out"));
     w.lvwZip->clearSelection();
     // F5 is Extract's shortcut.
@@ -43,13 +43,14 @@ TEST_F(ExtractTest, NothingSelectedExtractsEverything)
     auto pSeen = AnswerExtractDialog(PickAndExtract(sTarget));
     QTest::keyClick(&w, Qt::Key_F5);
     EXPECT_TRUE(pSeen->bShown);
+    ASSERT_TRUE(WaitForCall(w));
     EXPECT_EQ(FilesIn(sTarget).size(), 7);
 }
 
 TEST_F(ExtractTest, SelectAllThenInvert)
 {
     frmUnzip& w = Window();
-    w.OpenArchive(SevenFiles());
+    Open(w, SevenFiles());
     w.cmdAll_Click();
     EXPECT_EQ(SelectedRows(w).size(), 7u);
     w.cmdInvert_Click();
@@ -74,7 +75,7 @@ TEST_F(ExtractTest, SelectAllThenInvert)
 TEST_F(ExtractTest, CancelOrCloseBoxExtractsNothingAndChangesNothing)
 {
     frmUnzip& w = Window();
-    w.OpenArchive(SevenFiles());
+    Open(w, SevenFiles());
     const QString sFirst = NewFolder(QStringLiteral("first"));
     Extract(w, PickAndExtract(sFirst));
     const QString sTarget = NewFolder(QStringLiteral("out"));
@@ -100,7 +101,7 @@ TEST_F(ExtractTest, OptionsComeBackNextTimeAndAfterARestart)
     zip.Add(testzip::File("docs/a.txt", "a"));
     const QString sArchive = WriteArchive(QStringLiteral("nested.zip"), zip);
     frmUnzip& w = Window();
-    w.OpenArchive(sArchive);
+    Open(w, sArchive);
     const QString sTarget = NewFolder(QStringLiteral("out"));
     ExtractAnswer answer = PickAndExtract(sTarget);
     answer.bUseFolderNames = true;
@@ -122,7 +123,7 @@ TEST_F(ExtractTest, OptionsComeBackNextTimeAndAfterARestart)
     frmUnzip& w2 = Restart();
     EXPECT_FALSE(w2.ArchiveObject().UseFolderNames());
     EXPECT_TRUE(w2.ArchiveObject().PromptToOverwrite());
-    w2.OpenArchive(sArchive);
+    Open(w2, sArchive);
     const auto restarted = Extract(w2, CloseWith(DialogClose::Cancel));
     EXPECT_FALSE(restarted.bUseFolderNames);
     EXPECT_TRUE(restarted.bOverwritePrompt);
@@ -132,7 +133,7 @@ TEST_F(ExtractTest, OptionsComeBackNextTimeAndAfterARestart)
 TEST_F(ExtractTest, BrowseStartsInTheProgramFolderThenInTheLatestTarget)
 {
     frmUnzip& w = Window();
-    w.OpenArchive(SevenFiles());
+    Open(w, SevenFiles());
     const auto fresh = Extract(w, CloseWith(DialogClose::Cancel));
     EXPECT_EQ(QDir(fresh.sStartFolder).canonicalPath(), QDir(QCoreApplication::applicationDirPath()).canonicalPath());
     EXPECT_TRUE(fresh.vRecentFolders.isEmpty());
@@ -146,7 +147,7 @@ TEST_F(ExtractTest, BrowseStartsInTheProgramFolderThenInTheLatestTarget)
 TEST_F(ExtractTest, ThirdRecentFolderMovesToTheFront)
 {
     frmUnzip& w = Window();
-    w.OpenArchive(SevenFiles());
+    Open(w, SevenFiles());
     const QString sA = NewFolder(QStringLiteral("a"));
     const QString sB = NewFolder(QStringLiteral("b"));
     const QString sC = NewFolder(QStringLiteral("c"));
@@ -188,12 +189,12 @@ TEST_P(ExtractOverwriteTest, SecondExtractionIntoTheSameFolder)
     }
     frmUnzip& w = Window();
     const QString sTarget = NewFolder(QStringLiteral("out"));
-    w.OpenArchive(WriteArchive(QStringLiteral("old.zip"), oldZip));
+    Open(w, WriteArchive(QStringLiteral("old.zip"), oldZip));
     ExtractAnswer first = PickAndExtract(sTarget);
     first.bOverwritePrompt = true;
     Extract(w, first);
 
-    w.OpenArchive(WriteArchive(QStringLiteral("new.zip"), newZip));
+    Open(w, WriteArchive(QStringLiteral("new.zip"), newZip));
     PromptScript prompts(c.vAnswers);
     Extract(w, PickAndExtract(sTarget));
     EXPECT_EQ(prompts.Count(), c.lPrompts);
@@ -224,6 +225,7 @@ struct PasswordCase {
     const char* sName;
     const char* sAnswer; // empty: Cancel
     bool bSecretWritten;
+    const char* sBox;  // what the box says; empty: no box
 };
 
 void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.sName; }
@@ -239,7 +241,7 @@ TEST_P(ExtractPasswordTest, EncryptedMember)
     zip.Add(testzip::File("plain.txt", "plain"));
     zip.Add(testzip::File("secret.txt", "the secret").Encrypt(testzip::Crypto::ZipCrypto, "right pw"));
     frmUnzip& w = Window();
-    w.OpenArchive(WriteArchive(QStringLiteral("locked.zip"), zip));
+    Open(w, WriteArchive(QStringLiteral("locked.zip"), zip));
     EXPECT_EQ(w.ListModel().Item(1).sText, QStringLiteral("secret.txt+"));
     const QString sTarget = NewFolder(QStringLiteral("out"));
     PromptScript prompts({PromptScript::Password(QString::fromUtf8(c.sAnswer))});
@@ -247,11 +249,21 @@ TEST_P(ExtractPasswordTest, EncryptedMember)
     auto box = AnswerBox(QStringLiteral("OK"), QString(), 3000);
     Extract(w, PickAndExtract(sTarget));
     EXPECT_GE(prompts.Count(), 1);
-    EXPECT_EQ(box->bRan, !c.bSecretWritten) << w.ArchiveObject().LastResult();
-    if (!c.bSecretWritten) {
-        EXPECT_TRUE(box->sText.contains(QStringLiteral("1 member failed or was skipped"))) << box->sText.toStdString();
+    EXPECT_EQ(box->bRan, *c.sBox != 0) << w.ArchiveObject().LastResult();
+    if (*c.sBox) {
+        // Declining is no failure: the box informs.
+        EXPECT_EQ(box->sText, QString::fromUtf8(c.sBox));
+        EXPECT_EQ(box->eIcon, QMessageBox::Information);
         EXPECT_TRUE(box->sDetails.contains(QStringLiteral("secret.txt"))) << box->sDetails.toStdString();
     }
+    // Each prompt names the member; the one after a wrong password says it was wrong.
+    ASSERT_FALSE(prompts.PasswordPrompts().isEmpty());
+    EXPECT_TRUE(prompts.PasswordPrompts()[0].contains(QStringLiteral("secret.txt")));
+    if (prompts.PasswordPrompts().size() > 1) {
+        EXPECT_TRUE(prompts.PasswordPrompts()[1].contains(QStringLiteral("wrong")));
+        EXPECT_TRUE(prompts.PasswordPrompts()[1].contains(QStringLiteral("secret.txt")));
+    }
+    EXPECT_EQ(prompts.PasswordPrompts().size(), QString::fromUtf8(c.sName) == QLatin1String("Wrong") ? 2 : 1);
     EXPECT_EQ(ReadFile(sTarget + QStringLiteral("/plain.txt")), QByteArray("plain"));
     if (c.bSecretWritten)
         EXPECT_EQ(ReadFile(sTarget + QStringLiteral("/secret.txt")), QByteArray("the secret"));
@@ -261,9 +273,11 @@ TEST_P(ExtractPasswordTest, EncryptedMember)
 }
 
 INSTANTIATE_TEST_SUITE_P(ExtractPassword, ExtractPasswordTest,
-                         ::testing::Values(PasswordCase{"Right", "right pw", true},
-                                           PasswordCase{"Wrong", "wrong pw", false},
-                                           PasswordCase{"Cancel", "", false}),
+                         ::testing::Values(PasswordCase{"Right", "right pw", true, ""},
+                                           // The second prompt is cancelled.
+                                           PasswordCase{"Wrong", "wrong pw", false,
+                                                        "1 member skipped because you declined."},
+                                           PasswordCase{"Cancel", "", false, "1 member skipped because you declined."}),
                          [](const ::testing::TestParamInfo<PasswordCase>& info) {
                              return std::string(info.param.sName);
                          });
@@ -275,7 +289,7 @@ namespace {
 TEST_F(ExtractTest, ErrorDuringExtractionIsShownAndTheProgramStaysUsable)
 {
     frmUnzip& w = Window();
-    w.OpenArchive(SevenFiles());
+    Open(w, SevenFiles());
     const QString sTarget = NewFolder(QStringLiteral("out"));
     mUnzip::SetEngineLibraryPath(WorkPath(QStringLiteral("missing/libcrvxzip10.so")));
     auto error = AnswerBox();
@@ -302,24 +316,27 @@ TEST_F(ExtractTest, NoCommandStartsWhileTheEngineAsks)
     zip.Add(testzip::File("a.txt", "new"));
     frmUnzip& w = Window();
     const QString sArchive = WriteArchive(QStringLiteral("a.zip"), zip);
-    w.OpenArchive(sArchive);
+    Open(w, sArchive);
     const QString sTarget = NewFolder(QStringLiteral("out"));
     testzip::WriteBytes(std::filesystem::path(QFile::encodeName(sTarget + QStringLiteral("/a.txt")).toStdString()),
                         "old");
 
     bool bBusyInside = false;
     bool bOtherWindow = false;
+    bool bAnyEnabled = false;
     PromptScript prompts({[&](QWidget* pPrompt) {
         bBusyInside = w.Busy();
-        // Each of these would open a window or close the main window if it started.
+        // Each of these would open a window (shown at once, inside the click) or close the
+        // main window if it started; the user finds them all disabled.
         auto other = guitest::AnswerNextModal([](QWidget* m) { m->close(); }, 300);
-        w.cmdOpen_Click();
-        w.mnuFile_Click(0);
-        w.mnuFile_Click(3);
-        w.mnuHelp_Click(0);
-        w.cmdExtract_Click();
-        w.mnuFile_Click(8);
-        QTest::qWait(400);
+        for (QPushButton* b : {w.cmdOpen, w.cmdExtract, w.cmdAll, w.cmdInvert}) {
+            bAnyEnabled = bAnyEnabled || b->isEnabled();
+            QTest::mouseClick(b, Qt::LeftButton);
+        }
+        for (QAction* a : {w.mnuFile[0], w.mnuFile[1], w.mnuFile[3], w.mnuFile[8], w.mnuHelp[0], w.mnuTest}) {
+            bAnyEnabled = bAnyEnabled || a->isEnabled();
+            a->trigger();
+        }
         bOtherWindow = other->bRan;
         PromptScript::Overwrite(QStringLiteral("Yes"))(pPrompt);
     }});
@@ -328,6 +345,7 @@ TEST_F(ExtractTest, NoCommandStartsWhileTheEngineAsks)
     Extract(w, answer);
     EXPECT_EQ(prompts.Count(), 1);
     EXPECT_TRUE(bBusyInside);
+    EXPECT_FALSE(bAnyEnabled);
     EXPECT_FALSE(bOtherWindow);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(ReadFile(sTarget + QStringLiteral("/a.txt")), QByteArray("new"));

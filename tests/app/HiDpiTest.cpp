@@ -69,7 +69,7 @@ TEST_F(HiDpiTest, TheMainWindowFitsTheScreenAndIconsAreSharp)
     testzip::Archive zip;
     zip.Add(testzip::File("notes.txt", "text"));
     zip.Add(testzip::File("picture.png", "png"));
-    w.OpenArchive(WriteArchive(QStringLiteral("icons.zip"), zip));
+    Open(w, WriteArchive(QStringLiteral("icons.zip"), zip));
     ExpectAllWindowsOnScreen("main window");
     guitest::SaveScreenshot(&w, ShotName("frmUnzip"));
 

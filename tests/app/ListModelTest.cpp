@@ -69,7 +69,7 @@ TEST_P(HeaderSort, OrdersTheRowsAndExtractStillTakesTheSelectedEntries)
 {
     const SortCase& c = GetParam();
     frmUnzip& w = Window();
-    w.OpenArchive(FiveMembers());
+    Open(w, FiveMembers());
     EXPECT_EQ(Keys(w), (std::vector<int32_t>{1, 2, 3, 4, 5}));
     for (int i = 0; i < c.lClicks; ++i)
         ClickHeader(w, c.iColumn);
@@ -101,7 +101,7 @@ TEST_P(HeaderSort, OrdersTheRowsAndExtractStillTakesTheSelectedEntries)
     // Invert follows the sorted rows; a new listing is in the archive's order again.
     w.cmdInvert_Click();
     EXPECT_EQ(SelectedRows(w), (std::vector<int>{2, 3, 4}));
-    w.OpenArchive(w.ArchiveObject().ZipFile());
+    Open(w, w.ArchiveObject().ZipFile());
     EXPECT_EQ(Keys(w), (std::vector<int32_t>{1, 2, 3, 4, 5}));
     EXPECT_FALSE(w.lvwZip->header()->isSortIndicatorShown());
 }
@@ -121,7 +121,7 @@ TEST_F(ListModelTest, AHundredThousandMembersKeepKeysSelectionAndSortingWithoutI
 {
     constexpr int kMembers = 100000;
     frmUnzip& w = Window();
-    w.OpenArchive(ManyMembers(kMembers));
+    Open(w, ManyMembers(kMembers));
     ZipListModel& m = w.ListModel();
     ASSERT_EQ(m.Count(), kMembers);
     for (int r : {0, 11, 4095, 4096, 99999})
@@ -157,6 +157,7 @@ TEST_F(ListModelTest, AHundredThousandMembersKeepKeysSelectionAndSortingWithoutI
     EXPECT_EQ(SelectedRows(w).size(), static_cast<size_t>(kMembers - 3));
     auto box = AnswerBox();
     w.mnuTest->trigger();
+    ASSERT_TRUE(WaitForCall(w));
     ASSERT_TRUE(box->bRan);
     EXPECT_EQ(box->sText, QStringLiteral("%1 members tested, no errors").arg(kMembers - 3));
     for (int32_t i = 1; i <= kMembers; ++i)

@@ -4,7 +4,7 @@
 
 #include "app/ListDates.h"
 #include "app/ZipListModel.h"
-#include "engine/mUnzip.h"
+#include "archive/mUnzip.h"
 #include "shell/mRecentFiles.h"
 
 #include <QAction>
@@ -150,7 +150,8 @@ TEST_F(MainWindowTest, ListsEveryEntryWithKeyTextIconAndDetails)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     frmUnzip& w = Window();
-    EXPECT_TRUE(w.OpenArchive(TwelveEntryArchive()));
+    Open(w, TwelveEntryArchive());
+    EXPECT_EQ(w.ArchiveObject().FileCount(), 12);
     ASSERT_EQ(w.ArchiveObject().FileCount(), 12);
     ASSERT_EQ(w.ListModel().Count(), 12);
     for (int r = 0; r < 12; ++r)
@@ -238,6 +239,7 @@ TEST_F(MainWindowTest, OpenCommandListsTheChosenArchiveAndCancelChangesNothing)
     auto answer = AnswerOpenDialog(sArchive, seen);
     w.cmdOpen_Click();
     ASSERT_TRUE(answer->bRan);
+    ASSERT_TRUE(WaitForCall(w));
     EXPECT_EQ(seen.sTitle, QStringLiteral("Choose Zip FIle to Open"));
     ASSERT_EQ(seen.vFilters.size(), 3);
     EXPECT_TRUE(seen.vFilters[0].startsWith(QStringLiteral("Zip Files (*.ZIP)"))) << seen.vFilters[0].toStdString();
@@ -273,17 +275,17 @@ TEST_F(MainWindowTest, ThreeStatesOfTheEntryCommands)
 {
     frmUnzip& w = Window();
     ExpectEntryCommands(w, false);
-    w.OpenArchive(TwelveEntryArchive());
+    Open(w, TwelveEntryArchive());
     EXPECT_EQ(w.ListModel().Count(), 12);
     ExpectEntryCommands(w, true);
 
-    w.OpenArchive(WriteArchive(QStringLiteral("empty.zip"), testzip::Archive{}));
+    Open(w, WriteArchive(QStringLiteral("empty.zip"), testzip::Archive{}));
     EXPECT_EQ(w.ListModel().Count(), 0);
     ExpectEntryCommands(w, false);
 
-    w.OpenArchive(OneFileArchive(QStringLiteral("one.zip")));
+    Open(w, OneFileArchive(QStringLiteral("one.zip")));
     ExpectEntryCommands(w, true);
-    w.OpenArchive(WorkPath(QStringLiteral("no such archive.zip")));
+    Open(w, WorkPath(QStringLiteral("no such archive.zip")));
     EXPECT_EQ(w.ListModel().Count(), 0);
     ExpectEntryCommands(w, false);
     EXPECT_FALSE(w.StatusText().isEmpty()); // the engine said why
@@ -304,9 +306,9 @@ TEST_F(MainWindowTest, ArchivesWithMembersEnterTheDesktopsRecentFilesOfTheTestsO
     const QString sArchive = OneFileArchive(QStringLiteral("recent one.zip"));
     const QString sEmpty = WriteArchive(QStringLiteral("recent empty.zip"), testzip::Archive{});
     const QString sMissing = WorkPath(QStringLiteral("recent missing.zip"));
-    w.OpenArchive(sArchive);
-    w.OpenArchive(sEmpty);
-    w.OpenArchive(sMissing);
+    Open(w, sArchive);
+    Open(w, sEmpty);
+    Open(w, sMissing);
     EXPECT_TRUE(listed(sArchive));
     EXPECT_FALSE(listed(sEmpty));
     EXPECT_FALSE(listed(sMissing));
@@ -318,7 +320,7 @@ TEST_F(MainWindowTest, RecentArchiveMenu)
     QStringList vPaths;
     for (int i = 1; i <= 5; ++i) {
         vPaths << OneFileArchive(QStringLiteral("a%1.zip").arg(i));
-        w.OpenArchive(vPaths.last());
+        Open(w, vPaths.last());
     }
     const auto expectMenu = [&](const QStringList& vNewestFirst) {
         EXPECT_TRUE(w.mnuFile[2]->isVisible());
@@ -336,11 +338,12 @@ TEST_F(MainWindowTest, RecentArchiveMenu)
     EXPECT_TRUE(w.mnuFile[3]->isCheckable());
 
     w.mnuFile_Click(5); // 3) reopens the third newest
+    ASSERT_TRUE(WaitForCall(w));
     EXPECT_EQ(w.ArchiveObject().ZipFile(), vPaths[2]);
     expectMenu({vPaths[2], vPaths[4], vPaths[3], vPaths[1]});
 
     // An archive without entries changes neither the list nor the menu nor the check mark.
-    w.OpenArchive(WriteArchive(QStringLiteral("empty.zip"), testzip::Archive{}));
+    Open(w, WriteArchive(QStringLiteral("empty.zip"), testzip::Archive{}));
     expectMenu({vPaths[2], vPaths[4], vPaths[3], vPaths[1]});
     EXPECT_EQ(w.FileOpenMRU().Count(), 5);
     EXPECT_TRUE(w.mnuFile[3]->isChecked());
@@ -405,13 +408,14 @@ TEST_F(MainWindowTest, MissingEngineIsReportedAndTheProgramStaysUsable)
 {
     frmUnzip& w = Window();
     const QString sArchive = OneFileArchive(QStringLiteral("one.zip"));
-    w.OpenArchive(sArchive);
+    Open(w, sArchive);
     ASSERT_EQ(w.ListModel().Count(), 1);
 
     mUnzip::SetEngineLibraryPath(WorkPath(QStringLiteral("missing/libcrvxzip10.so")));
     QMessageBox::Icon eIcon = QMessageBox::NoIcon;
     auto answer = AnswerMessageBox(eIcon, QStringLiteral("frmUnzip-error"));
     w.mnuFile_Click(3); // reopen through the recent entry
+    ASSERT_TRUE(WaitForCall(w));
     mUnzip::SetEngineLibraryPath(QString());
     ASSERT_TRUE(answer->bRan);
     EXPECT_EQ(answer->sWindowTitle, QStringLiteral("Corvex")); // set on the window itself, for every window manager
@@ -424,6 +428,7 @@ TEST_F(MainWindowTest, MissingEngineIsReportedAndTheProgramStaysUsable)
 
     // Usable again at once.
     w.mnuFile_Click(3);
+    ASSERT_TRUE(WaitForCall(w));
     EXPECT_EQ(w.ListModel().Count(), 1);
     ExpectEntryCommands(w, true);
 }

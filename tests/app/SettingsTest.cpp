@@ -209,8 +209,10 @@ TEST_F(SettingsTest, ClosingSavesTheOptionsToBothRootsAndThePathsToTheUsersOnly)
     const QString sArchive = WriteArchive(QStringLiteral("private-archive.zip"), zip);
     const QString sTarget = WorkPath(QStringLiteral("private-target"));
     ASSERT_TRUE(QDir().mkpath(sTarget));
-    ASSERT_TRUE(w.OpenArchive(sArchive));
+    Open(w, sArchive);
+    ASSERT_GT(w.ArchiveObject().FileCount(), 0);
     w.ExtractTo(sTarget);
+    ASSERT_TRUE(WaitForCall(w));
     ASSERT_EQ(ReadFile(sTarget + QStringLiteral("/a.txt")), QByteArray("a"));
     w.close();
     crvxreg::ResetHives();
@@ -244,8 +246,8 @@ TEST_F(SettingsTest, ReadOnlyMachineHiveSavesUnderTheUserOnlyAndSilently)
     frmUnzip& w = Window();
     w.ArchiveObject().SetUseFolderNames(true);
     auto unexpected = guitest::AnswerNextModal([](QWidget* m) { m->close(); }, 500);
+    // A box of the close would show inside it.
     w.close();
-    QTest::qWait(600);
     EXPECT_FALSE(unexpected->bRan) << unexpected->sText.toStdString();
     EXPECT_FALSE(w.isVisible()); // the close went through
     EXPECT_EQ(StoredDword(HKEY_CURRENT_USER, QStringLiteral("UseFolderNames")), std::make_pair(1, 4));

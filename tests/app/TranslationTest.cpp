@@ -3,13 +3,22 @@
 // that do not clash within a dialog or menu.
 #include "AppTestFixture.h"
 
+#include "app/CallDisplay.h"
+#include "app/StatusTexts.h"
 #include "app/Translations.h"
+#include "app/ZipListModel.h"
 #include "app/frmOverwrite.h"
 #include "app/frmPassword.h"
 #include "dialogs/frmExtractTo.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QProgressBar>
+#include <QLineEdit>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -171,6 +180,24 @@ TEST(LocaleProgramTest, TheProgramSpeaksTheLanguageOfItsEnvironment)
 
 // ---- the windows in German ---------------------------------------------------------------
 
+// Within each menu of the main window, every entry shown has a letter of its own (after an
+// archive is listed, with the recent entry shown).
+void ExpectUniqueMenuAccelerators(frmUnzip& w, const QString& sArchive)
+{
+    w.OpenArchive(sArchive);
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return !w.Busy(); }, 5000));
+    EXPECT_GT(w.ArchiveObject().FileCount(), 0);
+    for (QMenu* pMenu : {w.mnuFileTOP, w.mnuEditTOP, w.mnuHelpTOP}) {
+        QStringList vTexts;
+        for (const QAction* a : pMenu->actions())
+            if (!a->isSeparator() && a->isVisible())
+                vTexts << a->text();
+        EXPECT_FALSE(vTexts.isEmpty());
+        EXPECT_TRUE(Clashes(vTexts).isEmpty()) << pMenu->title().toStdString() << ": "
+                                               << Clashes(vTexts).join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 class GermanWindowsTest : public AppTest
 {
 protected:
@@ -195,6 +222,13 @@ protected:
             if (l->buddy())
                 v << l->text();
         return v;
+    }
+
+    QString OneMemberArchive()
+    {
+        testzip::Archive zip;
+        zip.Add(testzip::File("one.txt", "1"));
+        return WriteArchive(QStringLiteral("one.zip"), zip);
     }
 
     static void ExpectGerman(QWidget& w, const QString& sTitle, const QStringList& vMustShow, const QString& sShot)
@@ -229,20 +263,7 @@ TEST_F(GermanWindowsTest, PromptsAndExtractDialog)
 TEST_F(GermanWindowsTest, MainWindowAcceleratorsAreUniqueInEachMenu)
 {
     frmUnzip& w = Window();
-    w.OpenArchive(WriteArchive(QStringLiteral("one.zip"), [] {
-        testzip::Archive zip;
-        zip.Add(testzip::File("one.txt", "1"));
-        return zip;
-    }()));
-    for (QMenu* pMenu : {w.mnuFileTOP, w.mnuEditTOP, w.mnuHelpTOP}) {
-        QStringList vTexts;
-        for (const QAction* a : pMenu->actions())
-            if (!a->isSeparator() && a->isVisible())
-                vTexts << a->text();
-        EXPECT_FALSE(vTexts.isEmpty());
-        EXPECT_TRUE(Clashes(vTexts).isEmpty()) << pMenu->title().toStdString() << ": "
-                                               << Clashes(vTexts).join(QLatin1Char('\n')).toStdString();
-    }
+    ExpectUniqueMenuAccelerators(w, OneMemberArchive());
     guitest::SaveScreenshot(&w, QStringLiteral("frmUnzip-de"));
 
     // Alt and a letter reach the menu bar and the buttons of the window alike.
@@ -252,6 +273,72 @@ TEST_F(GermanWindowsTest, MainWindowAcceleratorsAreUniqueInEachMenu)
     for (const QAction* a : w.menuBar()->actions())
         vWindow << a->text();
     EXPECT_TRUE(Clashes(vWindow).isEmpty()) << Clashes(vWindow).join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(GermanWindowsTest, StatusBarHeadersAndButtonsSpeakGermanInFull)
+{
+    frmUnzip& w = Window();
+    Open(w, WriteArchive(QStringLiteral("two.zip"), [] {
+        testzip::Archive zip;
+        zip.Add(testzip::File("a.txt", std::string(10, 'a')).With(testzip::Method::Stored));
+        zip.Add(testzip::File("b.txt", std::string(20000, 'b')).With(testzip::Method::Stored));
+        zip.Add(testzip::Folder("dir/"));
+        return zip;
+    }()));
+    EXPECT_EQ(w.StatusText(), QStringLiteral("3 Einträge, 20010 Bytes, 20010 Bytes gepackt (0 % gespart)"));
+    // While a call runs the engine's English lines stay out of the status bar; its last line
+    // shows at the end, for the window's closing line to replace.
+    EXPECT_FALSE(StatusTexts::EngineLinesShown());
+    QLabel lblStatus;
+    QProgressBar prgBar;
+    CallDisplay display(w.ArchiveObject(), prgBar, lblStatus);
+    display.Begin(QStringLiteral("Prüfen..."));
+    display.ShowLine(QStringLiteral("    testing: a.txt  OK"));
+    display.ShowLine(QStringLiteral("    testing: b.txt  OK"));
+    EXPECT_EQ(lblStatus.text(), QStringLiteral("Prüfen..."));
+    display.End();
+    EXPECT_EQ(lblStatus.text(), QStringLiteral("    testing: b.txt  OK"));
+    // Every header and button shows its whole text.
+    QHeaderView* h = w.lvwZip->header();
+    const int iHeaderMargin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    for (int c = 0; c < h->count(); ++c) {
+        if (h->isSectionHidden(c))
+            continue;
+        const QString sText = w.ListModel().headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(h->sectionSize(c), h->fontMetrics().horizontalAdvance(sText) + iHeaderMargin) << sText.toStdString();
+    }
+    for (QPushButton* b : {w.cmdOpen, w.cmdExtract, w.cmdAll, w.cmdInvert}) {
+        const QString sText = QString(b->text()).remove(QLatin1Char('&'));
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(sText) + 6) << sText.toStdString();
+    }
+    // The members' context menu and the new menu entries as well.
+    QStringList vMember;
+    for (const QAction* a : w.mnuMember)
+        vMember << a->text();
+    EXPECT_EQ(vMember, (QStringList{QStringLiteral("Ö&ffnen"), QStringLiteral("&Entpacken..."), QStringLiteral("&Testen"),
+                                    QStringLiteral("&Namen kopieren")}));
+    EXPECT_EQ(w.mnuFind->text(), QStringLiteral("&Suchen"));
+    EXPECT_EQ(w.mnuProperties->text(), QStringLiteral("&Eigenschaften..."));
+    EXPECT_EQ(w.mnuEncodingTOP->title(), QStringLiteral("&Namenskodierung"));
+    guitest::SaveScreenshot(&w, QStringLiteral("frmUnzip-de-listed"));
+}
+
+class EnglishWindowsTest : public AppTest
+{
+protected:
+    QString OneMemberArchive()
+    {
+        testzip::Archive zip;
+        zip.Add(testzip::File("one.txt", "1"));
+        return WriteArchive(QStringLiteral("one.zip"), zip);
+    }
+};
+
+TEST_F(EnglishWindowsTest, MainWindowAcceleratorsAreUniqueInEachMenu)
+{
+    frmUnzip& w = Window();
+    ExpectUniqueMenuAccelerators(w, OneMemberArchive());
+    EXPECT_EQ(w.mnuTest->text(), QStringLiteral("Te&st"));
 }
 
 } // namespace

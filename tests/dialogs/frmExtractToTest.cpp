@@ -376,21 +376,69 @@ TEST_F(ExtractToTest, StartsWithTheFocusInTheBoxAndItsTextSelected)
     });
 }
 
-TEST_F(ExtractToTest, ExtractBeforeAnySelectionGivesAnEmptyFolder)
+// An empty or blank box is no folder: Extract To waits for one, and a folder enables it.
+class ExtractToEmptyBoxTest : public ExtractToTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ExtractToEmptyBoxTest, KeepsExtractToDisabled)
+{
+    frmExtractTo oDialog(&m_oOwner);
+    bool bEnabledWithFolder = false;
+    Run(oDialog, Path("one"), [&] {
+        auto* pCombo = Control<QComboBox>(&oDialog, "cboExtractTo");
+        auto* pExtract = Control<QPushButton>(&oDialog, "cmdExtract");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pCombo->currentText() == Path("one"); }, 3000));
+        bEnabledWithFolder = pExtract->isEnabled();
+        pCombo->setEditText(QString::fromLatin1(GetParam()));
+        EXPECT_FALSE(pExtract->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>(&oDialog, "cmdPick")->isEnabled());
+        // Neither the button nor Enter (the pick button's) does anything now.
+        pExtract->click();
+        QTest::keyClick(pCombo, Qt::Key_Return);
+        EXPECT_TRUE(oDialog.isVisible());
+        Click(oDialog, "cmdCancel");
+    });
+    EXPECT_TRUE(bEnabledWithFolder);
+    EXPECT_TRUE(oDialog.Cancelled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, ExtractToEmptyBoxTest, ::testing::Values("", "   "),
+                         [](const auto& info) { return *info.param ? std::string("Blank") : std::string("Empty"); });
+
+TEST_F(ExtractToTest, ARecentFolderChosenFromTheListMovesTheTreeAndNewFolderWorksThere)
 {
     cMRU cTheMRU;
-    cTheMRU.Add(Path("one"));
-    cTheMRU.Add(Path("two"));
+    cTheMRU.Add(Path("three"));
     frmExtractTo oDialog(&m_oOwner);
     oDialog.LoadMRU(cTheMRU);
-    Run(oDialog, Path("missing"), [&] {
+    QString sInputDefault;
+    Run(oDialog, Path("one"), [&] {
         auto* pCombo = Control<QComboBox>(&oDialog, "cboExtractTo");
-        EXPECT_EQ(pCombo->count(), 2);
-        EXPECT_EQ(pCombo->currentText(), QString()) << "the box shows no folder the files would not go to";
+        QTreeWidget* pTree = Tree(&oDialog);
+        ASSERT_NE(pTree, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return oDialog.SelectedFolder() == Path("one"); }, 3000));
+        // The user goes down the list with the keyboard, as with the mouse: the box takes the
+        // recent folder and the tree follows.
+        pCombo->setFocus();
+        QTest::keyClick(pCombo, Qt::Key_Down);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return oDialog.SelectedFolder() == Path("three"); }, 3000));
+        ASSERT_NE(pTree->currentItem(), nullptr);
+        EXPECT_EQ(pTree->currentItem()->data(0, Qt::UserRole).toString(), Path("three"));
+        EXPECT_EQ(pCombo->currentText(), Path("three"));
+        auto pInput = guitest::AnswerNextModal([&](QWidget* pModal) {
+            auto* pDialog = qobject_cast<QInputDialog*>(pModal);
+            ASSERT_NE(pDialog, nullptr);
+            sInputDefault = pDialog->textValue();
+            pDialog->setTextValue(QStringLiteral("fresh"));
+            pDialog->accept();
+        });
+        Click(oDialog, "cmdNewFolder");
+        EXPECT_TRUE(pInput->bRan);
         Click(oDialog, "cmdExtract");
     });
+    EXPECT_EQ(sInputDefault, Path("three"));
+    EXPECT_TRUE(QFileInfo(Path("three/fresh")).isDir());
     EXPECT_FALSE(oDialog.Cancelled());
-    EXPECT_TRUE(oDialog.SelectedFolder().isEmpty());
+    EXPECT_EQ(oDialog.SelectedFolder(), Path("three/fresh"));
 }
 
 struct NewFolderCase {
@@ -558,8 +606,24 @@ TEST_P(StartFolderTest, AProgramFolderTheUserCannotWriteGivesTheHomeFolder)
 
 INSTANTIATE_TEST_SUITE_P(Folders, StartFolderTest, ::testing::Values(
     StartCase{"Writable", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, false},
-    StartCase{"SystemFolder", QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther, true},
+    StartCase{"ReadOnly", QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther, true},
     StartCase{"Missing", {}, true}),
     [](const auto& info) { return std::string(info.param.pName); });
+
+// An installed program's folder is the system's, also where the user may write it (root may
+// write /usr/bin).
+class InstalledStartFolderTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(InstalledStartFolderTest, GivesTheHomeFolder)
+{
+    EXPECT_EQ(ExtractStartFolder(QString::fromLatin1(GetParam())), QDir::homePath());
+}
+
+INSTANTIATE_TEST_SUITE_P(Prefixes, InstalledStartFolderTest,
+                         ::testing::Values("/usr/bin", "/usr/local/bin", "/opt/corvex/bin", "/bin", "/usr"),
+                         [](const auto& info) {
+                             QString s = QString::fromLatin1(info.param);
+                             return s.replace(QLatin1Char('/'), QLatin1Char('_')).toStdString();
+                         });
 
 } // namespace

@@ -1,0 +1,14 @@
+#pragma once
+// The encodings the Name Encoding menu offers for names stored without the UTF-8 flag: the
+// engine's name for each and the caption the menu shows. The first, with an empty name,
+// lets the engine detect the encoding.
+#include <QString>
+#include <vector>
+
+struct NameEncodingChoice {
+    QString sEngineName;  // as the engine takes it (an iconv name); empty: detect
+    QString sCaption;
+};
+
+// In menu order, captions translated.
+std::vector<NameEncodingChoice> NameEncodingChoices();
