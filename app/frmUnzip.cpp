@@ -24,6 +24,7 @@
 #include "dialogs/StartFolder.h"
 #include "dialogs/WindowFit.h"
 #include "dialogs/frmExtractTo.h"
+#include "cli/ExtractHere.h"
 #include "platform/folderbrowse/tarnFolderBrowse.h"
 #include "settings/cRegistry.h"
 #include "settings/cRegistryBatch.h"
@@ -39,6 +40,7 @@
 #include <QDesktopServices>
 #include <QCoreApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -58,6 +60,7 @@
 #include <QTreeView>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -246,6 +249,13 @@ void frmUnzip::CreateMenus()
     mnuFileTOP->insertAction(mnuFile[8], mnuProperties);
     mnuFileTOP->insertSeparator(mnuFile[8]);
     connect(mnuProperties, &QAction::triggered, this, [this] { RunCommand([this] { ShowProperties(); }); });
+    mnuExtractHere = new QAction(tr("Extract &Here"), this);
+    mnuExtractNamed = new QAction(tr("Extract to Folder &Named After the Archive"), this);
+    for (QAction* a : {mnuExtractHere, mnuExtractNamed}) {
+        a->setEnabled(false);
+        mnuFileTOP->insertAction(mnuFile[2], a);
+        connect(a, &QAction::triggered, this, [this, a] { mnuExtractHere_Click(a == mnuExtractNamed); });
+    }
 
     const std::array<QString, 2> sEditCaptions = {tr("&Select All"), tr("&Invert Selection")};
     for (size_t i = 0; i < mnuEdit.size(); ++i) {
@@ -407,6 +417,7 @@ void frmUnzip::lvwZip_ColumnClick(int iColumn)
 }
 
 void frmUnzip::mnuTest_Click() { RunCommand([this] { TestArchive(); }); }
+void frmUnzip::mnuExtractHere_Click(bool bNamedFolder) { RunCommand([this, bNamedFolder] { ExtractBeside(bNamedFolder); }); }
 
 void frmUnzip::cmdStop_Click()
 {
@@ -518,6 +529,8 @@ void frmUnzip::EnableCommands()
     mnuEdit[1]->setEnabled(bEnabled);
     mnuTest->setEnabled(bEnabled);
     mnuProperties->setEnabled(bEnabled);
+    mnuExtractHere->setEnabled(bEnabled);
+    mnuExtractNamed->setEnabled(bEnabled);
 }
 
 void frmUnzip::SetCallCommands(bool bEnabled)
@@ -535,7 +548,7 @@ void frmUnzip::SetCallCommands(bool bEnabled)
         for (QWidget* w : {static_cast<QWidget*>(cmdExtract), static_cast<QWidget*>(cmdAll),
                            static_cast<QWidget*>(cmdInvert)})
             w->setEnabled(false);
-        for (QAction* a : {mnuFile[1], mnuEdit[0], mnuEdit[1], mnuTest, mnuProperties})
+        for (QAction* a : {mnuFile[1], mnuEdit[0], mnuEdit[1], mnuTest, mnuProperties, mnuExtractHere, mnuExtractNamed})
             a->setEnabled(false);
     }
 }
@@ -543,6 +556,10 @@ void frmUnzip::SetCallCommands(bool bEnabled)
 void frmUnzip::StartCall(CallKind eKind, const QString& sFirstText, std::function<void()> fnRequest,
                          std::function<void()> fnAfter)
 {
+    // The job refuses a second call while one runs: then nothing here has changed yet. The
+    // window's set-up after it still comes first, since the job's events wait for the loop.
+    m_pJob->Start(std::move(fnRequest));
+    m_tCallClock.start();
     m_eCall = eKind;
     m_fnAfterCall = std::move(fnAfter);
     SetCallCommands(false);
@@ -552,11 +569,9 @@ void frmUnzip::StartCall(CallKind eKind, const QString& sFirstText, std::functio
     if (eKind == CallKind::Listing)
         fnTick = [this] { m_pListModel->Grow(); };
     m_pCallDisplay->Begin(sFirstText, std::move(fnTick));
-    // The window paints once before the engine starts: leftovers of a dialog that just
-    // closed do not stay on the screen while the engine works.
+    // The window paints at once: leftovers of a dialog that just closed do not stay on the
+    // screen while the engine works.
     repaint();
-    m_tCallClock.start();
-    m_pJob->Start(std::move(fnRequest));
 }
 
 void frmUnzip::CallEnded()
@@ -569,6 +584,8 @@ void frmUnzip::CallEnded()
     // The listing's further facts may be read now, whether it ended well or not.
     if (m_eCall == CallKind::Listing)
         m_pListModel->SetListing(false);
+    if (m_fnCallCleanup)
+        std::exchange(m_fnCallCleanup, nullptr)();
     SetCallCommands(true);
     // A listing cut short leaves no entries behind the list: the entry commands follow it.
     EnableCommands();
@@ -874,6 +891,41 @@ void frmUnzip::ExtractTo(const QString& sFolder)
     mUnzip::ToBackslashes(sShown);
     StartCall(CallKind::Extraction, tr("Extracting to %1...").arg(sShown), [this] { m_cUnzip->Unzip(); },
               [this] { ShowResultBox(false); });
+}
+
+void frmUnzip::ExtractBeside(bool bNamedFolder)
+{
+    MarkSelectedEntries();
+    const QString sArchive = m_cUnzip->ZipFile();
+    QString sError;
+    bool bMadeFolder = bNamedFolder;
+    QString sFolder;
+    if (bNamedFolder) {
+        sFolder = MakeNewFolder(QFileInfo(sArchive).absolutePath(), FolderNameFor(sArchive), sError);
+    } else {
+        QStringList vPaths;
+        for (int32_t i = 1; i <= m_cUnzip->FileCount(); ++i)
+            if (m_cUnzip->FileSelected(i))
+                vPaths << m_cUnzip->FileDirectory(i) + QLatin1Char('\\') + m_cUnzip->Filename(i);
+        sFolder = ExtractHereFolder(sArchive, vPaths, false, bMadeFolder, sError);
+    }
+    if (sFolder.isEmpty())
+        throw CorvexError(75, ErrorSource(QStringLiteral(".Corvex")), sError);
+    // Folders are kept here whatever the option says. The option, and a folder made for the
+    // archive that stayed empty (declined, stopped, failed), are put back when the call ends.
+    const bool bUseFolderNames = m_cUnzip->UseFolderNames();
+    m_cUnzip->SetUseFolderNames(true);
+    m_fnCallCleanup = [this, bUseFolderNames, bMadeFolder, sFolder] {
+        m_cUnzip->SetUseFolderNames(bUseFolderNames);
+        if (bMadeFolder)
+            QDir().rmdir(sFolder);
+    };
+    try {
+        ExtractTo(sFolder);
+    } catch (...) {
+        std::exchange(m_fnCallCleanup, nullptr)();
+        throw;
+    }
 }
 
 void frmUnzip::TestArchive()

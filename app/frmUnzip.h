@@ -64,6 +64,10 @@ public:
     void mnuHelp_Click(int nIndex);
     // File menu "Test": tests the selected entries (all when none is selected).
     void mnuTest_Click();
+    // File menu "Extract Here" (bNamedFolder false) and "Extract to Folder Named After the
+    // Archive": the marked entries go beside the archive as --extract-here puts them, with
+    // their folders; existing files as the options say.
+    void mnuExtractHere_Click(bool bNamedFolder);
     // Stop button and Esc: the running engine call stops, also inside a large member.
     void cmdStop_Click();
     // A column header: sorts the list by that column; again, the other way round.
@@ -143,6 +147,8 @@ public:
     void mnuEncoding_Click(const QString& sEncoding);
     // Edit menu "Find": into the filter box.
     QAction* mnuFind = nullptr;
+    QAction* mnuExtractHere = nullptr;
+    QAction* mnuExtractNamed = nullptr;
 
     // Column widths in pixels, as the list shows them at any screen resolution.
     static constexpr std::array<int, 5> kColumnPixels = {160, 32, 96, 32, 160};
@@ -170,6 +176,7 @@ private:
     void ApplyToEveryItem(QItemSelectionModel::SelectionFlag eHow);
     void Extract();
     void TestArchive();
+    void ExtractBeside(bool bNamedFolder);
     // Copies the list's selection to the archive object's marks; every entry when none is
     // selected.
     void MarkSelectedEntries();
@@ -225,6 +232,8 @@ private:
     std::unique_ptr<CallDisplay> m_pCallDisplay;
     CallKind m_eCall = CallKind::Listing;
     std::function<void()> m_fnAfterCall;
+    // Runs when the call ends however it ended (Extract Here puts the folder option back).
+    std::function<void()> m_fnCallCleanup;
     QElapsedTimer m_tCallClock;
     int m_iSortColumn = -1;
     Qt::SortOrder m_eSortOrder = Qt::AscendingOrder;

@@ -2,13 +2,18 @@
 #include "app/CommandLine.h"
 #include "app/Translations.h"
 #include "app/frmUnzip.h"
+#include "cli/ExitStatus.h"
+#include "cli/ScriptOutput.h"
+#include "cli/ScriptRun.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,26 +59,41 @@ void SetUpApplication(QCoreApplication& app)
     InstallTranslations(app);
 }
 
+// Help and version fail when they cannot be written (a full disk, a closed pipe): a script
+// that reads them must not take an empty answer for one.
 int Leave(const CommandLine& cLine)
 {
-    std::fputs(cLine.sOutput.toLocal8Bit().constData(), stdout);
-    std::fputs(cLine.sError.toLocal8Bit().constData(), stderr);
-    return cLine.iExitCode;
+    int iExitCode = cLine.iExitCode;
+    if (!WriteText(stdout, cLine.sOutput)) {
+        const int iError = errno;
+        WriteText(stderr, QStringLiteral("corvex: %1: %2\n")
+                              .arg(QCoreApplication::translate("CommandLine", "cannot write the output"),
+                                   QString::fromLocal8Bit(std::strerror(iError))));
+        iExitCode = ExitStatus::Worse(iExitCode, ExitStatus::kWriteFailed);
+    }
+    WriteText(stderr, cLine.sError);
+    return iExitCode;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Help, version and usage errors need no display: they are answered before the window
-    // system is contacted. An unknown option waits for the full application, which takes its
-    // own options (-platform, -display, ...) off the command line first.
+    // Everything but the window needs no display: it is answered before the window system
+    // is contacted. The toolkit's own options (-platform, -display, ...) are left to
+    // QApplication.
+    QString sArchive;
+    QString sNameEncoding;
     {
         QCoreApplication core(argc, argv);
         SetUpApplication(core);
         const CommandLine cLine = ParseCommandLine(QCoreApplication::arguments());
-        if (!cLine.bStartWindow && !cLine.bUnknownOption)
+        if (cLine.tScript.eMode != ScriptRequest::Mode::None)
+            return RunScript(cLine.tScript);
+        if (!cLine.bStartWindow)
             return Leave(cLine);
+        sArchive = cLine.sArchive;
+        sNameEncoding = cLine.sNameEncoding;
     }
 
     QApplication app(argc, argv);
@@ -81,15 +101,14 @@ int main(int argc, char** argv)
     // Lets the desktop match the windows with the desktop entry (and its icon).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.corvex.Corvex"));
     QApplication::setWindowIcon(AppIcon());
-    const CommandLine cLine = ParseCommandLine(QApplication::arguments());
-    if (!cLine.bStartWindow)
-        return Leave(cLine);
 
     frmUnzip w;
+    if (!sNameEncoding.isEmpty())
+        w.ArchiveObject().SetNameEncoding(sNameEncoding);
     w.show();
     CloseOnTermination(w);
     // From the event loop, once the window is up, so a message box has its owner on screen.
-    if (!cLine.sArchive.isEmpty())
-        QTimer::singleShot(0, &w, [&w, sArchive = cLine.sArchive] { w.OpenArchiveFromPath(sArchive); });
+    if (!sArchive.isEmpty())
+        QTimer::singleShot(0, &w, [&w, sArchive] { w.OpenArchiveFromPath(sArchive); });
     return app.exec();
 }

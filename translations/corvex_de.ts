@@ -23,6 +23,126 @@
         <source>Only one archive can be opened at a time.</source>
         <translation>Es kann nur ein Archiv auf einmal geöffnet werden.</translation>
     </message>
+    <message>
+        <source>Exit status (without the window):
+  0    all good
+  1    warnings only: some members were skipped (an unsafe name, an unknown
+       method)
+  2    damaged members or a damaged archive; also a usage error
+  3    an archive cannot be opened (missing, unreadable, not a ZIP archive)
+  4    a wrong password, or none was given
+  8    a file or the output could not be written (a full disk)
+  130  interrupted (Ctrl+C); the member in progress leaves nothing behind
+</source>
+        <translation>Rückgabewert (ohne Fenster):
+  0    alles gut
+  1    nur Warnungen: Einträge wurden übersprungen (ein unsicherer Name, eine
+       unbekannte Methode)
+  2    beschädigte Einträge oder ein beschädigtes Archiv; auch ein Aufruffehler
+  3    ein Archiv kann nicht geöffnet werden (fehlt, nicht lesbar, kein ZIP-Archiv)
+  4    ein falsches Kennwort, oder keines wurde gegeben
+  8    eine Datei oder die Ausgabe konnte nicht geschrieben werden (Datenträger voll)
+  130  unterbrochen (Strg+C); der laufende Eintrag hinterlässt nichts
+</translation>
+    </message>
+    <message>
+        <source>%1: not a valid address; only local files can be opened.</source>
+        <translation>%1: keine gültige Adresse; nur lokale Dateien können geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>%1: only local files can be opened, not %2 addresses.</source>
+        <translation>%1: nur lokale Dateien können geöffnet werden, keine %2-Adressen.</translation>
+    </message>
+    <message>
+        <source>%1: the file is on another machine (%2); only local files can be opened.</source>
+        <translation>%1: die Datei liegt auf einem anderen Rechner (%2); nur lokale Dateien können geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>%1: the address names no file.</source>
+        <translation>%1: die Adresse nennt keine Datei.</translation>
+    </message>
+    <message>
+        <source>Without options it opens the window, with ARCHIVE listed. --test, --list,
+--extract-to and --extract-here work without the window and without a display.</source>
+        <translation>Ohne Optionen öffnet es das Fenster und listet ARCHIVE auf. --test, --list,
+--extract-to und --extract-here arbeiten ohne Fenster und ohne Bildschirm.</translation>
+    </message>
+    <message>
+        <source>Show this help and leave.</source>
+        <translation>Diese Hilfe zeigen und beenden.</translation>
+    </message>
+    <message>
+        <source>Test each archive: a line per damaged member and one per archive.</source>
+        <translation>Jedes Archiv prüfen: eine Zeile je beschädigtem Eintrag und eine je Archiv.</translation>
+    </message>
+    <message>
+        <source>List the members of each archive.</source>
+        <translation>Die Einträge jedes Archivs auflisten.</translation>
+    </message>
+    <message>
+        <source>Extract each archive into DIR (made when missing), keeping the members&apos; folders.</source>
+        <translation>Jedes Archiv nach DIR entpacken (wird angelegt, wenn es fehlt), mit den Ordnern der Einträge.</translation>
+    </message>
+    <message>
+        <source>Extract each archive beside it, into a new folder named after it; an archive that holds one top folder only is extracted as it is.</source>
+        <translation>Jedes Archiv daneben in einen neuen Ordner mit seinem Namen entpacken; ein Archiv mit nur einem obersten Ordner wird so entpackt, wie es ist.</translation>
+    </message>
+    <message>
+        <source>Extract every member straight into the folder, without its folders.</source>
+        <translation>Jeden Eintrag direkt in den Ordner entpacken, ohne seine Ordner.</translation>
+    </message>
+    <message>
+        <source>Replace existing files (kept otherwise).</source>
+        <translation>Vorhandene Dateien ersetzen (sonst bleiben sie erhalten).</translation>
+    </message>
+    <message>
+        <source>Print one JSON document: every member with its outcome and reason, and the totals.</source>
+        <translation>Ein JSON-Dokument ausgeben: jeden Eintrag mit Ergebnis und Grund, und die Summen.</translation>
+    </message>
+    <message>
+        <source>Read names that are not marked as UTF-8 in this encoding (e.g. CP437, CP932, GBK, CP866); detected when not given.</source>
+        <translation>Namen ohne UTF-8-Kennzeichen in dieser Kodierung lesen (z. B. CP437, CP932, GBK, CP866); ohne Angabe wird sie erkannt.</translation>
+    </message>
+    <message>
+        <source>Read the password from the first line of FILE (asked on the terminal otherwise).</source>
+        <translation>Das Kennwort aus der ersten Zeile von FILE lesen (sonst wird im Terminal gefragt).</translation>
+    </message>
+    <message>
+        <source>The ZIP archive to open; several with --test, --list or --extract-*.</source>
+        <translation>Das zu öffnende ZIP-Archiv; mehrere mit --test, --list oder --extract-*.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be combined; give one of them.</source>
+        <translation>%1 gehen nicht zusammen; bitte nur eine davon angeben.</translation>
+    </message>
+    <message>
+        <source>--%1 goes with --test, --list, --extract-to or --extract-here.</source>
+        <translation>--%1 gehört zu --test, --list, --extract-to oder --extract-here.</translation>
+    </message>
+    <message>
+        <source>--%1 goes with --extract-to or --extract-here, not with %2.</source>
+        <translation>--%1 gehört zu --extract-to oder --extract-here, nicht zu %2.</translation>
+    </message>
+    <message>
+        <source>--name-encoding needs an encoding name.</source>
+        <translation>--name-encoding braucht den Namen einer Kodierung.</translation>
+    </message>
+    <message>
+        <source>%1 needs an archive.</source>
+        <translation>%1 braucht ein Archiv.</translation>
+    </message>
+    <message>
+        <source>--extract-to needs a folder.</source>
+        <translation>--extract-to braucht einen Ordner.</translation>
+    </message>
+    <message>
+        <source>--password-file needs a file.</source>
+        <translation>--password-file braucht eine Datei.</translation>
+    </message>
+    <message>
+        <source>cannot write the output</source>
+        <translation>die Ausgabe kann nicht geschrieben werden</translation>
+    </message>
 </context>
 <context>
     <name>RuntimeErrors</name>
@@ -69,6 +189,133 @@
     <message>
         <source>Application-defined or object-defined error</source>
         <translation>Anwendungs- oder objektdefinierter Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>Script</name>
+    <message>
+        <source>cannot make the folder %1: %2</source>
+        <translation>der Ordner %1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>cannot make a new folder named after %1 in %2</source>
+        <translation>in %2 kann kein neuer Ordner namens %1 angelegt werden</translation>
+    </message>
+    <message>
+        <source>cannot read the password file %1: %2</source>
+        <translation>die Kennwortdatei %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>the password file %1 is too large to hold a password</source>
+        <translation>die Kennwortdatei %1 ist zu groß für ein Kennwort</translation>
+    </message>
+    <message>
+        <source>the password file %1 holds no password on its first line</source>
+        <translation>die Kennwortdatei %1 hat in der ersten Zeile kein Kennwort</translation>
+    </message>
+    <message>
+        <source>Password for %1</source>
+        <translation>Kennwort für %1</translation>
+    </message>
+    <message>
+        <source>member %1 of %2, %3 of %4</source>
+        <translation>Eintrag %1 von %2, %3 von %4</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Packed</source>
+        <translation>Gepackt</translation>
+    </message>
+    <message>
+        <source>Modified</source>
+        <translation>Geändert</translation>
+    </message>
+    <message>
+        <source>Method</source>
+        <translation>Methode</translation>
+    </message>
+    <message>
+        <source>CRC-32</source>
+        <translation>CRC-32</translation>
+    </message>
+    <message>
+        <source>Encryption</source>
+        <translation>Verschlüsselung</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>%1: %2 members, %3 bytes, %4 bytes packed
+</source>
+        <translation>%1: %2 Einträge, %3 Bytes, %4 Bytes gepackt
+</translation>
+    </message>
+    <message>
+        <source>cannot open</source>
+        <translation>kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>angehalten</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>%1: %2: kept the existing file
+</source>
+        <translation>%1: %2: vorhandene Datei behalten
+</translation>
+    </message>
+    <message>
+        <source>stopped: </source>
+        <translation>angehalten: </translation>
+    </message>
+    <message>
+        <source>%1 member tested</source>
+        <translation>%1 Eintrag geprüft</translation>
+    </message>
+    <message>
+        <source>%1 members tested</source>
+        <translation>%1 Einträge geprüft</translation>
+    </message>
+    <message>
+        <source>, no errors</source>
+        <translation>, keine Fehler</translation>
+    </message>
+    <message>
+        <source>, %1 with errors</source>
+        <translation>, %1 mit Fehlern</translation>
+    </message>
+    <message>
+        <source>%1 member extracted to %2</source>
+        <translation>%1 Eintrag nach %2 entpackt</translation>
+    </message>
+    <message>
+        <source>%1 members extracted to %2</source>
+        <translation>%1 Einträge nach %2 entpackt</translation>
+    </message>
+    <message>
+        <source>, %1 existing files kept</source>
+        <translation>, %1 vorhandene Dateien behalten</translation>
+    </message>
+    <message>
+        <source>, %1 failed</source>
+        <translation>, %1 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>, %1 skipped without a password</source>
+        <translation>, %1 ohne Kennwort übersprungen</translation>
+    </message>
+    <message>
+        <source>cannot write the output: %1</source>
+        <translation>die Ausgabe kann nicht geschrieben werden: %1</translation>
     </message>
 </context>
 <context>
@@ -410,6 +657,12 @@ Projektseite: siehe README.md im Quellbaum von Corvex</translation>
     <message>
         <source>%1 members ready to drop</source>
         <translation>%1 Einträge bereit zum Ablegen</translation>
+        <source>Extract &amp;Here</source>
+        <translation>&amp;Hier entpacken</translation>
+    </message>
+    <message>
+        <source>Extract to Folder &amp;Named After the Archive</source>
+        <translation>In Ordner mit dem Namen des &amp;Archivs entpacken</translation>
     </message>
     <message>
         <source>%1 tested</source>

@@ -220,6 +220,12 @@ void GenerateMissing(const fs::path& folder, bool bQuick)
         WriteArchive(folder, file, zip);
     };
     tiny(kTinyArchive, sizes.tinyMembers, "tiny/%d/member_%05d.txt", 1);
+    if (Missing(folder, kOneMemberArchive)) {
+        TextSource text(4);
+        testzip::Archive zip;
+        zip.Add(testzip::File("readme.txt", text.Make(2000)).With(testzip::Method::Deflate, 6));
+        WriteArchive(folder, kOneMemberArchive, zip);
+    }
     tiny(kFoldersArchive, sizes.folderMembers, "tree/%03d/folder_%06d/file.txt", 500);
     tiny(kMillionArchive, sizes.millionMembers, "many/%03d/member_%07d.txt", 1000);
     if (Missing(folder, kListMillionArchive))

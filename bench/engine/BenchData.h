@@ -33,6 +33,8 @@ inline const std::string kSmallZipCrypto = "small-files-zipcrypto.zip";
 inline const std::string kSmallAes256 = "small-files-aes256.zip";
 inline const std::string kBigArchive = "big-file.zip";
 inline const std::string kTinyArchive = "tiny-members.zip";
+// One small deflated member: what a call costs before its first member and after its last.
+inline const std::string kOneMemberArchive = "one-member.zip";
 inline const std::string kFoldersArchive = "many-folders.zip";
 inline const std::string kMillionArchive = "million-tiny.zip";
 // 1,000,000 small stored members (100,000 in a quick run): listing memory at scale.

@@ -3,7 +3,8 @@
  *
  * One call, Wiz_SingleEntryUnzip (or Wiz_SingleEntryUnzipEx, below), lists or extracts a
  * whole archive and returns only when the request is done. It may use worker threads
- * inside, but calls the callbacks only on the caller's thread, in archive order.
+ * inside (together never more than the CPUs the process may run on), but calls the
+ * callbacks only on the caller's thread, in archive order.
  *
  * Calls from several threads at once are allowed: every call keeps its state to itself
  * (the library has no shared mutable state), and each calls its callbacks on its own thread.

@@ -42,7 +42,7 @@ TEST_P(ParseTest, Arguments)
     EXPECT_EQ(cLine.bStartWindow, c.bStartWindow);
     EXPECT_EQ(cLine.iExitCode, c.iExitCode);
     EXPECT_EQ(cLine.bUsageError, c.iExitCode == 2);
-    EXPECT_EQ(cLine.bUnknownOption, QString::fromLatin1(c.sName) == QLatin1String("UnknownOption"));
+    EXPECT_EQ(cLine.tScript.eMode, ScriptRequest::Mode::None);
     const QString sExpected = c.sArchive.isEmpty() || c.sArchive.startsWith(QLatin1Char('/'))
                                   ? c.sArchive
                                   : QDir::currentPath() + QLatin1Char('/') + c.sArchive;
@@ -66,12 +66,142 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"DotsResolved", {QStringLiteral("/tmp/sub/../x.zip")}, true, 0, QStringLiteral("/tmp/x.zip"), {}, {}},
         ParseCase{"AfterDoubleDash", {QStringLiteral("--"), QStringLiteral("/tmp/--help")}, true, 0,
                   QStringLiteral("/tmp/--help"), {}, {}},
-        ParseCase{"Help", {QStringLiteral("--help")}, false, 0, {}, QStringLiteral("[ARCHIVE]"), {}},
+        ParseCase{"Help", {QStringLiteral("--help")}, false, 0, {}, QStringLiteral("[ARCHIVE...]"), {}},
         ParseCase{"ShortHelp", {QStringLiteral("-h")}, false, 0, {}, QStringLiteral("--version"), {}},
         ParseCase{"Version", {QStringLiteral("--version")}, false, 0, {}, QStringLiteral("Corvex " CORVEX_VERSION "\n"), {}},
         ParseCase{"TwoArchives", {QStringLiteral("/a.zip"), QStringLiteral("/b.zip")}, false, 2, {}, {},
                   QStringLiteral("Only one archive")},
-        ParseCase{"UnknownOption", {QStringLiteral("--frobnicate")}, false, 2, {}, {}, QStringLiteral("frobnicate")}));
+        ParseCase{"UnknownOption", {QStringLiteral("--frobnicate")}, false, 2, {}, {}, QStringLiteral("frobnicate")},
+        ParseCase{"UnknownShortOption", {QStringLiteral("-q"), QStringLiteral("/a.zip")}, false, 2, {}, {},
+                  QStringLiteral("[ARCHIVE...]")},
+        // The toolkit's own options, with their values, are QApplication's business.
+        ParseCase{"ToolkitOptions",
+                  {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--style=Fusion"),
+                   QStringLiteral("-reverse"), QStringLiteral("/tmp/a.zip"), QStringLiteral("-display"), QStringLiteral(":9")},
+                  true, 0, QStringLiteral("/tmp/a.zip"), {}, {}},
+        ParseCase{"ToolkitOptionAfterDoubleDash", {QStringLiteral("--"), QStringLiteral("-reverse")}, true, 0,
+                  QStringLiteral("-reverse"), {}, {}},
+        ParseCase{"HelpGivesExitStatus", {QStringLiteral("--help")}, false, 0, {}, QStringLiteral("130"), {}},
+        ParseCase{"FileUrl", {QStringLiteral("file:///tmp/a%20b.zip")}, true, 0, QStringLiteral("/tmp/a b.zip"), {}, {}},
+        ParseCase{"FileUrlOfLocalhost", {QStringLiteral("file://localhost/tmp/c.zip")}, true, 0, QStringLiteral("/tmp/c.zip"), {}, {}},
+        ParseCase{"ColonInARelativeName", {QStringLiteral("notes:old.zip")}, true, 0, QStringLiteral("notes:old.zip"), {}, {}},
+        ParseCase{"OtherScheme", {QStringLiteral("https://example.org/a.zip")}, false, 2, {}, {},
+                  QStringLiteral("only local files can be opened, not https addresses")},
+        ParseCase{"FileUrlOfAnotherMachine", {QStringLiteral("file://server/share/a.zip")}, false, 2, {}, {},
+                  QStringLiteral("another machine (server)")},
+        ParseCase{"NameEncodingWithoutAName", {QStringLiteral("--name-encoding="), QStringLiteral("/a.zip")}, false, 2, {}, {},
+                  QStringLiteral("--name-encoding needs an encoding name")}));
+
+TEST(ParseWindowTest, NameEncodingGoesToTheWindow)
+{
+    EXPECT_EQ(ParseCommandLine({QStringLiteral("corvex"), QStringLiteral("--name-encoding"), QStringLiteral("CP866"),
+                                QStringLiteral("/a.zip")})
+                  .sNameEncoding,
+              QStringLiteral("CP866"));
+    EXPECT_TRUE(ParseCommandLine({QStringLiteral("corvex"), QStringLiteral("--name-encoding=auto")}).sNameEncoding.isEmpty());
+}
+
+// ---- the modes without the window --------------------------------------------------------
+
+struct ScriptCase {
+    const char* sName;
+    QStringList vArguments;
+    ScriptRequest::Mode eMode;   // None: a usage error, sErrorHas says which
+    QStringList vArchives;       // absolute; relative ones are made so here
+    QString sFolder;
+    QString sFlags;              // letters: j json, f flat, o overwrite
+    QString sNameEncoding;
+    QString sPasswordFile;
+    QString sErrorHas;
+};
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.sName; }
+
+class ScriptParseTest : public ::testing::TestWithParam<ScriptCase>
+{
+};
+
+QString Absolute(const QString& s)
+{
+    return s.isEmpty() || s.startsWith(QLatin1Char('/')) ? s : QDir::currentPath() + QLatin1Char('/') + s;
+}
+
+TEST_P(ScriptParseTest, Arguments)
+{
+    const ScriptCase& c = GetParam();
+    const CommandLine cLine = ParseCommandLine(QStringList{QStringLiteral("corvex")} + c.vArguments);
+    const ScriptRequest& r = cLine.tScript;
+    EXPECT_FALSE(cLine.bStartWindow);
+    EXPECT_EQ(r.eMode, c.eMode);
+    EXPECT_EQ(cLine.bUsageError, c.eMode == ScriptRequest::Mode::None);
+    if (c.eMode == ScriptRequest::Mode::None) {
+        EXPECT_EQ(cLine.iExitCode, 2);
+        EXPECT_TRUE(cLine.sError.contains(c.sErrorHas)) << cLine.sError.toStdString();
+        EXPECT_TRUE(cLine.sError.contains(QStringLiteral("--extract-to <DIR>"))) << "with the usage";
+        return;
+    }
+    EXPECT_EQ(cLine.iExitCode, 0);
+    EXPECT_TRUE(cLine.sError.isEmpty()) << cLine.sError.toStdString();
+    QStringList vArchives;
+    for (const QString& s : c.vArchives)
+        vArchives << Absolute(s);
+    EXPECT_EQ(r.vArchives, vArchives);
+    EXPECT_EQ(r.sFolder, Absolute(c.sFolder));
+    EXPECT_EQ(r.bJson, c.sFlags.contains(QLatin1Char('j')));
+    EXPECT_EQ(r.bFlat, c.sFlags.contains(QLatin1Char('f')));
+    EXPECT_EQ(r.bOverwrite, c.sFlags.contains(QLatin1Char('o')));
+    EXPECT_EQ(r.sNameEncoding, c.sNameEncoding);
+    EXPECT_EQ(r.sPasswordFile, Absolute(c.sPasswordFile));
+}
+
+using M = ScriptRequest::Mode;
+ScriptCase Runs(const char* sName, QStringList vArguments, M eMode, QStringList vArchives, QString sFolder = {},
+                QString sFlags = {}, QString sNameEncoding = {}, QString sPasswordFile = {})
+{
+    return ScriptCase{sName, vArguments, eMode, vArchives, sFolder, sFlags, sNameEncoding, sPasswordFile, {}};
+}
+ScriptCase Refused(const char* sName, QStringList vArguments, QString sErrorHas)
+{
+    return ScriptCase{sName, vArguments, M::None, {}, {}, {}, {}, {}, sErrorHas};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ScriptParseTest,
+    ::testing::Values(
+        Runs("TestSeveral", {QStringLiteral("--test"), QStringLiteral("a.zip"), QStringLiteral("/b/c.zip")}, M::Test,
+             {QStringLiteral("a.zip"), QStringLiteral("/b/c.zip")}),
+        Runs("ListAsJson", {QStringLiteral("--json"), QStringLiteral("--list"), QStringLiteral("a.zip")}, M::List,
+             {QStringLiteral("a.zip")}, {}, QStringLiteral("j")),
+        Runs("ExtractToFlatOverwrite",
+             {QStringLiteral("--extract-to"), QStringLiteral("out"), QStringLiteral("--flat"), QStringLiteral("--overwrite"),
+              QStringLiteral("a.zip")},
+             M::ExtractTo, {QStringLiteral("a.zip")}, QStringLiteral("out"), QStringLiteral("fo")),
+        Runs("ExtractToAUrl", {QStringLiteral("--extract-to=file:///tmp/o%20p"), QStringLiteral("file:///tmp/a.zip")},
+             M::ExtractTo, {QStringLiteral("/tmp/a.zip")}, QStringLiteral("/tmp/o p")),
+        Runs("ExtractHereWithEncoding",
+             {QStringLiteral("--extract-here"), QStringLiteral("--name-encoding"), QStringLiteral("CP932"), QStringLiteral("a.zip")},
+             M::ExtractHere, {QStringLiteral("a.zip")}, {}, {}, QStringLiteral("CP932")),
+        Runs("AutoEncodingIsDetection", {QStringLiteral("--list"), QStringLiteral("--name-encoding=Auto"), QStringLiteral("a.zip")},
+             M::List, {QStringLiteral("a.zip")}),
+        Runs("PasswordFile",
+             {QStringLiteral("--test"), QStringLiteral("--password-file"), QStringLiteral("pw.txt"), QStringLiteral("a.zip")},
+             M::Test, {QStringLiteral("a.zip")}, {}, {}, {}, QStringLiteral("pw.txt")),
+        Refused("TwoModes", {QStringLiteral("--test"), QStringLiteral("--list"), QStringLiteral("a.zip")},
+                QStringLiteral("--test, --list cannot be combined")),
+        Refused("ModeWithoutArchive", {QStringLiteral("--extract-here")}, QStringLiteral("--extract-here needs an archive")),
+        Refused("ExtractToWithoutFolder", {QStringLiteral("a.zip"), QStringLiteral("--extract-to")},
+                QStringLiteral("Missing value after '--extract-to'")),
+        Refused("ExtractToAnEmptyFolder", {QStringLiteral("--extract-to="), QStringLiteral("a.zip")},
+                QStringLiteral("--extract-to needs a folder")),
+        Refused("JsonWithoutAMode", {QStringLiteral("--json"), QStringLiteral("a.zip")}, QStringLiteral("--json goes with --test")),
+        Refused("FlatWhenTesting", {QStringLiteral("--test"), QStringLiteral("--flat"), QStringLiteral("a.zip")},
+                QStringLiteral("--flat goes with --extract-to or --extract-here, not with --test")),
+        Refused("OverwriteWhenListing", {QStringLiteral("--list"), QStringLiteral("--overwrite"), QStringLiteral("a.zip")},
+                QStringLiteral("--overwrite goes with --extract-to")),
+        Refused("EmptyPasswordFile", {QStringLiteral("--test"), QStringLiteral("--password-file="), QStringLiteral("a.zip")},
+                QStringLiteral("--password-file needs a file")),
+        Refused("RemoteArchive", {QStringLiteral("--test"), QStringLiteral("sftp://host/a.zip")},
+                QStringLiteral("not sftp addresses")),
+        Refused("ToolkitHelpIsNotOurs", {QStringLiteral("--help-all")}, QStringLiteral("Unknown option 'help-all'"))));
 
 TEST(VersionTextTest, NamesProgramAndEngineOrTheLoadersError)
 {
@@ -102,9 +232,18 @@ struct RunResult {
     QString sErr;
 };
 
-RunResult RunProgram(const QStringList& vArguments)
+// Run as a script or a service would: no display at all unless bDisplay.
+RunResult RunProgram(const QStringList& vArguments, bool bDisplay = true, const QString& sOutputFile = {})
 {
     QProcess p;
+    if (!bDisplay) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* s : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QLatin1String(s));
+        p.setProcessEnvironment(env);
+    }
+    if (!sOutputFile.isEmpty())
+        p.setStandardOutputFile(sOutputFile);
     p.start(QStringLiteral(CORVEX_PROGRAM), vArguments);
     RunResult r;
     if (!p.waitForFinished(20000)) {
@@ -128,12 +267,32 @@ TEST(ProgramTest, VersionHelpAndUsageErrorLeaveWithoutAWindow)
 
     const RunResult help = RunProgram({QStringLiteral("--help")});
     EXPECT_EQ(help.iExitCode, 0);
-    EXPECT_TRUE(help.sOut.contains(QStringLiteral("[ARCHIVE]"))) << help.sOut.toStdString();
+    EXPECT_TRUE(help.sOut.contains(QStringLiteral("[ARCHIVE...]"))) << help.sOut.toStdString();
 
     const RunResult twice = RunProgram({QStringLiteral("a.zip"), QStringLiteral("b.zip")});
     EXPECT_EQ(twice.iExitCode, 2);
     EXPECT_TRUE(twice.sOut.isEmpty());
     EXPECT_TRUE(twice.sErr.contains(QStringLiteral("Only one archive"))) << twice.sErr.toStdString();
+}
+
+TEST(ProgramTest, UsageErrorsNeedNoDisplay)
+{
+    for (const QStringList& v : {QStringList{QStringLiteral("--bogus")}, QStringList{QStringLiteral("-x"), QStringLiteral("a.zip")},
+                                 QStringList{QStringLiteral("--test")}, QStringList{QStringLiteral("ftp://host/a.zip")}}) {
+        const RunResult r = RunProgram(v, false);
+        EXPECT_EQ(r.iExitCode, 2) << v.join(QLatin1Char(' ')).toStdString() << ": " << r.sErr.toStdString();
+        EXPECT_TRUE(r.sOut.isEmpty());
+        EXPECT_TRUE(r.sErr.contains(QStringLiteral("Usage:"))) << r.sErr.toStdString();
+    }
+}
+
+TEST(ProgramTest, HelpAndVersionFailWhenTheyCannotBeWritten)
+{
+    for (const char* sOption : {"--help", "--version"}) {
+        const RunResult r = RunProgram({QLatin1String(sOption)}, false, QStringLiteral("/dev/full"));
+        EXPECT_EQ(r.iExitCode, 8) << sOption;
+        EXPECT_TRUE(r.sErr.contains(QStringLiteral("cannot write the output"))) << r.sErr.toStdString();
+    }
 }
 
 // ---- opening through the window ----------------------------------------------------------

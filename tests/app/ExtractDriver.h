@@ -1,6 +1,6 @@
 #pragma once
-// Drives the extract-to dialog and the engine's prompts from timers while the main window's
-// Extract command runs nested loops, and records what they showed.
+// Drives the extract-to dialog (from a timer, while its browse runs) and the engine's prompts
+// (while the window's call waits for them), and records what they showed.
 #include <QString>
 #include <QStringList>
 #include <functional>

@@ -17,10 +17,16 @@ const char kAuthFailed[] = "the authentication code cannot be computed";
 
 }  // namespace
 
-std::unique_ptr<DecryptingInput> DecryptingInput::For(RawInput& raw, uint64_t size, DecryptStep decrypt,
-                                                      AuthenticateStep authenticate)
+unsigned DecryptingInput::ThreadsFor(uint64_t size, bool authenticated)
 {
-    if (size >= kPipelineSize)
+    return size >= kPipelineSize ? (authenticated ? 2 : 1) : 0;
+}
+
+std::unique_ptr<DecryptingInput> DecryptingInput::For(RawInput& raw, uint64_t size, DecryptStep decrypt,
+                                                      AuthenticateStep authenticate, unsigned threads)
+{
+    const unsigned wanted = ThreadsFor(size, static_cast<bool>(authenticate));
+    if (wanted != 0 && threads >= wanted)
         return std::make_unique<PipelinedDecryptingInput>(raw, size, std::move(decrypt), std::move(authenticate));
     return std::make_unique<InlineDecryptingInput>(raw, size, std::move(decrypt), std::move(authenticate));
 }

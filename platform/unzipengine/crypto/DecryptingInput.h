@@ -34,9 +34,12 @@ class DecryptingInput : public RawInput {
 public:
     virtual bool Drain() = 0;
 
-    // The form that fits a member of this many encrypted bytes. authenticate may be empty.
+    // Threads the form that fits a member of this many encrypted bytes would start.
+    static unsigned ThreadsFor(uint64_t size, bool authenticated);
+    // That form, when it may start them (threads: how many it may), else the one that
+    // decrypts on the reading thread. authenticate may be empty.
     static std::unique_ptr<DecryptingInput> For(RawInput& raw, uint64_t size, DecryptStep decrypt,
-                                                AuthenticateStep authenticate);
+                                                AuthenticateStep authenticate, unsigned threads = 2);
 };
 
 // Decrypts as it is read, on the reading thread.

@@ -1,14 +1,14 @@
 #include "crypto/WinZipAes.h"
 
-#include <nettle/hmac.h>
-#include <nettle/pbkdf2.h>
 #include <openssl/core_names.h>
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
+#include <string.h>
 
 #include <algorithm>
 #include <cstring>
+
+#include "crypto/CipherLibrary.h"
 
 namespace crvx {
 
@@ -18,14 +18,15 @@ namespace {
 // contexts made from them are per object.
 EVP_MAC* Hmac()
 {
-    static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    static EVP_MAC* const mac = Ciphers() ? Ciphers()->MacFetch(nullptr, "HMAC", nullptr) : nullptr;
     return mac;
 }
 const EVP_CIPHER* AesEcb(size_t keySize)
 {
-    static EVP_CIPHER* const aes128 = EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr);
-    static EVP_CIPHER* const aes192 = EVP_CIPHER_fetch(nullptr, "AES-192-ECB", nullptr);
-    static EVP_CIPHER* const aes256 = EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr);
+    const CipherLibrary* c = Ciphers();
+    static EVP_CIPHER* const aes128 = c ? c->CipherFetch(nullptr, "AES-128-ECB", nullptr) : nullptr;
+    static EVP_CIPHER* const aes192 = c ? c->CipherFetch(nullptr, "AES-192-ECB", nullptr) : nullptr;
+    static EVP_CIPHER* const aes256 = c ? c->CipherFetch(nullptr, "AES-256-ECB", nullptr) : nullptr;
     switch (keySize) {
     case 16: return aes128;
     case 24: return aes192;
@@ -52,17 +53,19 @@ bool Pbkdf2Sha1::Derive(std::string_view password, const uint8_t* salt, size_t s
                         unsigned iterations, uint8_t* out, size_t outSize)
 {
     // A caller's slip, refused rather than passed on: nettle asserts at least one round.
-    if (iterations == 0 || outSize == 0)
+    const CipherLibrary* c = Ciphers();
+    if (iterations == 0 || outSize == 0 || !c)
         return false;
     // An empty password or salt still gets a valid pointer: nettle copies from it.
     static const uint8_t kEmpty[1] = {0};
     // The keyed HMAC state is ours, so it is wiped after use.
     struct hmac_sha1_ctx mac;
-    hmac_sha1_set_key(&mac, password.size(),
+    c->HmacSha1SetKey(&mac, password.size(),
                       password.empty() ? kEmpty : reinterpret_cast<const uint8_t*>(password.data()));
-    PBKDF2(&mac, hmac_sha1_update, hmac_sha1_digest, SHA1_DIGEST_SIZE, iterations, saltSize,
-           saltSize == 0 ? kEmpty : salt, outSize, out);
-    OPENSSL_cleanse(&mac, sizeof mac);
+    c->Pbkdf2(&mac, reinterpret_cast<nettle_hash_update_func*>(c->HmacSha1Update),
+              reinterpret_cast<nettle_hash_digest_func*>(c->HmacSha1Digest), SHA1_DIGEST_SIZE, iterations, saltSize,
+              saltSize == 0 ? kEmpty : salt, outSize, out);
+    explicit_bzero(&mac, sizeof mac);
     return true;
 }
 
@@ -79,15 +82,27 @@ bool DeriveAesKeys(Pbkdf2Sha1& kdf, std::string_view password, const uint8_t* sa
     std::memcpy(keys.encryption, material, keySize);
     std::memcpy(keys.authentication, material + keySize, keySize);
     std::memcpy(keys.verifier, material + 2 * keySize, kAesVerifierSize);
-    OPENSSL_cleanse(material, sizeof material);
+    explicit_bzero(material, sizeof material);
     return true;
 }
 
-WinZipAesCtr::WinZipAesCtr() : m_ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free) {}
+static void FreeCipherCtx(evp_cipher_ctx_st* ctx)
+{
+    if (ctx)
+        Ciphers()->CipherCtxFree(ctx);
+}
+
+static void FreeMacCtx(evp_mac_ctx_st* ctx)
+{
+    if (ctx)
+        Ciphers()->MacCtxFree(ctx);
+}
+
+WinZipAesCtr::WinZipAesCtr() : m_ctx(Ciphers() ? Ciphers()->CipherCtxNew() : nullptr, FreeCipherCtx) {}
 
 WinZipAesCtr::~WinZipAesCtr()
 {
-    OPENSSL_cleanse(m_stream, sizeof m_stream);
+    explicit_bzero(m_stream, sizeof m_stream);
 }
 
 bool WinZipAesCtr::Init(const uint8_t* key, size_t keySize)
@@ -96,8 +111,8 @@ bool WinZipAesCtr::Init(const uint8_t* key, size_t keySize)
     m_counter = 1;
     m_used = kBatch;
     std::memset(m_counters, 0, sizeof m_counters);
-    return m_ctx && cipher && EVP_EncryptInit_ex2(m_ctx.get(), cipher, key, nullptr, nullptr) == 1 &&
-           EVP_CIPHER_CTX_set_padding(m_ctx.get(), 0) == 1;
+    return m_ctx && cipher && Ciphers()->EncryptInit(m_ctx.get(), cipher, key, nullptr, nullptr) == 1 &&
+           Ciphers()->CipherCtxSetPadding(m_ctx.get(), 0) == 1;
 }
 
 bool WinZipAesCtr::Refill()
@@ -110,7 +125,7 @@ bool WinZipAesCtr::Refill()
             m_counters[at + i] = static_cast<uint8_t>(c);
     }
     int produced = 0;
-    if (EVP_EncryptUpdate(m_ctx.get(), m_stream, &produced, m_counters, static_cast<int>(kBatch)) != 1 ||
+    if (Ciphers()->EncryptUpdate(m_ctx.get(), m_stream, &produced, m_counters, static_cast<int>(kBatch)) != 1 ||
         produced != static_cast<int>(kBatch))
         return false;
     m_used = 0;
@@ -142,13 +157,14 @@ bool WinZipAesCtr::Apply(const uint8_t* in, uint8_t* out, size_t n)
     return true;
 }
 
-HmacSha1::HmacSha1() : m_ctx(Hmac() ? EVP_MAC_CTX_new(Hmac()) : nullptr, EVP_MAC_CTX_free)
+HmacSha1::HmacSha1() : m_ctx(Hmac() ? Ciphers()->MacCtxNew(Hmac()) : nullptr, FreeMacCtx)
 {
     if (!m_ctx)
         return;
-    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, kSha1, 0),
-                                 OSSL_PARAM_construct_end()};
-    if (EVP_MAC_CTX_set_params(m_ctx.get(), params) != 1)
+    // Spelled out as OSSL_PARAM_construct_utf8_string and _end would make them.
+    const OSSL_PARAM params[] = {{OSSL_MAC_PARAM_DIGEST, OSSL_PARAM_UTF8_STRING, kSha1, sizeof kSha1 - 1, OSSL_PARAM_UNMODIFIED},
+                                 {nullptr, 0, nullptr, 0, 0}};
+    if (Ciphers()->MacCtxSetParams(m_ctx.get(), params) != 1)
         m_ctx.reset();
 }
 
@@ -156,23 +172,23 @@ HmacSha1::~HmacSha1() = default;
 
 bool HmacSha1::Init(const uint8_t* key, size_t keySize)
 {
-    return m_ctx && EVP_MAC_init(m_ctx.get(), key, keySize, nullptr) == 1;
+    return m_ctx && Ciphers()->MacInit(m_ctx.get(), key, keySize, nullptr) == 1;
 }
 
 bool HmacSha1::Update(const uint8_t* p, size_t n)
 {
-    return n == 0 || EVP_MAC_update(m_ctx.get(), p, n) == 1;
+    return n == 0 || Ciphers()->MacUpdate(m_ctx.get(), p, n) == 1;
 }
 
 bool HmacSha1::Final(uint8_t (&out)[kSize])
 {
     size_t length = 0;
-    return EVP_MAC_final(m_ctx.get(), out, &length, kSize) == 1 && length == kSize;
+    return Ciphers()->MacFinal(m_ctx.get(), out, &length, kSize) == 1 && length == kSize;
 }
 
 bool AesCodeMatches(const uint8_t (&computed)[HmacSha1::kSize], const uint8_t* stored)
 {
-    return CRYPTO_memcmp(computed, stored, kAesCodeSize) == 0;
+    return Ciphers()->SameSecret(computed, stored, kAesCodeSize) != 0;
 }
 
 }  // namespace crvx

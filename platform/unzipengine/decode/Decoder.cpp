@@ -178,9 +178,9 @@ DecodeResult DecodeDeflate(RawInput& in, uint64_t expectedSize, DecodeBuffers& b
 }
 
 DecodeResult DecodeBZip2(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out,
-                         uint64_t memoryLimit)
+                         uint64_t memoryLimit, unsigned maxThreads)
 {
-    if (unsigned threads = BZip2Threads(expectedSize, memoryLimit); threads > 1) {
+    if (unsigned threads = std::min(BZip2Threads(expectedSize, memoryLimit), maxThreads); threads > 1) {
         DecodeResult r = DecodeBZip2Parallel(in, threads, [&](const uint8_t* p, size_t n) { return out.Put(p, n); });
         return Settle(r, out);
     }
@@ -264,12 +264,12 @@ uint64_t XzThreadedMemory(uint64_t declaredSize)
 }
 
 DecodeResult DecodeXz(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out,
-                      uint64_t memoryLimit)
+                      uint64_t memoryLimit, unsigned maxThreads)
 {
     lzma_stream s = LZMA_STREAM_INIT;
     const uint64_t stop = std::min(kMaxDictionary + (64u << 20), memoryLimit);
     lzma_ret started = LZMA_MEM_ERROR;
-    if (unsigned threads = XzThreads(expectedSize); threads > 1) {
+    if (unsigned threads = std::min(XzThreads(expectedSize), maxThreads); threads > 1) {
         // Blocks that state their sizes are decoded on several threads within the
         // threading limit; any other stream, or a block too large for it, in one.
         lzma_mt mt{};
@@ -384,6 +384,7 @@ struct DecodeCall {
     const OutputSink& sink;
     uint64_t memoryLimit;
     uint16_t flags;
+    unsigned threads;  // the most the decoder may start
 };
 
 // The dictionary or window fills only as output is produced, and output stops at the
@@ -416,6 +417,8 @@ struct Method {
     uint64_t (*memory)(uint64_t declaredSize);
     DecodeResult (*decode)(DecodeCall&);
     Expansion expansion = {};
+    // Threads its decoder would start for such a member (none: it decodes on the reading one).
+    unsigned (*threads)(uint64_t declaredSize, uint64_t memoryLimit) = nullptr;
 };
 
 // The most output one packed byte can make, with a margin. Deflate: 258 bytes from 2 bits.
@@ -442,8 +445,8 @@ constexpr Method kMethods[] = {
      [](DecodeCall& c) { return codecs::DecodeDeflate64(c.in, c.expectedSize, c.buffers, c.sink); }},
     {MethodDclImploded, "PKWARE DCL Imploded", nullptr, nullptr},
     {MethodBZip2, "BZip2", &BZip2ThreadedMemory,
-     [](DecodeCall& c) { return DecodeBZip2(c.in, c.expectedSize, c.buffers, c.out, c.memoryLimit); },
-     kBZip2Expansion},
+     [](DecodeCall& c) { return DecodeBZip2(c.in, c.expectedSize, c.buffers, c.out, c.memoryLimit, c.threads); },
+     kBZip2Expansion, &BZip2Threads},
     {MethodLzma, "LZMA", &LzmaMemory,
      [](DecodeCall& c) { return DecodeLzma(c.in, c.expectedSize, c.buffers, c.out, c.memoryLimit); },
      kLzmaExpansion},
@@ -454,8 +457,8 @@ constexpr Method kMethods[] = {
      [](DecodeCall& c) { return DecodeZstd(c.in, c.buffers, c.out, c.memoryLimit); }, kLzmaExpansion},
     {MethodMp3, "MP3", nullptr, nullptr},
     {MethodXz, "XZ", &XzMemory,
-     [](DecodeCall& c) { return DecodeXz(c.in, c.expectedSize, c.buffers, c.out, c.memoryLimit); },
-     kLzmaExpansion},
+     [](DecodeCall& c) { return DecodeXz(c.in, c.expectedSize, c.buffers, c.out, c.memoryLimit, c.threads); },
+     kLzmaExpansion, [](uint64_t declaredSize, uint64_t) { return XzThreads(declaredSize); }},
     {MethodJpeg, "JPEG", nullptr, nullptr},
     {MethodWavPack, "WavPack", nullptr, nullptr},
     {MethodPpmd, "PPMd", &codecs::PpmdMemory,
@@ -506,11 +509,18 @@ uint64_t DecoderMemory(uint16_t method, uint64_t declaredSize)
     return m && m->memory ? m->memory(declaredSize) : 0;
 }
 
+unsigned DecoderThreads(uint16_t method, uint64_t declaredSize, uint64_t memoryLimit)
+{
+    const Method* m = FindMethod(method);
+    const unsigned n = m && m->threads ? m->threads(declaredSize, memoryLimit) : 1;
+    return n > 1 ? n : 0;
+}
+
 DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,
-                    const OutputSink& sink, uint64_t memoryLimit, uint16_t flags)
+                    const OutputSink& sink, uint64_t memoryLimit, uint16_t flags, unsigned threads)
 {
     CappedOutput out(expectedSize, sink);
-    DecodeCall call{in, expectedSize, buffers, out, sink, memoryLimit, flags};
+    DecodeCall call{in, expectedSize, buffers, out, sink, memoryLimit, flags, threads};
     // A lack of memory anywhere in a decoder is that, not damage.
     try {
         const Method* m = FindMethod(method);

@@ -10,6 +10,8 @@
 
 namespace crvx {
 
+inline constexpr unsigned kAnyThreads = ~0u;
+
 bool IsSupportedMethod(uint16_t method);
 
 // The method's name in words, as the listing shows it ("Stored", "Deflated", ...).
@@ -27,10 +29,15 @@ Expansion MaxExpansion(uint16_t method);
 // fixed state); what is reserved from the call's MemoryBudget before decoding it.
 uint64_t DecoderMemory(uint16_t method, uint64_t declaredSize);
 
+// Threads the decoder of such a member would start beside the reading one (0: none).
+unsigned DecoderThreads(uint16_t method, uint64_t declaredSize, uint64_t memoryLimit);
+
 // Decodes the whole member. Produces exactly expectedSize bytes or fails. A member whose
 // dictionary or window would exceed memoryLimit is refused as asking for too much memory.
-// flags: the member's general-purpose flags (Implode keeps its parameters there).
+// flags: the member's general-purpose flags (Implode keeps its parameters there). threads:
+// the most threads the decoder may start (fewer than two: it decodes on the reading one).
 DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,
-                    const OutputSink& out, uint64_t memoryLimit, uint16_t flags = 0);
+                    const OutputSink& out, uint64_t memoryLimit, uint16_t flags = 0,
+                    unsigned threads = kAnyThreads);
 
 }  // namespace crvx

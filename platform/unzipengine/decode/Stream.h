@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "system/Bytes.h"
+
 namespace crvx {
 
 // Compressed bytes of one member, in order. Read returns the number of bytes (0 at the end)
@@ -43,10 +45,10 @@ DecodeResult NoMemory();
 
 // Buffers one thread reuses for every member it decodes.
 struct DecodeBuffers {
-    std::vector<uint8_t> in = std::vector<uint8_t>(256 * 1024);
-    std::vector<uint8_t> out = std::vector<uint8_t>(256 * 1024);
+    Bytes in = Bytes(256 * 1024);
+    Bytes out = Bytes(256 * 1024);
     // A small deflated member and its output, whole (grown on demand, to a few MiB).
-    std::vector<uint8_t> wholeIn, wholeOut;
+    Bytes wholeIn, wholeOut;
 };
 
 // Why a member of an unsupported method is skipped, naming the method.

@@ -32,6 +32,7 @@
 #include "write/SpaceReservation.h"
 #include "write/StagingSweep.h"
 #include "extract/Summary.h"
+#include "system/ThreadBudget.h"
 #include "system/WorkerCount.h"
 
 namespace crvx {
@@ -80,13 +81,10 @@ size_t WindowFor(size_t workers)
 }
 
 // Workers for a call: the caller's thread works too (it runs queued jobs while it would
-// wait), so one CPU fewer; with a single CPU it does all the work alone.
-size_t MaxWorkersFor(size_t jobs)
+// wait), so no more than the threads beside it; with a single CPU it does all the work alone.
+size_t MaxWorkersFor(size_t jobs, const ThreadBudget& threads)
 {
-    const size_t cpus = UsableCpus();
-    if (cpus <= 1)
-        return 0;
-    return std::min({kMaxWorkers, cpus - 1, jobs / 2});
+    return std::min({kMaxWorkers, static_cast<size_t>(threads.Limit()), jobs / 2});
 }
 
 class Extraction {
@@ -95,8 +93,9 @@ public:
                const UnzipExtras* pExtras, Reporter& reporter)
         : m_cd(cd), m_options(options), m_callbacks(callbacks), m_reporter(reporter),
           m_testOnly(options.TestZip != 0), m_budget(MemoryBudget::ForThisMachine()),
+          m_threads(UsableCpus() - 1),
           m_signals(pExtras ? pExtras->pStop : nullptr, pExtras ? pExtras->pBytesDone : nullptr),
-          m_mainReader(cd, m_budget), m_umask(CurrentUmask()), m_planner(cd, options, m_testOnly),
+          m_mainReader(cd, m_budget, &m_threads), m_umask(CurrentUmask()), m_planner(cd, options, m_testOnly),
           m_outcomes(pExtras, reporter), m_overwrite(options, callbacks, m_outcomes),
           m_committer(cd, m_folder, m_outcomes)
     {
@@ -136,6 +135,7 @@ private:
     Reporter& m_reporter;
     const bool m_testOnly;
     MemoryBudget m_budget;        // decoder memory of the whole call, over all threads
+    ThreadBudget m_threads;       // threads beside the caller's, over all of them
     SpaceReservation m_space;     // disk space of the members being written, over all threads
     StagingSweep m_sweep;         // folders cleared of what killed calls left, over all threads
     CallSignals m_signals;        // the stop and the bytes decoded, over all threads
@@ -437,8 +437,8 @@ void Extraction::RunMembers()
 {
     const size_t selected = m_planner.Selected().size();
     m_pool = std::make_unique<JobPool>(
-        MaxWorkersFor(selected), [this](MemberReader& reader, RunningJob job) { RunJob(reader, job); },
-        [this] { return std::make_unique<MemberReader>(m_cd, m_budget); });
+        MaxWorkersFor(selected, m_threads), [this](MemberReader& reader, RunningJob job) { RunJob(reader, job); },
+        [this] { return std::make_unique<MemberReader>(m_cd, m_budget, &m_threads); }, &m_threads);
     m_folder.HandOverLetGo(m_pool->MaxWorkers() > 0);  // the workers close them
     const size_t window = WindowFor(m_pool->MaxWorkers());
     // Topped up in small batches: a member's job is queued long before its turn, and the

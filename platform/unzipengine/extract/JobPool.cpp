@@ -18,9 +18,15 @@ constexpr uint64_t kCostPerMember = 8 * 1024;
 
 }  // namespace
 
-JobPool::JobPool(size_t maxWorkers, Runner runner, ReaderFactory readers)
-    : m_maxWorkers(maxWorkers), m_runner(std::move(runner)), m_readers(std::move(readers))
+JobPool::JobPool(size_t maxWorkers, Runner runner, ReaderFactory readers, ThreadBudget* threads)
+    : m_maxWorkers(maxWorkers), m_runner(std::move(runner)), m_readers(std::move(readers)), m_threads(threads)
 {
+}
+
+size_t JobPool::SleepingWorkers()
+{
+    std::lock_guard lock(m_mutex);
+    return m_sleeping;
 }
 
 void JobPool::Submit(Job& job, uint64_t lCost, uint64_t lCpuCost)
@@ -105,8 +111,17 @@ void JobPool::Flush()
     m_submitted.clear();
     try {
         for (; starting > 0; --starting) {
+            ThreadBudget::Grant grant = m_threads ? m_threads->Take(1) : ThreadBudget::Unbudgeted(1);
+            if (grant.Count() == 0) {
+                // The call's threads are all at work (a decoder of a large member holds them):
+                // the workers that run and this thread take the queue.
+                std::lock_guard lock(m_mutex);
+                m_idle -= std::min(m_idle, starting);
+                break;
+            }
             faults::BeforeThreadStart();
             m_workers.emplace_back([this] { WorkerLoop(); });
+            m_grants.push_back(std::move(grant));
         }
     } catch (const std::system_error&) {
         // The system gives no more threads: the queued jobs are done by the workers there are
@@ -216,6 +231,7 @@ void JobPool::Stop()
     for (auto& t : m_workers)
         t.join();
     m_workers.clear();
+    m_grants.clear();
 }
 
 }  // namespace crvx

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "extract/Job.h"
+#include "system/ThreadBudget.h"
 
 namespace crvx {
 
@@ -27,13 +28,16 @@ public:
     using Runner = std::function<void(MemberReader& reader, RunningJob job)>;
     using ReaderFactory = std::function<std::unique_ptr<MemberReader>()>;
 
-    JobPool(size_t maxWorkers, Runner runner, ReaderFactory readers);
+    // Each worker holds a thread of threads (when given) while it lives: none starts without.
+    JobPool(size_t maxWorkers, Runner runner, ReaderFactory readers, ThreadBudget* threads = nullptr);
     ~JobPool() { Stop(); }
     JobPool(const JobPool&) = delete;
     JobPool& operator=(const JobPool&) = delete;
 
     size_t MaxWorkers() const { return m_maxWorkers; }
     size_t Workers() const { return m_workers.size(); }
+    // Workers waiting for a job to be queued (a moment's figure: they may wake at once).
+    size_t SleepingWorkers();
 
     // Idle (or Done) -> Queued, at the next Flush (one lock for a whole batch). lCost: a rough
     // measure of the work, in bytes to write; lCpuCost: computation on top of it that needs no
@@ -90,6 +94,8 @@ private:
     bool m_behind = false;   // the caller's thread found a job it needed not started
     bool m_shutdown = false;
     std::vector<std::thread> m_workers;  // the caller's thread alone starts and joins them
+    ThreadBudget* m_threads;
+    std::vector<ThreadBudget::Grant> m_grants;  // the workers', the caller's thread's
 };
 
 }  // namespace crvx

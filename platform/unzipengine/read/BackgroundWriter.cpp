@@ -23,7 +23,7 @@ BackgroundWriter::~BackgroundWriter()
     m_thread.join();
 }
 
-bool BackgroundWriter::Take(std::vector<uint8_t>& buffer, size_t n)
+bool BackgroundWriter::Take(Bytes& buffer, size_t n)
 {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [&] { return m_failed || !m_free.empty(); });
@@ -50,7 +50,7 @@ bool BackgroundWriter::Finish()
 void BackgroundWriter::Run()
 {
     for (;;) {
-        std::pair<std::vector<uint8_t>, size_t> chunk;
+        std::pair<Bytes, size_t> chunk;
         {
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [&] { return m_failed || !m_full.empty() || m_closing; });

@@ -23,7 +23,7 @@ public:
 
     // Takes the first n bytes of buffer and puts an empty buffer of the same size in its
     // place. False once the sink has failed.
-    bool Take(std::vector<uint8_t>& buffer, size_t n);
+    bool Take(Bytes& buffer, size_t n);
     // Waits until everything is written. False when the sink failed.
     bool Finish();
     uint32_t Crc() const { return m_crc; }
@@ -35,8 +35,8 @@ private:
     static constexpr size_t kBuffers = 8;
 
     MemberSink& m_sink;
-    std::deque<std::pair<std::vector<uint8_t>, size_t>> m_full;
-    std::vector<std::vector<uint8_t>> m_free;
+    std::deque<std::pair<Bytes, size_t>> m_full;
+    std::vector<Bytes> m_free;
     bool m_closing = false;
     bool m_failed = false;
     uint32_t m_crc = 0;

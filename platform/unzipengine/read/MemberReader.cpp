@@ -6,11 +6,12 @@
 #include "read/MemberMessages.h"
 #include "system/WholeInflate.h"
 #include "directory/ZipFields.h"
+#include "crypto/CipherLibrary.h"
 #include "crypto/DecryptingInput.h"
 #include "crypto/ZipCrypto.h"
 #include "read/StoredCopy.h"
 
-#include <openssl/crypto.h>
+#include <string.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -93,7 +94,8 @@ const char kRunsIntoOthers[] = "its data runs into another member or the central
 
 }  // namespace
 
-MemberReader::MemberReader(const CentralDirectory& cd, MemoryBudget& budget) : m_cd(cd), m_budget(budget)
+MemberReader::MemberReader(const CentralDirectory& cd, MemoryBudget& budget, ThreadBudget* threads)
+    : m_cd(cd), m_budget(budget), m_threads(threads)
 {
 }
 
@@ -128,8 +130,11 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
     uint64_t total = 0;
     DecodeResult r;
     const MemoryBudget::Reservation held = m_budget.Reserve(DecoderMemory(m.method, m.uncompressedSize));
+    // The writer's thread first (every large member gains from it), then the decoder's.
+    const ThreadBudget::Grant writing = Threads(m.uncompressedSize >= kBackgroundWriteSize ? 1 : 0, 1);
+    const ThreadBudget::Grant decoding = Threads(DecoderThreads(m.method, m.uncompressedSize, m_budget.Total()), 2);
     std::unique_ptr<BackgroundWriter> background;
-    if (m.uncompressedSize >= kBackgroundWriteSize) {
+    if (writing.Count() != 0) {
         try {
             faults::BeforeThreadStart();
             background = std::make_unique<BackgroundWriter>(sink, m_buffers.out.size());
@@ -139,7 +144,7 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
     }
     if (background) {
         BackgroundWriter& writer = *background;
-        std::vector<uint8_t> copy;
+        Bytes copy;
         OutputSink out = [&](const uint8_t* p, size_t n) {
             total += n;
             // Decoders write into the output buffer, which changes hands as it is.
@@ -148,7 +153,7 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
             copy.assign(p, p + n);
             return writer.Take(copy, n);
         };
-        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags);
+        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags, decoding.Count());
         if (!writer.Finish() && r.status == DecodeStatus::Ok)
             r.status = DecodeStatus::SinkStopped;
         crc = writer.Crc();
@@ -158,7 +163,7 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
             total += n;
             return sink.Write(p, n);
         };
-        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags);
+        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags, decoding.Count());
     }
     m_lastCrc = crc;
     switch (r.status) {
@@ -227,7 +232,11 @@ ReadOutcome MemberReader::ReadStack(const Member& m, uint64_t dataOffset, size_t
     // in for the CRC.
     if (!cipher)
         return DecodeFrom(m, raw, sink, true);
-    std::unique_ptr<DecryptingInput> in = DecryptingInput::For(raw, dataSize, cipher->decrypt, cipher->authenticate);
+    // Decryption ahead on threads of its own, as many as the call's budget grants.
+    const unsigned wanted = DecryptingInput::ThreadsFor(dataSize, static_cast<bool>(cipher->authenticate));
+    const ThreadBudget::Grant ahead = Threads(wanted, wanted);
+    std::unique_ptr<DecryptingInput> in =
+        DecryptingInput::For(raw, dataSize, cipher->decrypt, cipher->authenticate, ahead.Count());
     if (code == 0)
         return DecodeFrom(m, *in, sink, true);
     ReadOutcome r = DecodeFrom(m, *in, sink, false);
@@ -315,8 +324,12 @@ ReadOutcome MemberReader::ReadAes(const Member& m, uint64_t dataOffset, size_t p
     uint8_t head[16 + kAesVerifierSize];
     if (ReadOutcome read = ReadHeader(m, dataOffset, prefetched, head, headSize); read.status != ReadStatus::Ok)
         return read;
-    if (!m_aes)
+    if (!m_aes) {
+        std::string why;
+        if (!Ciphers(&why))
+            return Fail(ReadStatus::Unsupported, why);
         m_aes = std::make_unique<AesContexts>();
+    }
     AesContexts& aes = *m_aes;
     Cipher cipher;
     cipher.headerSize = headSize;
@@ -338,10 +351,10 @@ ReadOutcome MemberReader::ReadAes(const Member& m, uint64_t dataOffset, size_t p
         AesKeys keys;
         if (!DeriveAesKeys(aes.kdf, passwords[i], head, keySize, keys))
             return Fail(ReadStatus::Damaged, "its key cannot be derived (the cipher library failed)");
-        const bool verified = CRYPTO_memcmp(keys.verifier, head + saltSize, kAesVerifierSize) == 0;
+        const bool verified = Ciphers()->SameSecret(keys.verifier, head + saltSize, kAesVerifierSize) != 0;
         if (verified && (!aes.ctr.Init(keys.encryption, keySize) || !aes.mac.Init(keys.authentication, keySize)))
             return Fail(ReadStatus::Damaged, "its decryption cannot start (the cipher library failed)");
-        OPENSSL_cleanse(&keys, sizeof keys);
+        explicit_bzero(&keys, sizeof keys);
         if (!verified)
             continue;
         anyMatched = true;
@@ -416,7 +429,8 @@ ReadOutcome MemberReader::ReadIntoFile(size_t index, int fd, const CallSignals& 
     size_t prefetched = 0;
     if (ReadOutcome located = Locate(m, dataOffset, prefetched); located.status != ReadStatus::Ok)
         return located;
-    CopyResult r = CopyStored(m_cd.Fd(), dataOffset, m.compressedSize, fd, m.crc, signals);
+    const ThreadBudget::Grant beside = Threads(1, 1);
+    CopyResult r = CopyStored(m_cd.Fd(), dataOffset, m.compressedSize, fd, m.crc, signals, beside.Count() != 0);
     switch (r.status) {
     case CopyStatus::Ok:
         return {};

@@ -16,6 +16,7 @@
 #include "decode/Decoder.h"
 #include "system/MemoryBudget.h"
 #include "system/CallSignals.h"
+#include "system/ThreadBudget.h"
 #include "crypto/WinZipAes.h"
 
 namespace crvx {
@@ -41,8 +42,9 @@ struct ReadOutcome {
 class MemberReader {
 public:
     // Decoders that need much memory take it from budget first (shared by all readers of a
-    // call).
-    MemberReader(const CentralDirectory& cd, MemoryBudget& budget);
+    // call); threads beside the reading one come from threads (the call's), or, without one,
+    // as many as each stage wants.
+    MemberReader(const CentralDirectory& cd, MemoryBudget& budget, ThreadBudget* threads = nullptr);
     ~MemberReader();
     MemberReader(const MemberReader&) = delete;
     MemberReader& operator=(const MemberReader&) = delete;
@@ -94,12 +96,18 @@ private:
     const uint8_t* Prefetched(uint64_t dataOffset, const Member& m, size_t prefetched, size_t skip,
                               size_t& length) const;
 
+    ThreadBudget::Grant Threads(unsigned want, unsigned least) const
+    {
+        return m_threads ? m_threads->Take(want, least) : ThreadBudget::Unbudgeted(want);
+    }
+
     const CentralDirectory& m_cd;
     MemoryBudget& m_budget;
+    ThreadBudget* m_threads;
     DecodeBuffers m_buffers;
-    std::vector<uint8_t> m_prefetch = std::vector<uint8_t>(64 * 1024);
+    Bytes m_prefetch = Bytes(64 * 1024);
     uint32_t m_lastCrc = 0;  // of the data DecodeFrom last produced
-    // Cipher contexts, made with the first AES member (a call without one never starts
+    // Cipher contexts, made with the first AES member (a call without one never loads
     // OpenSSL) and kept from member to member.
     struct AesContexts {
         Pbkdf2Sha1 kdf;

@@ -5,9 +5,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "read/BackgroundWriter.h"
+#include "system/AllocationFaults.h"
 #include "system/FileDescriptor.h"
 #include "read/MemberMessages.h"
 #include "system/WholeInflate.h"
@@ -17,6 +25,14 @@ namespace crvx {
 namespace {
 
 constexpr size_t kChunk = 4u << 20;
+constexpr uint64_t kPage = 4096;
+// Through user space the bytes pass in pieces that stay in the CPU's cache between the read,
+// the CRC and the write.
+constexpr size_t kHandPiece = 256u << 10;
+// From this size on, writing and summing run beside reading.
+constexpr uint64_t kWriteBehindFrom = 16u << 20;
+// Pieces the kernel copies at once: large, so that the copy runs at the file systems' speed.
+constexpr size_t kCopyPiece = 16u << 20;
 
 CopyResult ReadError(ssize_t got) { return {CopyStatus::Damaged, DataReadError(got)}; }
 
@@ -26,51 +42,185 @@ bool Unsupported(int error)
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF;
 }
 
-}  // namespace
+// Sums the member's bytes behind the copy, on a thread of its own, so the copy in the kernel
+// never waits for the CRC. They are read from the archive: reading the new file back while the
+// copy writes it contends for its pages.
+class BackChecker {
+public:
+    BackChecker(int fd, uint64_t offset) : m_fd(fd), m_offset(offset), m_thread([this] { Run(); }) {}
+    ~BackChecker() { Finish(); }
+    // The first `bytes` of the member are copied.
+    void Copied(uint64_t bytes)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_copied = bytes;
+        }
+        m_changed.notify_one();
+    }
+    // Waits for the sum of everything copied; false with *problem when a read failed.
+    bool Finish(uint32_t* crc = nullptr, std::string* problem = nullptr)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_changed.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        if (crc)
+            *crc = m_sum;
+        if (problem)
+            *problem = m_problem;
+        return m_problem.empty();
+    }
 
-CopyResult CopyStored(int archiveFd, uint64_t offset, uint64_t size, int outFd, uint32_t crc,
-                      const CallSignals& signals)
+private:
+    void Run()
+    {
+        std::vector<uint8_t> buffer(kChunk);
+        uint64_t checked = 0;
+        for (;;) {
+            uint64_t copied;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_closing || m_copied > checked; });
+                copied = m_copied;
+                if (copied == checked)
+                    return;  // closing, and all is summed
+            }
+            while (checked < copied) {
+                const size_t n = static_cast<size_t>(std::min<uint64_t>(copied - checked, kChunk));
+                const ssize_t back = PRead(m_fd, buffer.data(), n, m_offset + checked);
+                if (back != static_cast<ssize_t>(n)) {
+                    m_problem = DataReadError(back);  // here, where errno is this thread's
+                    return;
+                }
+                m_sum = Crc32(m_sum, buffer.data(), n);
+                checked += n;
+            }
+        }
+    }
+
+    const int m_fd;
+    const uint64_t m_offset;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    uint64_t m_copied = 0;
+    bool m_closing = false;
+    uint32_t m_sum = 0;  // the thread's until it is joined
+    std::string m_problem;  // why a read failed
+    std::thread m_thread;
+};
+
+// Writes each piece after the one before; keeps the errno of a failed write.
+class PieceWriter : public MemberSink {
+public:
+    explicit PieceWriter(int fd) : m_fd(fd) {}
+    bool Write(const uint8_t* p, size_t n) override
+    {
+        if (PWriteAll(m_fd, p, n, m_at, m_error) != n)
+            return false;
+        m_at += n;
+        return true;
+    }
+    bool Reset() override { return false; }
+    int Error() const { return m_error; }
+
+private:
+    const int m_fd;
+    uint64_t m_at = 0;
+    int m_error = 0;
+};
+
+CopyResult CopyByHand(int archiveFd, uint64_t offset, uint64_t size, int outFd, uint32_t crc,
+                      const CallSignals& signals, bool beside)
 {
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(size, kChunk)));
-    // The CRC is read back from the new file, which needs it open for reading.
-    bool inKernel = (fcntl(outFd, F_GETFL) & O_ACCMODE) == O_RDWR;
+    // A large member is read here while a second thread sums and writes the pieces read
+    // before (each of the three costs about as much as another).
+    PieceWriter file(outFd);
+    std::optional<BackgroundWriter> behind;
+    if (beside && size >= kWriteBehindFrom) {
+        try {
+            faults::BeforeThreadStart();
+            behind.emplace(file, kHandPiece);
+        } catch (const std::system_error&) {
+            // No thread to be had: all of it on this one.
+        }
+    }
+    Bytes buffer(static_cast<size_t>(std::min<uint64_t>(size, kHandPiece)));
     uint32_t sum = 0;
     for (uint64_t done = 0; done < size;) {
         if (signals.Stopped())
             return {CopyStatus::Stopped, {}};
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(size - done, kChunk));
-        size_t got = 0;
-        if (inKernel) {
-            loff_t from = static_cast<loff_t>(offset + done), to = static_cast<loff_t>(done);
-            ssize_t copied;
-            do
-                copied = copy_file_range(archiveFd, &from, outFd, &to, n, 0);
-            while (copied < 0 && errno == EINTR);
-            if (copied < 0 && Unsupported(errno) && done == 0) {
-                inKernel = false;
-                continue;
-            }
-            if (copied < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
-                return {CopyStatus::WriteFailed, {}, errno};
-            if (copied <= 0)
-                return ReadError(copied);
-            got = static_cast<size_t>(copied);
-            ssize_t back = PRead(outFd, buffer.data(), got, done);
-            if (back != static_cast<ssize_t>(got))
-                return {CopyStatus::WriteFailed, {}, back < 0 ? errno : EIO};
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(size - done, kHandPiece));
+        const ssize_t r = PRead(archiveFd, buffer.data(), n, offset + done);
+        if (r <= 0)
+            return ReadError(r);
+        const size_t got = static_cast<size_t>(r);
+        if (behind) {
+            if (!behind->Take(buffer, got))
+                break;  // the write failed: Finish says so
         } else {
-            ssize_t r = PRead(archiveFd, buffer.data(), n, offset + done);
-            if (r <= 0)
-                return ReadError(r);
-            got = static_cast<size_t>(r);
-            int error = 0;
-            if (PWriteAll(outFd, buffer.data(), got, done, error) != got)
-                return {CopyStatus::WriteFailed, {}, error};
+            if (!file.Write(buffer.data(), got))
+                return {CopyStatus::WriteFailed, {}, file.Error()};
+            sum = Crc32(sum, buffer.data(), got);
         }
-        sum = Crc32(sum, buffer.data(), got);
         done += got;
         signals.Count(got);
     }
+    if (behind) {
+        if (!behind->Finish())
+            return {CopyStatus::WriteFailed, {}, file.Error() ? file.Error() : EIO};
+        sum = behind->Crc();
+    }
+    if (sum != crc)
+        return {CopyStatus::Damaged, kCrcError};
+    return {};
+}
+
+}  // namespace
+
+CopyResult CopyStored(int archiveFd, uint64_t offset, uint64_t size, int outFd, uint32_t crc,
+                      const CallSignals& signals, bool beside)
+{
+    // The kernel copies fast, or clones, only whole pages: a member's data seldom starts on a
+    // page boundary of the archive, and then reading and writing through the cache is faster
+    // (measured on ext4 and tmpfs). Without a second thread for the CRC, by hand as well.
+    if (size == 0 || offset % kPage != 0 || !beside)
+        return CopyByHand(archiveFd, offset, size, outFd, crc, signals, beside);
+    std::unique_ptr<BackChecker> checker;
+    try {
+        faults::BeforeThreadStart();
+        checker = std::make_unique<BackChecker>(archiveFd, offset);
+    } catch (const std::system_error&) {
+        return CopyByHand(archiveFd, offset, size, outFd, crc, signals, false);
+    }
+    for (uint64_t done = 0; done < size;) {
+        if (signals.Stopped())
+            return {CopyStatus::Stopped, {}};
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(size - done, kCopyPiece));
+        loff_t from = static_cast<loff_t>(offset + done), to = static_cast<loff_t>(done);
+        ssize_t copied;
+        do
+            copied = copy_file_range(archiveFd, &from, outFd, &to, n, 0);
+        while (copied < 0 && errno == EINTR);
+        // Between two file systems, by hand (sendfile, page by page through a pipe, is slower
+        // there than reading and writing).
+        if (copied < 0 && Unsupported(errno) && done == 0)
+            return CopyByHand(archiveFd, offset, size, outFd, crc, signals, beside);
+        if (copied < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+            return {CopyStatus::WriteFailed, {}, errno};
+        if (copied <= 0)
+            return ReadError(copied);
+        done += static_cast<uint64_t>(copied);
+        signals.Count(static_cast<uint64_t>(copied));
+        checker->Copied(done);
+    }
+    uint32_t sum = 0;
+    std::string problem;
+    if (!checker->Finish(&sum, &problem))
+        return {CopyStatus::Damaged, problem};
     if (sum != crc)
         return {CopyStatus::Damaged, kCrcError};
     return {};

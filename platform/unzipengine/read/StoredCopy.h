@@ -1,6 +1,6 @@
 // A large stored member copied from the archive into its new file in bounded pieces: inside
 // the kernel where it can (copy_file_range), otherwise through one buffer; the CRC is taken
-// from what the new file holds.
+// on a second thread from the archive's bytes while the kernel copies them.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,9 @@ struct CopyResult {
 };
 
 // Copies [offset, offset + size) of archiveFd to the start of the empty file outFd and
-// checks the copy against crc. The bytes copied are counted in signals, whose stop ends the
-// copy between pieces.
+// checks the copy against crc, with a second thread when `beside` allows one. The bytes
+// copied are counted in signals, whose stop ends the copy between pieces.
 CopyResult CopyStored(int archiveFd, uint64_t offset, uint64_t size, int outFd, uint32_t crc,
-                      const CallSignals& signals);
+                      const CallSignals& signals, bool beside = true);
 
 }  // namespace crvx

@@ -27,6 +27,7 @@
 #include "write/TargetFolder.h"
 #include "extract/DeferredLinks.h"
 #include "extract/JobPool.h"
+#include "system/ThreadBudget.h"
 #include "extract/PendingPaths.h"
 #include "write/SpaceReservation.h"
 #include "write/StagedFile.h"
@@ -164,10 +165,10 @@ TEST(WorkerCount, FollowsTheAffinityMask)
 // queue can be counted without timing anything; the test's own thread runs jobs at once.
 class HeldPool {
 public:
-    explicit HeldPool(size_t maxWorkers)
+    explicit HeldPool(size_t maxWorkers, crvx::ThreadBudget* threads = nullptr)
         : m_budget(64 << 20), m_reader(m_cd, m_budget),
           m_pool(maxWorkers, [this](crvx::MemberReader&, crvx::RunningJob) { Hold(); },
-                 [this] { return std::make_unique<crvx::MemberReader>(m_cd, m_budget); })
+                 [this] { return std::make_unique<crvx::MemberReader>(m_cd, m_budget); }, threads)
     {
     }
     ~HeldPool()
@@ -201,33 +202,74 @@ private:
     crvx::JobPool m_pool;
 };
 
-// Many tiny members are mostly system calls: a worker more only once the caller's thread
-// found the work it needed not started. Key derivation is computation: it fans out to every
-// worker allowed as soon as there is a share of it for each.
+// Workers are started only where they repay their cost: a few tiny members get none. Many
+// tiny members are mostly system calls: one worker, and another only once the caller's thread
+// found the work it needed not started. Key derivation is computation: it spreads over more
+// than one worker as soon as there is a share of it for each. Never more than the limit.
 TEST(JobPool, ComputationFansOutWhileKernelWorkWaitsUntilTheWorkersFallBehind)
 {
+    constexpr size_t kLimit = 6;
     constexpr uint64_t kAes256Keys = 512 * 1024;
     struct Case {
         const char* what;
         size_t jobs;
         uint64_t bytes, cpu;
-        size_t workers;
+        size_t least, most;  // workers
     };
     const Case cases[] = {
-        {"a few tiny members", 16, 0, 0, 0},
-        {"many tiny members", 200, 0, 0, 1},
-        {"many small files", 200, 8192, 0, 1},
-        {"one large file", 1, 64 << 20, 0, 1},
-        {"three small AES members", 3, 8192, kAes256Keys, 3},
-        {"many small AES members", 200, 8192, kAes256Keys, 6},
+        {"a few tiny members get none", 16, 0, 0, 0, 0},
+        {"many tiny members wait for the workers to fall behind", 200, 0, 0, 1, 1},
+        {"many small files wait for the workers to fall behind", 200, 8192, 0, 1, 1},
+        {"one large file gets one", 1, 64 << 20, 0, 1, 1},
+        {"three small AES members spread", 3, 8192, kAes256Keys, 2, 3},
+        {"many small AES members spread", 200, 8192, kAes256Keys, 2, kLimit},
     };
     for (const Case& c : cases) {
         std::deque<crvx::Job> jobs(c.jobs);
-        HeldPool held(6);
+        HeldPool held(kLimit);
         for (crvx::Job& job : jobs)
             held.Pool().Submit(job, c.bytes, c.cpu);
         held.Pool().Flush();
-        EXPECT_EQ(held.Pool().Workers(), c.workers) << c.what;
+        EXPECT_GE(held.Pool().Workers(), c.least) << c.what;
+        EXPECT_LE(held.Pool().Workers(), c.most) << c.what;
+    }
+}
+
+// The workers draw on the call's threads: no more start than are left, none while a large
+// member's decoder holds them all, and the caller's thread then runs every job itself.
+TEST(JobPool, WorkersStayWithinTheCallsThreads)
+{
+    constexpr uint64_t kAes256Keys = 512 * 1024;
+    struct Case {
+        const char* what;
+        unsigned budget, heldElsewhere;
+        size_t most;  // workers
+    };
+    const Case cases[] = {
+        {"fewer threads than the pool's limit", 2, 0, 2},
+        {"every thread held by a decoder", 3, 3, 0},
+        {"one left beside a decoder", 3, 2, 1},
+    };
+    for (const Case& c : cases) {
+        crvx::ThreadBudget threads(c.budget);
+        const crvx::ThreadBudget::Grant decoder = threads.Take(c.heldElsewhere);
+        std::deque<crvx::Job> jobs(200);
+        {
+            HeldPool held(6, &threads);
+            for (crvx::Job& job : jobs)
+                held.Pool().Submit(job, 8192, kAes256Keys);
+            held.Pool().Flush();
+            EXPECT_LE(held.Pool().Workers(), c.most) << c.what;
+            EXPECT_LE(threads.Peak(), c.budget) << c.what;
+            if (c.most == 0) {
+                for (crvx::Job& job : jobs)
+                    held.Pool().Await(job, held.CallerReader());
+                for (crvx::Job& job : jobs)
+                    EXPECT_EQ(job.State(), crvx::JobState::Done) << c.what;
+            }
+        }
+        EXPECT_EQ(threads.Take(c.budget - c.heldElsewhere).Count(), c.budget - c.heldElsewhere)
+            << c.what << ": the workers gave their threads back";
     }
 }
 
@@ -292,8 +334,11 @@ TEST(JobPool, ABatchQueuedWhileTheWorkersSleepReachesThemAll)
     ASSERT_EQ(pool.Workers(), kWorkers);
     ASSERT_TRUE(allHolding());
     release();
-    // Give the workers time to find the queue empty and go to sleep.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Every worker must be asleep when the next batch comes, or the test shows nothing.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pool.SleepingWorkers() < kWorkers && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(pool.SleepingWorkers(), kWorkers);
     for (crvx::Job& job : second)
         pool.Submit(job, 8192, kAes256Keys);
     pool.Flush();

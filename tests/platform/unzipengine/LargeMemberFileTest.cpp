@@ -12,11 +12,13 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "read/BackgroundWriter.h"
 #include "directory/CentralDirectory.h"
 #include "read/MemberReader.h"
 #include "read/MemberSinks.h"
+#include "system/ThreadBudget.h"
 #include "system/WholeInflate.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ScratchDir.h"
@@ -135,8 +137,9 @@ struct StoredCase {
     const char* label;
     size_t size;
     bool wrongCrc;
-    int openFlags;    // of the new file: write only leaves no way to read the copy back
+    int openFlags;    // of the new file: the copy never reads it back, so write only works too
     bool otherMount;  // the new file on another file system than the archive
+    bool pageAligned = false;  // the data starts on a page boundary: the kernel copies it
 };
 
 class StoredCopyInto : public ::testing::TestWithParam<StoredCase> {};
@@ -147,6 +150,12 @@ TEST_P(StoredCopyInto, CopiesAndChecksTheCrc)
     testzip::ScratchDir dir("stored");
     const std::string data = Random(c.size, 7);
     testzip::Member member = testzip::File("s.bin", data).With(testzip::Method::Stored);
+    if (c.pageAligned) {
+        // An unknown extra field (id 0xCAFE) that pads the local header to 4096 bytes.
+        const size_t pad = 4096 - 30 - 5 - 4;
+        member.extraFields = std::string("\xFE\xCA", 2) + static_cast<char>(pad & 0xFF) +
+                             static_cast<char>(pad >> 8) + std::string(pad, '\0');
+    }
     if (c.wrongCrc)
         member.central.crc = member.local.crc = testzip::Crc32(data) ^ 1;
     testzip::Archive zip;
@@ -156,6 +165,9 @@ TEST_P(StoredCopyInto, CopiesAndChecksTheCrc)
     ASSERT_TRUE(cd.Open((dir / "t.zip").string())) << cd.Problem();
     cd.BuildLayout();
     ASSERT_TRUE(MemberReader::FitsIntoFile(cd.Members()[0]));
+    if (c.pageAligned) {
+        ASSERT_EQ(ReadAll(dir / "t.zip").substr(4096, 64), data.substr(0, 64));
+    }
 
     fs::path out = dir / "out";
     std::unique_ptr<testzip::ScratchDir> elsewhere;
@@ -182,10 +194,17 @@ INSTANTIATE_TEST_SUITE_P(
     Members, StoredCopyInto,
     ::testing::Values(StoredCase{"InKernel", 9u << 20, false, O_RDWR, false},
                       StoredCase{"InKernelWrongCrc", 9u << 20, true, O_RDWR, false},
+                      // Several pieces, the last a short one: the CRC read back behind the copy
+                      // must cover every byte once, in order.
+                      StoredCase{"InKernelManyPieces", (37u << 20) + 12345, false, O_RDWR, false},
+                      StoredCase{"InKernelManyPiecesWrongCrc", (37u << 20) + 12345, true, O_RDWR, false},
                       StoredCase{"WriteOnlyTarget", 9u << 20, false, O_WRONLY, false},
                       StoredCase{"WriteOnlyTargetWrongCrc", 9u << 20, true, O_WRONLY, false},
                       StoredCase{"OtherFileSystem", 5u << 20, false, O_RDWR, true},
-                      StoredCase{"SmallestCopied", 1u << 20, false, O_RDWR, false}),
+                      StoredCase{"SmallestCopied", 1u << 20, false, O_RDWR, false},
+                      StoredCase{"PageAlignedInKernel", 21u << 20, false, O_RDWR, false, true},
+                      StoredCase{"PageAlignedInKernelWrongCrc", 21u << 20, true, O_RDWR, false, true},
+                      StoredCase{"PageAlignedOtherFileSystem", 21u << 20, false, O_RDWR, true, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The caller's words reach every way into a file: its stop ends the member before a byte
@@ -249,6 +268,56 @@ TEST(FileSinkHoles, ZeroRunsBecomeHolesAndTheFileKeepsItsSize)
     EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, 400u * 1024) << "blocks " << st.st_blocks;
 }
 
+// How many threads this process runs now.
+size_t ThreadsNow()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+// Decryption ahead, the background writer and the parallel bzip2 decoder all want threads
+// for one large AES bzip2 member: together they stay within the call's budget, and still
+// use it.
+TEST(ThreadBudgetOfAMember, OneLargeAesBZip2MemberNeverRunsMoreThreadsThanTheBudget)
+{
+    constexpr unsigned kBudget = 5;
+    testzip::ScratchDir dir("budget");
+    const std::string data = Words(16u << 20) + Random(5u << 20, 3);  // packs to over 4 MiB
+    testzip::Archive zip;
+    zip.Add(testzip::File("big.txt", data).With(testzip::Method::BZip2).Encrypt(testzip::Crypto::Aes256, "pw"));
+    zip.WriteTo(dir / "t.zip");
+    CentralDirectory cd;
+    ASSERT_TRUE(cd.Open((dir / "t.zip").string())) << cd.Problem();
+    cd.BuildLayout();
+    ASSERT_GE(cd.Members()[0].compressedSize, 4u << 20) << "too small for decryption ahead";
+
+    MemoryBudget memory(1ull << 30);
+    ThreadBudget threads(kBudget);
+    MemberReader reader(cd, memory, &threads);
+    const size_t before = ThreadsNow();
+    std::atomic<bool> reading{true};
+    size_t most = 0;
+    std::thread sampler([&] {
+        while (reading.load())
+            most = std::max(most, ThreadsNow());
+    });
+    CallSignals stop;
+    const fs::path out = dir / "big.txt";
+    Fd fd(open(out.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    FileSink sink(fd.Get(), false, stop);
+    const ReadOutcome r = reader.Read(0, {"pw"}, sink);
+    reading = false;
+    sampler.join();
+    ASSERT_EQ(r.status, ReadStatus::Ok) << r.message;
+    ASSERT_TRUE(sink.Finish());
+    EXPECT_TRUE(ReadAll(out) == data);
+    EXPECT_LE(most, before + 1 + kBudget) << "the sampler, the reading thread's and the budget's";
+    EXPECT_LE(threads.Peak(), kBudget);
+    EXPECT_GT(threads.Peak(), 3u) << "decryption ahead, the writer and the decoder got none";
+}
+
 // A real 2.2 GB file of zeros, which packs to about 2 MB: decoded whole into a file with its
 // CRC checked, taking no room on the disk.
 TEST(HugeMember, ZerosOf2200MBAreWrittenWholeWithTheirCrc)
@@ -305,7 +374,7 @@ TEST(HugeMember, ZerosOf2200MBAreWrittenWholeWithTheirCrc)
     uint32_t crc = 0;
     {
         BackgroundWriter writer(sink, buffers.out.size());
-        std::vector<uint8_t> copy;
+        Bytes copy;
         OutputSink out = [&](const uint8_t* p, size_t n) {
             if (p == buffers.out.data())
                 return writer.Take(buffers.out, n);

@@ -4,8 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "system/MemoryBudget.h"
+#include "system/ThreadBudget.h"
 
 namespace {
 
@@ -52,5 +54,29 @@ INSTANTIATE_TEST_SUITE_P(Budget, MemoryBudgetReserve,
                                            BudgetCase{"MoreThanAllRunsAlone", 1, 1000, true, 100},
                                            BudgetCase{"NothingAskedNeverWaits", 100, 0, false, 0}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The call's threads: a grant takes what is left (none below its least), and gives it back
+// when it ends; the peak is what was held at once.
+TEST(ThreadBudget, GrantsWhatIsLeftAndTakesItBack)
+{
+    crvx::ThreadBudget budget(4);
+    struct Step {
+        unsigned want, least, granted;
+    };
+    {
+        std::vector<crvx::ThreadBudget::Grant> held;
+        const Step steps[] = {{3, 1, 3}, {2, 2, 0}, {2, 1, 1}, {1, 1, 0}};
+        for (const Step& s : steps) {
+            held.push_back(budget.Take(s.want, s.least));
+            EXPECT_EQ(held.back().Count(), s.granted) << "want " << s.want << ", least " << s.least;
+        }
+        crvx::ThreadBudget::Grant moved = std::move(held.front());
+        EXPECT_EQ(moved.Count(), 3u);
+        EXPECT_EQ(held.front().Count(), 0u);
+    }
+    EXPECT_EQ(budget.Take(4).Count(), 4u) << "every grant gave its threads back";
+    EXPECT_EQ(budget.Peak(), 4u);
+    EXPECT_EQ(crvx::ThreadBudget(0).Take(1).Count(), 0u);
+}
 
 }  // namespace

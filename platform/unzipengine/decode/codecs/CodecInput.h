@@ -17,7 +17,7 @@ namespace crvx::codecs {
 // no end test in their inner loops; Overran() tells afterwards whether any of them was used.
 class InputBuffer {
 public:
-    InputBuffer(RawInput& in, std::vector<uint8_t>& buffer) : m_in(in), m_buffer(buffer) {}
+    InputBuffer(RawInput& in, Bytes& buffer) : m_in(in), m_buffer(buffer) {}
 
     // Room for at least 8 bytes at Pos(): refills, keeping the unread rest.
     void Fill();
@@ -55,7 +55,7 @@ private:
     static constexpr uint64_t kMaxPadding = 4096;
 
     RawInput& m_in;
-    std::vector<uint8_t>& m_buffer;
+    Bytes& m_buffer;
     const uint8_t* m_start = nullptr;
     const uint8_t* m_pos = nullptr;
     const uint8_t* m_end = nullptr;
