@@ -410,7 +410,7 @@ DecodeResult Reduce(DecodeCall& c)
 // Everything the engine knows about each method. A method without a decoder is named in
 // the listing and refused when read; memory is what its decoder may touch beyond the fixed
 // buffers (none: a small fixed state); expansion bounds what its packed bytes can make
-// (none: not bounded here).
+// (none: not bounded here); threads, what its decoder would start beside the reading one.
 struct Method {
     uint16_t number;
     const char* name;

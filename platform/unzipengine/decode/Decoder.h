@@ -1,6 +1,7 @@
 // Decompression of one member's data, whatever its method, in fixed-size buffers: memory
 // never grows with what a member claims, and output beyond the declared size is an error.
-// What is known of each method (name, decoder, memory) is one table in Decoder.cpp.
+// What is known of each method (name, decoder, memory, expansion, threads) is one table in
+// Decoder.cpp.
 #pragma once
 
 #include <cstdint>
