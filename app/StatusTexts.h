@@ -1,6 +1,7 @@
 #pragma once
-// The status bar's closing lines, made by the window from the engine's figures so that they
-// speak the user's language. In English they read exactly as the engine's own.
+// The status bar's texts about a listing, made by the window from the engine's figures so
+// that they speak the user's language (the closing line of an extraction or a test is
+// ClosingLine's). In English they read exactly as the engine's own.
 #include <QCoreApplication>
 #include <QString>
 #include <cstdint>

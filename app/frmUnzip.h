@@ -91,7 +91,7 @@ public:
     void ExtractTo(const QString& sFolder);
 
     // cUnzipEvents, raised on the window's thread while the engine's worker waits for the
-    // prompts' answers.
+    // prompts' answers. Cancel is never raised here: the job answers it from its stop flag.
     void Cancel(const QString& sMsg, bool& bCancel) override;
     void OverWritePrompt(const QString& sFIle, int32_t& eResponse) override;
     void PasswordRequest(QString& sPassword, bool& bCancel) override;

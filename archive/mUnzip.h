@@ -1,9 +1,11 @@
 #pragma once
-// The engine binding: the one engine call and the callbacks that turn the engine's traffic
-// into reports to whoever made the call (the archive object, through CallReports).
+// The engine binding: the one engine call (the extended one, Wiz_SingleEntryUnzipEx) and the
+// callbacks that turn the engine's traffic into reports to whoever made the call (the archive
+// object, through CallReports).
 //
 // The engine library (libcrvxzip10.so) is looked up at the first engine call, never at
-// start-up: beside the executable first, then on the normal library path. A successful load
+// start-up: beside the executable first, then in the installed program's private folder
+// (relative to the executable), then on the normal library path. A successful load
 // is kept for the life of the process; a failed one is tried again at the next call. When the
 // library or an entry point is missing, the call raises CorvexError 53 (library) or 453
 // (entry point) with the loader's own message.

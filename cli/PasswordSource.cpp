@@ -1,7 +1,7 @@
 #include "cli/PasswordSource.h"
 
-#include "cli/ScriptText.h"
 #include "cli/StopSignal.h"
+#include "common/VisibleText.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "cli/ProgressLine.h"
 
-#include "cli/ScriptText.h"
+#include "common/VisibleText.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "cli/ScriptReport.h"
 
 #include "cli/ProgressLine.h"
-#include "cli/ScriptText.h"
+#include "common/VisibleText.h"
 #include "platform/unzipengine/crvxzip10.h"
 
 #include <QCoreApplication>

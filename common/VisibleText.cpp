@@ -39,9 +39,23 @@ void AppendMark(QString& sOut, char32_t c)
     sOut += QChar(0x203A);
 }
 
-} // namespace
+// A terminal line: controls written out the way a shell user reads them back.
+bool AppendEscape(QString& sOut, char32_t c)
+{
+    if (c == U'\n')
+        sOut += QStringLiteral("\\n");
+    else if (c == U'\r')
+        sOut += QStringLiteral("\\r");
+    else if (c == U'\t')
+        sOut += QStringLiteral("\\t");
+    else if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+        sOut += QStringLiteral("\\x%1").arg(static_cast<uint>(c), 2, 16, QLatin1Char('0'));
+    else
+        return false;
+    return true;
+}
 
-QString VisibleText(const QString& sText)
+QString Marked(const QString& sText, bool bEscapeControls)
 {
     // Most names hold nothing to mark: they come back shared, without a copy.
     const qsizetype n = sText.size();
@@ -68,13 +82,25 @@ QString VisibleText(const QString& sText)
     while (i < n) {
         qsizetype lUnits = 1;
         const char32_t c = codePointAt(i, lUnits);
-        if (IsHiddenCodePoint(c))
-            AppendMark(sOut, c);
-        else
+        if (!IsHiddenCodePoint(c))
             sOut.append(sText.constData() + i, lUnits);
+        else if (!bEscapeControls || !AppendEscape(sOut, c))
+            AppendMark(sOut, c);
         i += lUnits;
     }
     return sOut;
+}
+
+} // namespace
+
+QString VisibleText(const QString& sText)
+{
+    return Marked(sText, false);
+}
+
+QString TerminalText(const QString& sText)
+{
+    return Marked(sText, true);
 }
 
 QString RealExtension(const QString& sName)

@@ -34,11 +34,11 @@
 // folder, never the user's.
 #include "app/ZipListModel.h"
 #include "app/frmUnzip.h"
+#include "bench/app/ListArchive.h"
 #include "bench/engine/BenchData.h"
 #include "bench/engine/EngineRun.h"
 #include "archive/cUnzip.h"
 #include "platform/unzipengine/crvxzip10.h"
-#include "tests/support/ArchiveBuilder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,7 +60,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <numeric>
@@ -70,17 +69,6 @@
 #include <vector>
 
 namespace {
-
-QString DataFolder()
-{
-    const QString sData = qEnvironmentVariable("CORVEX_BENCH_DATA");
-    if (!sData.isEmpty())
-        return sData;
-    QString sCache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (sCache.isEmpty())
-        sCache = QDir::homePath() + QStringLiteral("/.cache");
-    return sCache + QStringLiteral("/corvex-bench/full");
-}
 
 const char* Verdict(bool bMet) { return bMet ? "met" : "MISSED"; }
 
@@ -383,26 +371,6 @@ double EngineEveryLineSeconds(const QString& sArchive, const QString& sFolder)
     return lResult == 0 ? d : -1;
 }
 
-// The large listing archive: lMembers empty stored members in 1,000 folders.
-QString LargeArchive(const QString& sFolder, int lMembers)
-{
-    const QString sPath = sFolder + QStringLiteral("/list-%1.zip").arg(lMembers);
-    if (QFile::exists(sPath))
-        return sPath;
-    std::printf("making %s ...\n", qPrintable(sPath));
-    std::fflush(stdout);
-    testzip::Archive zip;
-    char sName[64];
-    for (int i = 0; i < lMembers; ++i) {
-        std::snprintf(sName, sizeof sName, "tree/module%03d/file_%07d.txt", i % 1000, i);
-        zip.Add(testzip::File(sName, std::string()).With(testzip::Method::Stored));
-    }
-    const std::string sTemp = QFile::encodeName(sPath).toStdString() + ".part";
-    zip.WriteTo(sTemp);
-    std::filesystem::rename(sTemp, QFile::encodeName(sPath).toStdString());
-    return sPath;
-}
-
 // The peak resident memory of this process image. Not getrusage's ru_maxrss: Linux carries
 // that over from the parent through fork and exec, and the parent holds a large archive.
 long PeakKiB()
@@ -634,7 +602,7 @@ int main(int argc, char** argv)
 
     // ---- a million members
     // Ten times the members of the first archive: a million on the full data.
-    const QString sMillion = LargeArchive(QFileInfo(sArchive).absolutePath(), 10 * lMembers);
+    const QString sMillion = ListArchive(QFileInfo(sArchive).absolutePath(), 10 * lMembers);
     double dBsdtarM = std::numeric_limits<double>::max();
     for (int i = 0; part("million") && i < lRuns; ++i)
         dBsdtarM = std::min(dBsdtarM, BsdtarSeconds(sMillion));

@@ -9,10 +9,9 @@
 // private registry folder. Not part of CTest.
 #include "app/ZipListModel.h"
 #include "app/frmUnzip.h"
-#include "tests/support/ArchiveBuilder.h"
+#include "bench/app/ListArchive.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -21,43 +20,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 namespace {
-
-QString DataFolder()
-{
-    const QString sData = qEnvironmentVariable("CORVEX_BENCH_DATA");
-    if (!sData.isEmpty())
-        return sData;
-    QString sCache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (sCache.isEmpty())
-        sCache = QDir::homePath() + QStringLiteral("/.cache");
-    return sCache + QStringLiteral("/corvex-bench/full");
-}
-
-// The same archive the app bench makes: names in a thousand folders.
-QString MillionArchive(const QString& sFolder)
-{
-    constexpr int lMembers = 1000000;
-    const QString sPath = sFolder + QStringLiteral("/list-%1.zip").arg(lMembers);
-    if (QFile::exists(sPath))
-        return sPath;
-    QDir().mkpath(sFolder);
-    std::printf("making %s ...\n", qPrintable(sPath));
-    std::fflush(stdout);
-    testzip::Archive zip;
-    char sName[64];
-    for (int i = 0; i < lMembers; ++i) {
-        std::snprintf(sName, sizeof sName, "tree/module%03d/file_%07d.txt", i % 1000, i);
-        zip.Add(testzip::File(sName, std::string()).With(testzip::Method::Stored));
-    }
-    const std::string sTemp = QFile::encodeName(sPath).toStdString() + ".part";
-    zip.WriteTo(sTemp);
-    std::filesystem::rename(sTemp, QFile::encodeName(sPath).toStdString());
-    return sPath;
-}
 
 struct Step {
     const char* sWhat;
@@ -76,7 +41,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvex"));
     const QStringList vArgs = QApplication::arguments();
-    const QString sArchive = vArgs.size() > 1 ? vArgs[1] : MillionArchive(DataFolder());
+    const QString sArchive = vArgs.size() > 1 ? vArgs[1] : ListArchive(DataFolder(), 1000000);
 
     frmUnzip w;
     w.resize(900, 600);

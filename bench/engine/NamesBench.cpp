@@ -9,8 +9,7 @@
 // between runs: names-cp932.zip, made on the first run.
 #include "platform/unzipengine/crvxzip10.h"
 #include "tests/support/ArchiveBuilder.h"
-
-#include <iconv.h>
+#include "tests/support/Recode.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,19 +33,6 @@ void Entry(uint64_t, uint64_t, int32_t, int32_t, int32_t, int32_t, int32_t, int3
 {
 }
 
-std::string ToCp932(const std::string& utf8)
-{
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    std::string out(utf8.size() * 2 + 8, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    char* o = out.data();
-    size_t inLeft = utf8.size(), outLeft = out.size();
-    iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
 fs::path Archive(const fs::path& folder)
 {
     const fs::path path = folder / "names-cp932.zip";
@@ -60,7 +46,7 @@ fs::path Archive(const fs::path& folder)
     for (int i = 0; i < kMembers; ++i) {
         const std::string name = std::string(folders[i % 8]) + "/" + words[(i / 8) % 10] + "_" +
                                  std::to_string(i) + ".txt";
-        zip.Add(testzip::File(ToCp932(name), "x").With(testzip::Method::Stored).Utf8(false));
+        zip.Add(testzip::File(testzip::Recode(name, "UTF-8", "CP932"), "x").With(testzip::Method::Stored).Utf8(false));
     }
     const fs::path partial = folder / "names-cp932.zip.partial";
     zip.WriteTo(partial);

@@ -6,8 +6,10 @@
  * inside (together never more than the CPUs the process may run on), but calls the
  * callbacks only on the caller's thread, in archive order.
  *
- * Calls from several threads at once are allowed: every call keeps its state to itself
- * (the library has no shared mutable state), and each calls its callbacks on its own thread.
+ * Calls from several threads at once are allowed: every call keeps its state to itself, and
+ * each calls its callbacks on its own thread. What calls share (the cipher libraries, loaded
+ * once by the first call that needs them, and a few atomic flags and counters) is safe to
+ * reach from several calls at once.
  *
  * Records are laid out as the 32-bit engine interface lays them out: 32-bit words and, where
  * the record holds an address, a pointer-sized field. On a 32-bit build the records have
@@ -100,7 +102,7 @@
  * no errors" ("N files tested, K with errors": N counts the damaged ones too) or, for a
  * listing, "N members, X bytes, Y bytes packed (Z% saved)"; a call that was stopped puts
  * "stopped after H of S members: " before it (H members handled of S selected). No
- * message ever holds a password. Each call is exactly one line: control characters of a name
+ * message ever holds a password. Each message is exactly one line: control characters of a name
  * (line breaks, escape sequences, C1 controls) appear in messages written out as \n, \r,
  * \t or \xHH; the listing's DirectoryEntryCallback and the files written keep the name
  * itself.
@@ -223,7 +225,10 @@ typedef void (*DirectoryEntryCallbackType)(uint64_t lUncompressed, uint64_t lCom
                                            const char* sMethod, uint32_t lCRC,
                                            int32_t cEncrypted);
 
-/* Figures the engine writes back after a call; callers need not read them. */
+/* Figures the engine writes back after a call; callers need not read them. Extracting or
+ * testing: MembersSeen the members selected (folders too), the others files and links by
+ * how they ended (see MemberOutcome below). Listing: MembersSeen and MembersDone both the
+ * members listed, the others 0. */
 typedef struct EngineResults {
     uint32_t MembersSeen;
     uint32_t MembersDone;

@@ -1,4 +1,5 @@
-// Hidden characters of a name become visible marks; everything else stays as it is.
+// Hidden characters of a name become visible marks; everything else stays as it is. On a
+// terminal, controls are written out instead.
 #include "common/VisibleText.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@ struct MarkCase {
     const char* sLabel;
     const char16_t* sIn;
     const char16_t* sOut;
+    QString (*pMark)(const QString&) = &VisibleText;
 };
 
 class VisibleTextTest : public ::testing::TestWithParam<MarkCase>
@@ -18,7 +20,7 @@ class VisibleTextTest : public ::testing::TestWithParam<MarkCase>
 TEST_P(VisibleTextTest, MarksHiddenCharacters)
 {
     const MarkCase& c = GetParam();
-    EXPECT_EQ(VisibleText(QString::fromUtf16(c.sIn)), QString::fromUtf16(c.sOut));
+    EXPECT_EQ(c.pMark(QString::fromUtf16(c.sIn)), QString::fromUtf16(c.sOut));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -39,7 +41,14 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"VariationSelector", u"x\uFE0F", u"x\u2039U+FE0F\u203A"},
         MarkCase{"TagCharacterBeyondBmp", u"a\U000E0041", u"a\u2039U+E0041\u203A"},
         MarkCase{"LoneSurrogate", u"a\xD800" u"b", u"a\u2039U+D800\u203Ab"},
-        MarkCase{"VisibleNonAscii", u"\u00E4\u6F22\u0416 \U0001F600.txt", u"\u00E4\u6F22\u0416 \U0001F600.txt"}),
+        MarkCase{"VisibleNonAscii", u"\u00E4\u6F22\u0416 \U0001F600.txt", u"\u00E4\u6F22\u0416 \U0001F600.txt"},
+        MarkCase{"TerminalLineControls", u"two\nlines\r\t.txt", u"two\\nlines\\r\\t.txt", &TerminalText},
+        MarkCase{"TerminalEscapeSequence", u"a\x1b[2J\u007F\u0085", u"a\\x1b[2J\\x7f\\x85", &TerminalText},
+        MarkCase{"TerminalRightToLeftOverride", u"invoice\u202Efdp.exe", u"invoice\u2039U+202E\u203Afdp.exe",
+                 &TerminalText},
+        MarkCase{"TerminalFillers", u"\u3164.txt", u"\u2039U+3164\u203A.txt", &TerminalText},
+        MarkCase{"TerminalLoneSurrogate", u"a\xD800" u"b", u"a\u2039U+D800\u203Ab", &TerminalText},
+        MarkCase{"TerminalVisibleNonAscii", u"\u00E4 \U0001F600", u"\u00E4 \U0001F600", &TerminalText}),
     [](const ::testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.sLabel); });
 
 TEST(RealExtensionTest, IsTheStoredNamesLastExtension)

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "system/AllocationFaults.h"
 #include "decode/CappedOutput.h"
@@ -79,6 +80,36 @@ DecodeResult Settle(const DecodeResult& r, const CappedOutput& out)
     return out.Finish();
 }
 
+// The loop of every streaming library decoder: refill the input once the library has taken
+// it all, let the library fill the output buffer (run), hand on what it made, then judge
+// what the library said (nothing: go on). Input that ends while the library makes nothing
+// more is a member cut short.
+template <typename Stream, typename Run, typename Judge>
+DecodeResult Pump(Stream& s, RawInput& in, DecodeBuffers& b, CappedOutput& out, Run run, Judge judge)
+{
+    bool inputEnded = false;
+    for (;;) {
+        if (s.avail_in == 0 && !inputEnded) {
+            const long got = in.Read(b.in.data(), b.in.size());
+            if (got < 0)
+                return ReadFailed(in);
+            inputEnded = got == 0;
+            s.next_in = reinterpret_cast<decltype(s.next_in)>(b.in.data());
+            s.avail_in = static_cast<decltype(s.avail_in)>(got);
+        }
+        s.next_out = reinterpret_cast<decltype(s.next_out)>(b.out.data());
+        s.avail_out = static_cast<decltype(s.avail_out)>(b.out.size());
+        const auto rc = run(inputEnded);
+        const size_t produced = b.out.size() - s.avail_out;
+        if (!out.Put(b.out.data(), produced))
+            return out.Stopped();
+        if (std::optional<DecodeResult> r = judge(rc))
+            return std::move(*r);
+        if (inputEnded && s.avail_in == 0 && produced == 0)
+            return Damaged(kEndsEarly);
+    }
+}
+
 DecodeResult DecodeStored(RawInput& in, DecodeBuffers& b, CappedOutput& out)
 {
     for (;;) {
@@ -146,35 +177,21 @@ DecodeResult DecodeDeflate(RawInput& in, uint64_t expectedSize, DecodeBuffers& b
     if (const int rc = inflateInit2(&z, -MAX_WBITS); rc != Z_OK)
         return rc == Z_MEM_ERROR ? NoMemory() : Damaged("cannot start inflating");
     std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
-    bool inputEnded = false;
     if (preRead > 0) {
         z.next_in = b.wholeIn.data();
         z.avail_in = static_cast<uInt>(preRead);
     }
-    for (;;) {
-        if (z.avail_in == 0 && !inputEnded) {
-            long got = in.Read(b.in.data(), b.in.size());
-            if (got < 0)
-                return ReadFailed(in);
-            inputEnded = got == 0;
-            z.next_in = b.in.data();
-            z.avail_in = static_cast<uInt>(got);
-        }
-        z.next_out = b.out.data();
-        z.avail_out = static_cast<uInt>(b.out.size());
-        int rc = inflate(&z, Z_NO_FLUSH);
-        size_t produced = b.out.size() - z.avail_out;
-        if (!out.Put(b.out.data(), produced))
-            return out.Stopped();
-        if (rc == Z_STREAM_END)
-            return out.Finish();
-        if (rc == Z_MEM_ERROR)
-            return NoMemory();
-        if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT)
-            return BadDeflateData(z.msg);
-        if (inputEnded && z.avail_in == 0 && produced == 0)
-            return Damaged(kEndsEarly);
-    }
+    return Pump(
+        z, in, b, out, [&](bool) { return inflate(&z, Z_NO_FLUSH); },
+        [&](int rc) -> std::optional<DecodeResult> {
+            if (rc == Z_STREAM_END)
+                return out.Finish();
+            if (rc == Z_MEM_ERROR)
+                return NoMemory();
+            if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT)
+                return BadDeflateData(z.msg);
+            return std::nullopt;
+        });
 }
 
 DecodeResult DecodeBZip2(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out,
@@ -190,64 +207,36 @@ DecodeResult DecodeBZip2(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, 
     if (const int rc = BZ2_bzDecompressInit(&s, 0, 0); rc != BZ_OK)
         return rc == BZ_MEM_ERROR ? NoMemory() : Damaged("cannot start bzip2 decoding");
     std::unique_ptr<bz_stream, int (*)(bz_stream*)> guard(&s, BZ2_bzDecompressEnd);
-    bool inputEnded = false;
-    for (;;) {
-        if (s.avail_in == 0 && !inputEnded) {
-            long got = in.Read(b.in.data(), b.in.size());
-            if (got < 0)
-                return ReadFailed(in);
-            inputEnded = got == 0;
-            s.next_in = reinterpret_cast<char*>(b.in.data());
-            s.avail_in = static_cast<unsigned>(got);
-        }
-        s.next_out = reinterpret_cast<char*>(b.out.data());
-        s.avail_out = static_cast<unsigned>(b.out.size());
-        int rc = BZ2_bzDecompress(&s);
-        size_t produced = b.out.size() - s.avail_out;
-        if (!out.Put(b.out.data(), produced))
-            return out.Stopped();
-        if (rc == BZ_STREAM_END)
-            return out.Finish();
-        if (rc == BZ_MEM_ERROR)
-            return NoMemory();
-        if (rc != BZ_OK)
-            return Damaged("bad bzip2 data");
-        if (inputEnded && s.avail_in == 0 && produced == 0)
-            return Damaged(kEndsEarly);
-    }
+    return Pump(
+        s, in, b, out, [&](bool) { return BZ2_bzDecompress(&s); },
+        [&](int rc) -> std::optional<DecodeResult> {
+            if (rc == BZ_STREAM_END)
+                return out.Finish();
+            if (rc == BZ_MEM_ERROR)
+                return NoMemory();
+            if (rc != BZ_OK)
+                return Damaged("bad bzip2 data");
+            return std::nullopt;
+        });
 }
 
 // Shared loop of the two liblzma formats.
 DecodeResult RunLzma(lzma_stream& s, RawInput& in, DecodeBuffers& b, CappedOutput& out,
                      bool stopWhenFull)
 {
-    bool inputEnded = false;
-    for (;;) {
-        if (s.avail_in == 0 && !inputEnded) {
-            long got = in.Read(b.in.data(), b.in.size());
-            if (got < 0)
-                return ReadFailed(in);
-            inputEnded = got == 0;
-            s.next_in = b.in.data();
-            s.avail_in = static_cast<size_t>(got);
-        }
-        s.next_out = b.out.data();
-        s.avail_out = b.out.size();
-        lzma_ret rc = lzma_code(&s, inputEnded ? LZMA_FINISH : LZMA_RUN);
-        size_t produced = b.out.size() - s.avail_out;
-        if (!out.Put(b.out.data(), produced))
-            return out.Stopped();
-        if (rc == LZMA_STREAM_END || (stopWhenFull && out.Full()))
-            return out.Finish();
-        if (rc == LZMA_MEM_ERROR)
-            return NoMemory();
-        if (rc == LZMA_MEMLIMIT_ERROR)
-            return Damaged(kTooMuchMemory);
-        if (rc != LZMA_OK)
-            return Damaged("bad LZMA/XZ data");
-        if (inputEnded && s.avail_in == 0 && produced == 0)
-            return Damaged(kEndsEarly);
-    }
+    return Pump(
+        s, in, b, out, [&](bool inputEnded) { return lzma_code(&s, inputEnded ? LZMA_FINISH : LZMA_RUN); },
+        [&](lzma_ret rc) -> std::optional<DecodeResult> {
+            if (rc == LZMA_STREAM_END || (stopWhenFull && out.Full()))
+                return out.Finish();
+            if (rc == LZMA_MEM_ERROR)
+                return NoMemory();
+            if (rc == LZMA_MEMLIMIT_ERROR)
+                return Damaged(kTooMuchMemory);
+            if (rc != LZMA_OK)
+                return Damaged("bad LZMA/XZ data");
+            return std::nullopt;
+        });
 }
 
 unsigned XzThreads(uint64_t declaredSize)

@@ -1,12 +1,10 @@
 // Names stored without the UTF-8 flag: the encoding detected over all of them, the caller's
 // choice overriding it, flagged names untouched, extraction under the names as read.
 #include <gtest/gtest.h>
-#include <iconv.h>
-
-#include <stdexcept>
 
 #include "EngineHarness.h"
 #include "tests/support/ArchiveBuilder.h"
+#include "tests/support/Recode.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -14,23 +12,6 @@ namespace {
 using namespace enginetest;
 using namespace testzip;
 namespace fs = std::filesystem;
-
-std::string Convert(const std::string& from, const std::string& to, const std::string& text)
-{
-    iconv_t cd = iconv_open(to.c_str(), from.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("no converter from " + from + " to " + to);
-    std::string out(text.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(text.data());
-    size_t inLeft = text.size(), outLeft = out.size();
-    char* o = out.data();
-    const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<size_t>(-1))
-        throw std::runtime_error("cannot convert " + text + " to " + to);
-    out.resize(out.size() - outLeft);
-    return out;
-}
 
 struct EncodingCase {
     const char* label;
@@ -69,9 +50,9 @@ Archive Build(const EncodingCase& c)
 {
     Archive zip;
     for (const std::string& name : c.names)
-        zip.Add(File(Convert("UTF-8", c.writtenIn, name), "x").Utf8(false));
+        zip.Add(File(Recode(name, "UTF-8", c.writtenIn), "x").Utf8(false));
     zip.Add(File(kFlagged, "y").Utf8(true));
-    zip.comment = Convert("UTF-8", c.writtenIn, c.comment);
+    zip.comment = Recode(c.comment, "UTF-8", c.writtenIn);
     return zip;
 }
 
@@ -127,7 +108,7 @@ TEST(EngineNameEncoding, AChosenEncodingOverridesTheDetection)
         Build(c).WriteTo(dir / "t.zip");
         std::vector<std::string> expected;
         for (const std::string& name : c.names)
-            expected.push_back(Convert(choice.reported, "UTF-8", Convert("UTF-8", c.writtenIn, name)));
+            expected.push_back(Recode(Recode(name, "UTF-8", c.writtenIn), choice.reported, "UTF-8"));
         expected.push_back(kFlagged);
 
         EngineRun run;
@@ -150,8 +131,8 @@ TEST(EngineNameEncoding, OddNamesAmongDetectedOnes)
         std::string odd;       // the raw bytes of one more unflagged name
         const char* encoding;  // what the engine then reads them all in
     } cases[] = {
-        {"a line break inside a name", Convert("UTF-8", "CP932", "改行\nあり.txt"), "CP932"},
-        {"a byte Shift-JIS lacks", Convert("UTF-8", "CP932", "資料") + "\xFF.txt", "CP437"},
+        {"a line break inside a name", Recode("改行\nあり.txt", "UTF-8", "CP932"), "CP932"},
+        {"a byte Shift-JIS lacks", Recode("資料", "UTF-8", "CP932") + "\xFF.txt", "CP437"},
     };
     for (const auto& oddCase : cases) {
         SCOPED_TRACE(oddCase.label);
@@ -161,10 +142,10 @@ TEST(EngineNameEncoding, OddNamesAmongDetectedOnes)
         zip.WriteTo(dir / "t.zip");
         std::vector<std::string> expected;
         for (const std::string& name : c.names)
-            expected.push_back(Convert(oddCase.encoding, "UTF-8", Convert("UTF-8", c.writtenIn, name)));
+            expected.push_back(Recode(Recode(name, "UTF-8", c.writtenIn), oddCase.encoding, "UTF-8"));
         expected.push_back(kFlagged);
-        expected.push_back(std::string(oddCase.encoding) == "CP437" ? Convert("CP437", "UTF-8", oddCase.odd)
-                                                                    : Convert("CP932", "UTF-8", oddCase.odd));
+        expected.push_back(std::string(oddCase.encoding) == "CP437" ? Recode(oddCase.odd, "CP437", "UTF-8")
+                                                                    : Recode(oddCase.odd, "CP932", "UTF-8"));
 
         EngineRun run;
         run.extended = true;

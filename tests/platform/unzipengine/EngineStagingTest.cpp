@@ -11,7 +11,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -179,15 +178,23 @@ TEST(EngineStaging, LargeMembersOnASmallDiskExtractAsFarAsTheyFit)
     struct statvfs fs {};
     ASSERT_EQ(statvfs((scratch / "disk").c_str(), &fs), 0);
     const uint64_t freeNow = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
-    const std::regex form("cannot write z[0-3]: not enough space on the disk \\(" + std::to_string(kMember) +
-                          " bytes needed, ([0-9]+) bytes free\\)");
+    // "cannot write zN: not enough space on the disk (<member> bytes needed, <free> bytes free)"
+    const std::string needed = ": not enough space on the disk (" + std::to_string(kMember) + " bytes needed, ";
+    const std::string tail = " bytes free)";
     int failures = 0;
     for (const std::string& line : run.prints) {
-        std::smatch m;
-        if (!std::regex_search(line, m, form))
+        const size_t at = line.find("cannot write z");
+        if (at == std::string::npos || line.size() < at + 15 || line[at + 14] < '0' || line[at + 14] > '3' ||
+            line.compare(at + 15, needed.size(), needed) != 0)
             continue;
+        const size_t number = at + 15 + needed.size();
+        const size_t end = line.find(tail, number);
+        ASSERT_NE(end, std::string::npos) << line;
+        const std::string figure = line.substr(number, end - number);
+        ASSERT_FALSE(figure.empty()) << line;
+        ASSERT_EQ(figure.find_first_not_of("0123456789"), std::string::npos) << line;
         ++failures;
-        EXPECT_EQ(std::stoull(m[1]), freeNow) << line;
+        EXPECT_EQ(std::stoull(figure), freeNow) << line;
     }
     EXPECT_EQ(failures, 3) << run.AllPrints();
     size_t files = 0;

@@ -4,7 +4,6 @@
 // on another thread, all get exactly their own results. Built under ThreadSanitizer by
 // `scripts/test --sanitize`.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +12,7 @@
 
 #include "platform/unzipengine/crvxzip10.h"
 #include "tests/support/ArchiveBuilder.h"
+#include "tests/support/Recode.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -53,16 +53,7 @@ std::string StoredName(int t, int i)
 {
     if (t % 2 == 0)
         return std::string("\x8e\x99\x81_") + std::to_string(t) + "_" + std::to_string(i) + "\xe1\xfe";
-    const std::string utf8 = DecodedName(t, i);
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    std::string out(utf8.size() * 2, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    char* o = out.data();
-    size_t inLeft = utf8.size(), outLeft = out.size();
-    iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
+    return testzip::Recode(DecodedName(t, i), "UTF-8", "CP932");
 }
 std::string Content(int t, int i)
 {
