@@ -19,7 +19,9 @@
 #include "decode/ChunkedInflate.h"
 #include "system/WorkerCount.h"
 #include "decode/ParallelBZip2.h"
-#include "decode/codecs/Codecs.h"
+#include "decode/codecs/Deflate64.h"
+#include "decode/codecs/Legacy.h"
+#include "decode/codecs/Ppmd.h"
 
 namespace crvx {
 
@@ -360,47 +362,122 @@ DecodeResult DecodeZstd(RawInput& in, DecodeBuffers& b, CappedOutput& out, uint6
     }
 }
 
+// What one decode is given. The library drivers write through out; the engine's own codecs
+// buffer their output in their own way (windows of history) and cap it with a CappedOutput
+// of their own, so they take the sink.
+struct DecodeCall {
+    RawInput& in;
+    uint64_t expectedSize;
+    DecodeBuffers& buffers;
+    CappedOutput& out;
+    const OutputSink& sink;
+    uint64_t memoryLimit;
+    uint16_t flags;
+    unsigned threads;  // the most the decoder may start
+};
+
+// The dictionary or window fills only as output is produced, and output stops at the
+// declared size: what the member declares bounds what it touches.
+uint64_t LzmaMemory(uint64_t declaredSize) { return std::min(declaredSize, kMaxDictionary) + kDecoderState; }
+
+uint64_t XzMemory(uint64_t declaredSize)
+{
+    return std::max(std::min(declaredSize, kMaxDictionary) + kDecoderState, XzThreadedMemory(declaredSize));
+}
+
+uint64_t ZstdMemory(uint64_t declaredSize)
+{
+    return std::min(declaredSize, uint64_t{1} << kMaxZstdWindowLog) + kDecoderState;
+}
+
+template <unsigned Factor>
+DecodeResult Reduce(DecodeCall& c)
+{
+    return codecs::DecodeReduce(c.in, Factor, c.expectedSize, c.buffers, c.sink);
+}
+
+// Everything the engine knows about each method. A method without a decoder is named in
+// the listing and refused when read; memory is what its decoder may touch beyond the fixed
+// buffers (none: a small fixed state); expansion bounds what its packed bytes can make
+// (none: not bounded here); threads, what its decoder would start beside the reading one.
+struct Method {
+    uint16_t number;
+    const char* name;
+    uint64_t (*memory)(uint64_t declaredSize);
+    DecodeResult (*decode)(DecodeCall&);
+    Expansion expansion = {};
+    // Threads its decoder would start for such a member (none: it decodes on the reading one).
+    unsigned (*threads)(uint64_t declaredSize, uint64_t memoryLimit) = nullptr;
+};
+
+// The most output one packed byte can make, with a margin. Deflate: 258 bytes from 2 bits.
+// bzip2: a block makes at most 45.9 MB and takes at least 24 bytes. LZMA and XZ: a repeated
+// match costs at least 0.3 bits for 273 bytes (about 7,100:1). Zstandard: an RLE block of 4
+// bytes makes 128 KiB.
+constexpr Expansion kDeflateExpansion{1032, 0};
+constexpr Expansion kBZip2Expansion{1ull << 22, 46'000'000};  // beside one whole block cut short
+constexpr Expansion kLzmaExpansion{1ull << 16, 0};
+
+constexpr Method kMethods[] = {
+    {MethodStored, "Stored", nullptr, [](DecodeCall& c) { return DecodeStored(c.in, c.buffers, c.out); }},
+    {MethodShrunk, "Shrunk", nullptr,
+     [](DecodeCall& c) { return codecs::DecodeShrink(c.in, c.expectedSize, c.buffers, c.sink); }},
+    {MethodReduced1, "Reduced", nullptr, &Reduce<1>},
+    {MethodReduced2, "Reduced", nullptr, &Reduce<2>},
+    {MethodReduced3, "Reduced", nullptr, &Reduce<3>},
+    {MethodReduced4, "Reduced", nullptr, &Reduce<4>},
+    {MethodImploded, "Imploded", nullptr,
+     [](DecodeCall& c) { return codecs::DecodeImplode(c.in, c.flags, c.expectedSize, c.buffers, c.sink); }},
+    {MethodDeflated, "Deflated", nullptr,
+     [](DecodeCall& c) { return DecodeDeflate(c.in, c.expectedSize, c.buffers, c.out); }, kDeflateExpansion},
+    {MethodDeflate64, "Deflate64", nullptr,
+     [](DecodeCall& c) { return codecs::DecodeDeflate64(c.in, c.expectedSize, c.buffers, c.sink); }},
+    {MethodDclImploded, "PKWARE DCL Imploded", nullptr, nullptr},
+    {MethodBZip2, "BZip2", &BZip2ThreadedMemory,
+     [](DecodeCall& c) { return DecodeBZip2(c.in, c.expectedSize, c.buffers, c.out, c.memoryLimit, c.threads); },
+     kBZip2Expansion, &BZip2Threads},
+    {MethodLzma, "LZMA", &LzmaMemory,
+     [](DecodeCall& c) { return DecodeLzma(c.in, c.expectedSize, c.buffers, c.out, c.memoryLimit); },
+     kLzmaExpansion},
+    {MethodCmpsc, "IBM z/OS CMPSC", nullptr, nullptr},
+    {MethodTerse, "IBM TERSE", nullptr, nullptr},
+    {MethodLz77, "IBM LZ77", nullptr, nullptr},
+    {MethodZstd, "Zstandard", &ZstdMemory,
+     [](DecodeCall& c) { return DecodeZstd(c.in, c.buffers, c.out, c.memoryLimit); }, kLzmaExpansion},
+    {MethodMp3, "MP3", nullptr, nullptr},
+    {MethodXz, "XZ", &XzMemory,
+     [](DecodeCall& c) { return DecodeXz(c.in, c.expectedSize, c.buffers, c.out, c.memoryLimit, c.threads); },
+     kLzmaExpansion, [](uint64_t declaredSize, uint64_t) { return XzThreads(declaredSize); }},
+    {MethodJpeg, "JPEG", nullptr, nullptr},
+    {MethodWavPack, "WavPack", nullptr, nullptr},
+    {MethodPpmd, "PPMd", &codecs::PpmdMemory,
+     [](DecodeCall& c) {
+         return codecs::DecodePpmd(c.in, c.expectedSize, c.buffers, c.sink, c.memoryLimit);
+     }},
+    // Only in the central directory: the real method is in the AES extra field.
+    {MethodAes, "AES", nullptr, nullptr},
+};
+
+const Method* FindMethod(uint16_t number)
+{
+    for (const Method& m : kMethods)
+        if (m.number == number)
+            return &m;
+    return nullptr;
+}
+
 }  // namespace
 
 bool IsSupportedMethod(uint16_t method)
 {
-    switch (method) {
-    case MethodStored:
-    case MethodDeflated:
-    case MethodBZip2:
-    case MethodLzma:
-    case MethodXz:
-    case MethodZstd:
-        return true;
-    default:
-        return codecs::Handles(method);
-    }
+    const Method* m = FindMethod(method);
+    return m && m->decode;
 }
 
 const char* MethodName(uint16_t method)
 {
-    switch (method) {
-    case 0: return "Stored";
-    case 1: return "Shrunk";
-    case 2: case 3: case 4: case 5: return "Reduced";
-    case 6: return "Imploded";
-    case 8: return "Deflated";
-    case 9: return "Deflate64";
-    case 10: return "PKWARE DCL Imploded";
-    case 12: return "BZip2";
-    case 14: return "LZMA";
-    case 16: return "IBM z/OS CMPSC";
-    case 18: return "IBM TERSE";
-    case 19: return "IBM LZ77";
-    case 93: return "Zstandard";
-    case 94: return "MP3";
-    case 95: return "XZ";
-    case 96: return "JPEG";
-    case 97: return "WavPack";
-    case 98: return "PPMd";
-    case 99: return "AES";
-    default: return "Unknown";
-    }
+    const Method* m = FindMethod(method);
+    return m ? m->name : "Unknown";
 }
 
 std::string UnsupportedMethodMessage(uint16_t method)
@@ -409,64 +486,36 @@ std::string UnsupportedMethodMessage(uint16_t method)
            std::to_string(method) + "), which this engine cannot unpack";
 }
 
+Expansion MaxExpansion(uint16_t method)
+{
+    const Method* m = FindMethod(method);
+    return m ? m->expansion : Expansion{};
+}
+
 uint64_t DecoderMemory(uint16_t method, uint64_t declaredSize)
 {
-    // The dictionary or window fills only as output is produced, and output stops at the
-    // declared size: what the member declares bounds what it touches.
-    switch (method) {
-    case MethodLzma:
-        return std::min(declaredSize, kMaxDictionary) + kDecoderState;
-    case MethodXz:
-        return std::max(std::min(declaredSize, kMaxDictionary) + kDecoderState, XzThreadedMemory(declaredSize));
-    case MethodBZip2:
-        return BZip2ThreadedMemory(declaredSize);
-    case MethodZstd:
-        return std::min(declaredSize, uint64_t{1} << kMaxZstdWindowLog) + kDecoderState;
-    default:
-        return codecs::MemoryFor(method, declaredSize);
-    }
+    const Method* m = FindMethod(method);
+    return m && m->memory ? m->memory(declaredSize) : 0;
 }
 
 unsigned DecoderThreads(uint16_t method, uint64_t declaredSize, uint64_t memoryLimit)
 {
-    unsigned n = 1;
-    if (method == MethodBZip2)
-        n = BZip2Threads(declaredSize, memoryLimit);
-    else if (method == MethodXz)
-        n = XzThreads(declaredSize);
+    const Method* m = FindMethod(method);
+    const unsigned n = m && m->threads ? m->threads(declaredSize, memoryLimit) : 1;
     return n > 1 ? n : 0;
 }
-
-namespace {
-
-DecodeResult DecodeWith(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,
-                        CappedOutput& out, const OutputSink& sink, uint64_t memoryLimit, uint16_t flags,
-                        unsigned threads)
-{
-    switch (method) {
-    case MethodStored: return DecodeStored(in, buffers, out);
-    case MethodDeflated: return DecodeDeflate(in, expectedSize, buffers, out);
-    case MethodBZip2: return DecodeBZip2(in, expectedSize, buffers, out, memoryLimit, threads);
-    case MethodLzma: return DecodeLzma(in, expectedSize, buffers, out, memoryLimit);
-    case MethodXz: return DecodeXz(in, expectedSize, buffers, out, memoryLimit, threads);
-    case MethodZstd: return DecodeZstd(in, buffers, out, memoryLimit);
-    default:
-        // The engine's own decoders cap their output themselves.
-        if (codecs::Handles(method))
-            return codecs::Decode(method, in, expectedSize, buffers, sink, memoryLimit, flags);
-        return {DecodeStatus::Unsupported, UnsupportedMethodMessage(method)};
-    }
-}
-
-}  // namespace
 
 DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,
                     const OutputSink& sink, uint64_t memoryLimit, uint16_t flags, unsigned threads)
 {
     CappedOutput out(expectedSize, sink);
+    DecodeCall call{in, expectedSize, buffers, out, sink, memoryLimit, flags, threads};
     // A lack of memory anywhere in a decoder is that, not damage.
     try {
-        return DecodeWith(method, in, expectedSize, buffers, out, sink, memoryLimit, flags, threads);
+        const Method* m = FindMethod(method);
+        if (!m || !m->decode)
+            return {DecodeStatus::Unsupported, UnsupportedMethodMessage(method)};
+        return m->decode(call);
     } catch (const std::bad_alloc&) {
         return NoMemory();
     }

@@ -1,5 +1,7 @@
 // Decompression of one member's data, whatever its method, in fixed-size buffers: memory
 // never grows with what a member claims, and output beyond the declared size is an error.
+// What is known of each method (name, decoder, memory, expansion, threads) is one table in
+// Decoder.cpp.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,14 @@ bool IsSupportedMethod(uint16_t method);
 
 // The method's name in words, as the listing shows it ("Stored", "Deflated", ...).
 const char* MethodName(uint16_t method);
+
+// The most output one packed byte of the method can make (factor, 0 when the method is not
+// bounded so), beside a fixed amount a stream cut short may still make (beyond).
+struct Expansion {
+    uint64_t factor = 0;
+    uint64_t beyond = 0;
+};
+Expansion MaxExpansion(uint16_t method);
 
 // Memory a member's decoder may touch beyond the fixed buffers (0 for methods with a small
 // fixed state); what is reserved from the call's MemoryBudget before decoding it.

@@ -18,15 +18,30 @@
 
 namespace crvx {
 
-// Compression method numbers as stored in the archive.
+// Compression method numbers as stored in the archive; what the engine knows of each is in
+// the table of methods (decode/Decoder.cpp).
 enum MethodNumber : uint16_t {
     MethodStored = 0,
+    MethodShrunk = 1,
+    MethodReduced1 = 2,
+    MethodReduced2 = 3,
+    MethodReduced3 = 4,
+    MethodReduced4 = 5,
+    MethodImploded = 6,
     MethodDeflated = 8,
     MethodDeflate64 = 9,
+    MethodDclImploded = 10,
     MethodBZip2 = 12,
     MethodLzma = 14,
+    MethodCmpsc = 16,
+    MethodTerse = 18,
+    MethodLz77 = 19,
     MethodZstd = 93,
+    MethodMp3 = 94,
     MethodXz = 95,
+    MethodJpeg = 96,
+    MethodWavPack = 97,
+    MethodPpmd = 98,
     MethodAes = 99
 };
 

@@ -113,11 +113,11 @@ private:
     void DispatchUpTo(size_t end);
     void Prepare(Job& job);
     void RetryWithKnownPasswords(size_t from);
-    void RunJob(MemberReader& reader, Job& job);
-    void RunJobSteps(MemberReader& reader, Job& job);
+    void RunJob(MemberReader& reader, RunningJob job);
+    void RunJobSteps(MemberReader& reader, RunningJob job);
     void RunMembers();
-    void RunOnCaller(Job& job) { RunJob(m_mainReader, job); }
-    void NameOnWorker(Job& job);
+    void RunOnCaller(Job& job) { m_pool->RunHere(job, m_mainReader); }
+    void NameOnWorker(RunningJob job);
     void Unname(Job& job);
     Job& WaitFor(Job& job);
     void Settle(Job& job);
@@ -261,115 +261,117 @@ void Extraction::RetryWithKnownPasswords(size_t from)
 
 // Runs on a worker or on the caller's thread. A lack of memory ends the member, not the
 // call (nor the worker).
-void Extraction::RunJob(MemberReader& reader, Job& job)
+void Extraction::RunJob(MemberReader& reader, RunningJob job)
 {
     try {
         RunJobSteps(reader, job);
     } catch (const std::bad_alloc&) {
-        job.staged.Discard();
-        job.outcome.status = ReadStatus::NoMemory;
-        job.outcome.message.clear();  // the words come when it is retired
+        job.result.staged.Discard();
+        job.result.outcome.status = ReadStatus::NoMemory;
+        job.result.outcome.message.clear();  // the words come when it is retired
     }
 }
 
 // Touches only the job, the readers' shared allowances and what is fixed for the call.
-void Extraction::RunJobSteps(MemberReader& reader, Job& job)
+void Extraction::RunJobSteps(MemberReader& reader, RunningJob job)
 {
-    job.letGo.clear();
-    const Plan& p = job.plan;
+    job.work.letGo.clear();
+    const Plan& p = job.order.plan;
     const Member& m = m_cd.Members()[p.index];
     static const std::vector<std::string> kNoPasswords;
-    const auto& passwords = job.passwords ? *job.passwords : kNoPasswords;
-    job.staged.Discard();
-    job.writeError = 0;
-    job.freeKnown = false;
+    const auto& passwords = job.order.passwords ? *job.order.passwords : kNoPasswords;
+    job.result.staged.Discard();
+    job.result.writeError = 0;
+    job.result.freeKnown = false;
     if (m_signals.Stopped()) {
-        job.outcome = {ReadStatus::SinkStopped, {}, -1};
+        job.result.outcome = {ReadStatus::SinkStopped, {}, -1};
         return;
     }
     if (ReadOutcome checked = MemberReader::Check(m_cd, m); checked.status != ReadStatus::Ok) {
-        job.outcome = checked;
+        job.result.outcome = checked;
         return;
     }
-    if (job.walkOnWorker && !job.dir) {
-        job.dir = m_folder.WalkFrom(job.walk, p.DirPath(), job.madeFolders, job.passedFolders, job.dirProblem);
-        if (!job.dir) {
-            job.outcome = {};  // the folder's problem is the member's
+    if (job.order.walkOnWorker && !job.work.dir) {
+        JobWork& w = job.work;
+        w.dir = m_folder.WalkFrom(job.order.walk, p.DirPath(), w.madeFolders, w.passedFolders, w.dirProblem);
+        if (!job.work.dir) {
+            job.result.outcome = {};  // the folder's problem is the member's
             return;
         }
     }
     if (m_testOnly) {
         NullSink sink(m_signals);
-        job.outcome = reader.Read(p.index, passwords, sink);
-        if (job.outcome.status == ReadStatus::NeedPassword)
+        job.result.outcome = reader.Read(p.index, passwords, sink);
+        if (job.result.outcome.status == ReadStatus::NeedPassword)
             m_signals.Uncount(sink.Counted());  // tried again with another password
         return;
     }
     if (p.kind == Kind::Link) {
         TextSink sink(kMaxLinkTarget);
-        job.outcome = reader.Read(p.index, passwords, sink);
+        job.result.outcome = reader.Read(p.index, passwords, sink);
         if (sink.Overflowed())
-            job.outcome = {ReadStatus::Damaged, "its link target is implausibly long", -1};
-        job.linkTarget = sink.Text();
-        m_signals.Count(job.linkTarget.size());
+            job.result.outcome = {ReadStatus::Damaged, "its link target is implausibly long", -1};
+        job.result.linkTarget = sink.Text();
+        m_signals.Count(job.result.linkTarget.size());
         return;
     }
     SpaceReservation::Ticket space;
-    if (m.uncompressedSize > kSpaceCheckFrom && !m_space.Reserve(job.DirFd(), m.uncompressedSize, space, job.freeBytes)) {
-        job.outcome = {ReadStatus::SinkStopped, {}, -1};
-        job.writeError = ENOSPC;
-        job.freeKnown = true;
+    if (m.uncompressedSize > kSpaceCheckFrom &&
+        !m_space.Reserve(job.work.DirFd(), m.uncompressedSize, space, job.result.freeBytes)) {
+        job.result.outcome = {ReadStatus::SinkStopped, {}, -1};
+        job.result.writeError = ENOSPC;
+        job.result.freeKnown = true;
         return;
     }
     // Made with its final mode where the umask allows it, which saves a chmod.
     const mode_t mode = m.HasUnixMode() ? (m.UnixMode() & 0777) : 0666;
-    if (!job.staged.Create(job.DirFd(), true, mode, &m_sweep)) {
-        job.outcome = {ReadStatus::SinkStopped, {}, -1};
-        job.writeError = errno;
+    if (!job.result.staged.Create(job.work.DirFd(), true, mode, &m_sweep)) {
+        job.result.outcome = {ReadStatus::SinkStopped, {}, -1};
+        job.result.writeError = errno;
         return;
     }
-    const int fd = job.staged.Fd();
+    const int fd = job.result.staged.Fd();
     const bool crlf = m_options.ConvertCRToCRLF && (m.internalAttributes & 1);
     if (!crlf && MemberReader::FitsIntoFile(m)) {
-        job.outcome = reader.ReadIntoFile(p.index, fd, m_signals, job.writeError);
+        job.result.outcome = reader.ReadIntoFile(p.index, fd, m_signals, job.result.writeError);
     } else {
         FileSink sink(fd, crlf, m_signals);
-        job.outcome = reader.Read(p.index, passwords, sink);
-        if (job.outcome.status == ReadStatus::Ok && !sink.Finish())
-            job.outcome = {ReadStatus::SinkStopped, {}, -1};
-        if (job.outcome.status == ReadStatus::NeedPassword)
+        job.result.outcome = reader.Read(p.index, passwords, sink);
+        if (job.result.outcome.status == ReadStatus::Ok && !sink.Finish())
+            job.result.outcome = {ReadStatus::SinkStopped, {}, -1};
+        if (job.result.outcome.status == ReadStatus::NeedPassword)
             m_signals.Uncount(sink.Counted());
-        job.writeError = sink.Error();
+        job.result.writeError = sink.Error();
     }
-    if (job.outcome.status != ReadStatus::Ok) {
-        job.staged.Discard();
+    if (job.result.outcome.status != ReadStatus::Ok) {
+        job.result.staged.Discard();
         return;
     }
     struct timespec times[2] = {{0, UTIME_OMIT}, MemberTime(m)};
     futimens(fd, times);
-    if (!job.staged.ModeApplied())
+    if (!job.result.staged.ModeApplied())
         fchmod(fd, m.HasUnixMode() ? mode : (mode & ~m_umask));
     else if (m.HasUnixMode() && (mode & m_umask) != 0)
         fchmod(fd, mode);
-    if (job.nameOnWorker && job.WalkMadeItsFolder())
+    if (job.order.nameOnWorker && job.WalkMadeItsFolder())
         NameOnWorker(job);
 }
 
 // In a folder this job's walk made, the file takes its name at once (see Job.h): nothing is
 // replaced, and a name found taken is left to the caller's thread, as is every other job's.
-void Extraction::NameOnWorker(Job& job)
+void Extraction::NameOnWorker(RunningJob job)
 {
     struct stat st {};
-    if (fstat(job.staged.Fd(), &st) != 0)
+    if (fstat(job.result.staged.Fd(), &st) != 0)
         return;
-    const int error = job.staged.Commit(job.plan.FileName(), false);
+    const int error = job.result.staged.Commit(job.order.plan.FileName(), false);
     if (error == 0) {
-        job.named = true;
-        job.namedDevice = st.st_dev;
-        job.namedInode = st.st_ino;
+        job.result.named = true;
+        job.result.namedDevice = st.st_dev;
+        job.result.namedInode = st.st_ino;
     } else if (error != EEXIST) {
-        job.outcome = {ReadStatus::SinkStopped, {}, -1};
-        job.writeError = error;
+        job.result.outcome = {ReadStatus::SinkStopped, {}, -1};
+        job.result.writeError = error;
     }
 }
 
@@ -435,7 +437,7 @@ void Extraction::RunMembers()
 {
     const size_t selected = m_planner.Selected().size();
     m_pool = std::make_unique<JobPool>(
-        MaxWorkersFor(selected, m_threads), [this](MemberReader& reader, Job& job) { RunJob(reader, job); },
+        MaxWorkersFor(selected, m_threads), [this](MemberReader& reader, RunningJob job) { RunJob(reader, job); },
         [this] { return std::make_unique<MemberReader>(m_cd, m_budget, &m_threads); }, &m_threads);
     m_folder.HandOverLetGo(m_pool->MaxWorkers() > 0);  // the workers close them
     const size_t window = WindowFor(m_pool->MaxWorkers());
@@ -514,7 +516,7 @@ Job& Extraction::WaitFor(Job& job)
     } else if (!job.ran) {
         Prepare(job);
         if (job.dirProblem.empty())
-            RunJob(m_mainReader, job);
+            RunOnCaller(job);
         job.ran = true;
     }
     return job;

@@ -19,8 +19,10 @@
 //      Running  the thread that runs it, alone (a worker, or the caller's thread)
 //      Done     the caller's thread again
 //    Done is also published through the state itself, so the caller's thread may see it
-//    without the lock (JobPool::Finished).
+//    without the lock (Job::State).
 //    A job's plan is fixed once made: any thread may read it in any state.
+//  - The types hold it where they can: the pool's figures and the state are the pool's
+//    alone, and the runner gets a RunningJob, through which the order cannot be changed.
 #pragma once
 
 #include <sys/types.h>
@@ -42,37 +44,43 @@ namespace crvx {
 
 enum class JobState : uint8_t { Idle, Queued, Running, Done };
 
-// The work on one file or link member that may run on a worker: decode, check, write to a
-// staged file in the target's folder. It never touches the member's final name.
-struct Job {
+// What the caller's thread fixes before it submits a job (again); whoever runs it only
+// reads it.
+struct JobOrder {
     Plan plan;
     PendingPaths::Keys claims;        // the plan's paths as the claims of the window count them
-    std::atomic<JobState> state{JobState::Idle};  // changed by JobPool only
-    bool ran = false;                 // outcome holds a result
-    bool queued = false;              // it went through the pool at least once
-    bool replace = false;             // consent to replace what is there (links, at the end)
-    uint64_t cost = 0;                // the pool's estimate of its work while queued
-    uint64_t cpuCost = 0;             // the part of cost that is computation alone
     std::shared_ptr<const std::vector<std::string>> passwords;
     uint64_t passwordsVersion = 0;
-    std::shared_ptr<const UniqueFd> dir;  // the target's folder, shared with the folder cache
-    int DirFd() const { return dir ? dir->Get() : -1; }
-    std::string dirProblem;           // why that folder could not be made
     // A folder not open yet is walked to (and made) by the worker, from where the caller's
     // thread found the way open; the folders it made are handed back to the target folder.
     TargetFolder::WalkStart walk;
     bool walkOnWorker = false;
-    TargetFolder::MadeEnds madeFolders;
-    // Whether the walk made the member's own folder (it is the last folder made).
-    bool WalkMadeItsFolder() const { return !madeFolders.empty() && madeFolders.back() == plan.DirPath().size(); }
-    TargetFolder::Passed passedFolders;
     // The worker may give the file its name itself, never replacing anything, once its walk
     // made the file's folder: nothing else can be in there, and no earlier member in flight
-    // claims the name (see PendingPaths). Set by the caller's thread before the job is queued.
+    // claims the name (see PendingPaths).
     bool nameOnWorker = false;
-    // Folders the target folder's cache let go of meanwhile: closed by whoever runs the job.
+};
+
+// Where the work went: filled in by whoever runs the job (the caller's thread opens the
+// folder itself for a job it runs).
+struct JobWork {
+    std::shared_ptr<const UniqueFd> dir;  // the target's folder, shared with the folder cache
+    int DirFd() const { return dir ? dir->Get() : -1; }
+    std::string dirProblem;           // why that folder could not be made
+    TargetFolder::MadeEnds madeFolders;
+    TargetFolder::Passed passedFolders;
+    // Folders the target folder's cache let go of meanwhile: given by the caller's thread,
+    // closed by whoever runs the job.
     std::vector<std::shared_ptr<const UniqueFd>> letGo;
-    // results
+    // Whether the walk made the member's own folder (it is the last folder made).
+    bool WalkMadeItsFolder(const Plan& plan) const
+    {
+        return !madeFolders.empty() && madeFolders.back() == plan.DirPath().size();
+    }
+};
+
+// What comes back.
+struct JobResult {
     ReadOutcome outcome;
     StagedFile staged;                // the checked file, until committed (after dir: closed first)
     bool named = false;               // the worker gave it its name (nameOnWorker)
@@ -82,6 +90,38 @@ struct Job {
     int writeError = 0;               // errno of a failed write
     uint64_t freeBytes = 0;           // free space seen when it did not fit
     bool freeKnown = false;
+};
+
+// The work on one file or link member that may run on a worker: decode, check, write to a
+// staged file in the target's folder. It never touches the member's final name. The caller's
+// thread reaches all of it while the job is its own; the thread that runs it, only through
+// RunningJob.
+struct Job : JobOrder, JobWork, JobResult {
+    bool ran = false;     // outcome holds a result
+    bool queued = false;  // it went through the pool at least once
+    bool WalkMadeItsFolder() const { return JobWork::WalkMadeItsFolder(plan); }
+    // Done is published through the state, so it may be read without the pool's lock.
+    JobState State() const { return state.load(std::memory_order_acquire); }
+
+private:
+    friend class JobPool;
+    std::atomic<JobState> state{JobState::Idle};
+    uint64_t cost = 0;     // the pool's estimate of its work while queued
+    uint64_t cpuCost = 0;  // the part of cost that is computation alone
+};
+
+// A job as the thread that runs it sees it: the order read only, the work and the results
+// its own until it is Done. Only the pool makes one.
+class RunningJob {
+public:
+    const JobOrder& order;
+    JobWork& work;
+    JobResult& result;
+    bool WalkMadeItsFolder() const { return work.WalkMadeItsFolder(order.plan); }
+
+private:
+    friend class JobPool;
+    explicit RunningJob(Job& job) : order(job), work(job), result(job) {}
 };
 
 }  // namespace crvx

@@ -47,10 +47,30 @@ void JobPool::Enqueue(Job& job)
     m_queuedCpuCost += job.cpuCost;
 }
 
-void JobPool::Uncount(const Job& job)
+Job& JobPool::Take(Job& job)
 {
+    if (m_queue.front() == &job)
+        m_queue.pop_front();
+    else
+        m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &job));
     m_queuedCost -= std::min(m_queuedCost, job.cost);
     m_queuedCpuCost -= std::min(m_queuedCpuCost, job.cpuCost);
+    return job;
+}
+
+// The one way a job is run, on whichever thread: Running, the work without the lock, then
+// Done, which publishes its results to whoever waits for it.
+void JobPool::RunTaken(Job& job, MemberReader& reader, std::unique_lock<std::mutex>& lock, bool wakeNext)
+{
+    job.state = JobState::Running;
+    lock.unlock();
+    if (wakeNext)
+        m_jobReady.notify_one();
+    m_runner(reader, RunningJob(job));
+    lock.lock();
+    job.ran = true;  // before the state that publishes it
+    job.state = JobState::Done;
+    m_jobDone.notify_all();
 }
 
 bool JobPool::WantsWorker(size_t starting)
@@ -133,21 +153,12 @@ void JobPool::WorkerLoop()
         }
         if (m_shutdown)
             break;
-        Job* job = m_queue.front();
-        m_queue.pop_front();
-        Uncount(*job);
-        job->state = JobState::Running;
+        Job& job = Take(*m_queue.front());
         --m_idle;
+        // A worker that leaves more queued wakes the next.
         const bool wakeNext = !m_queue.empty() && m_sleeping > 0;
-        lock.unlock();
-        if (wakeNext)
-            m_jobReady.notify_one();
-        m_runner(*reader, *job);
-        lock.lock();
-        job->ran = true;  // before the state that publishes it
-        job->state = JobState::Done;
+        RunTaken(job, *reader, lock, wakeNext);
         ++m_idle;
-        m_jobDone.notify_all();
     }
     --m_idle;
 }
@@ -160,28 +171,13 @@ void JobPool::Await(Job& job, MemberReader& reader)
     if (job.state == JobState::Queued) {
         // Nobody took it yet: this thread would only wait, so it does the work.
         m_behind = true;
-        m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &job));
-        Uncount(job);
-        job.state = JobState::Running;
-        lock.unlock();
-        m_runner(reader, job);
-        lock.lock();
-        job.ran = true;
-        job.state = JobState::Done;
+        RunTaken(Take(job), reader, lock, false);
         return;
     }
     // While a worker is on it, this thread takes on the next queued jobs rather than idle.
     while (job.state == JobState::Running && !m_queue.empty()) {
         m_behind = true;  // queued work nobody took: the workers are behind too
-        Job* other = m_queue.front();
-        m_queue.pop_front();
-        Uncount(*other);
-        other->state = JobState::Running;
-        lock.unlock();
-        m_runner(reader, *other);
-        lock.lock();
-        other->ran = true;
-        other->state = JobState::Done;
+        RunTaken(Take(*m_queue.front()), reader, lock, false);
     }
     m_jobDone.wait(lock, [&] { return job.state != JobState::Running; });
 }
@@ -192,9 +188,7 @@ void JobPool::Withdraw(Job& job)
         return;
     std::unique_lock lock(m_mutex);
     if (job.state == JobState::Queued) {
-        m_queue.erase(std::find(m_queue.begin(), m_queue.end(), &job));
-        Uncount(job);
-        job.state = JobState::Idle;
+        Take(job).state = JobState::Idle;
         return;
     }
     m_jobDone.wait(lock, [&] { return job.state != JobState::Running; });

@@ -25,7 +25,7 @@ namespace crvx {
 class JobPool {
 public:
     // Runs a job with the reader of the thread it runs on.
-    using Runner = std::function<void(MemberReader& reader, Job& job)>;
+    using Runner = std::function<void(MemberReader& reader, RunningJob job)>;
     using ReaderFactory = std::function<std::unique_ptr<MemberReader>()>;
 
     // Each worker holds a thread of threads (when given) while it lives: none starts without.
@@ -59,18 +59,25 @@ public:
     // Calls f(job) when the job is Done, under the lock; if f answers true the job is
     // submitted again (queued at the next Flush).
     bool IfDone(Job& job, const std::function<bool(Job&)>& f);
+    // Runs a job the caller's thread holds (Idle or Done) on this thread with its reader;
+    // the state stays as it is.
+    void RunHere(Job& job, MemberReader& reader) { m_runner(reader, RunningJob(job)); }
     // Drops what is queued (back to Idle) and ends the workers.
     void Stop();
 
 private:
     void WorkerLoop();
-    // Both under the lock: the job joins the queue, or its share leaves the queue's figures.
+    // Under the lock: the job joins the queue, or leaves it with its share of the queue's
+    // figures (for whoever runs it or takes it back).
     void Enqueue(Job& job);
-    void Uncount(const Job& job);
+    Job& Take(Job& job);
+    // Under lock, which it lets go while the job runs on this thread with reader; wakeNext
+    // wakes a sleeping worker for the rest of the queue first.
+    void RunTaken(Job& job, MemberReader& reader, std::unique_lock<std::mutex>& lock, bool wakeNext);
     // Under the lock: whether one more worker is worth it, beside those about to start (it
     // then counts as idle already).
     bool WantsWorker(size_t starting);
-    static bool Finished(const Job& job) { return job.state.load(std::memory_order_acquire) == JobState::Done; }
+    static bool Finished(const Job& job) { return job.State() == JobState::Done; }
 
     const size_t m_maxWorkers;
     Runner m_runner;

@@ -23,24 +23,8 @@ namespace crvx {
 
 namespace {
 
-// The most output one packed byte can make, by method, with a margin; 0: not bounded here.
-// Deflate: 258 bytes from 2 bits. bzip2: a block makes at most 45.9 MB and takes at least 24
-// bytes. LZMA and XZ: a repeated match costs at least 0.3 bits for 273 bytes (about 7,100:1).
-// Zstandard: an RLE block of 4 bytes makes 128 KiB.
-uint64_t MaxExpansion(uint16_t method)
-{
-    switch (method) {
-    case MethodDeflated: return 1032;
-    case MethodBZip2: return 1ull << 22;
-    case MethodLzma:
-    case MethodXz:
-    case MethodZstd: return 1ull << 16;
-    default: return 0;
-    }
-}
-// Beside the factor: headers, and one whole bzip2 block from a stream cut short.
+// Beside the method's own bound (MaxExpansion): headers.
 constexpr uint64_t kExpansionSlack = 64;
-constexpr uint64_t kBZip2BlockMost = 46'000'000;
 // Plain stored members from this size on are copied file to file (StoredCopy.h).
 constexpr uint64_t kStoredCopyMinSize = 1ull << 20;
 // From this size on, checksumming and writing run beside decoding (the decoders take their
@@ -207,15 +191,82 @@ const uint8_t* MemberReader::Prefetched(uint64_t dataOffset, const Member& m, si
     return length ? m_prefetch.data() + (dataOffset - m.localOffset) + skip : nullptr;
 }
 
-ReadOutcome MemberReader::ReadPlain(const Member& m, uint64_t dataOffset, size_t prefetched,
-                                    MemberSink& sink)
+// How a member's data is encrypted, once a password opened it: a header before the data
+// (read and judged by the password loop), the cipher, and for AES the authentication code
+// after the data.
+struct MemberReader::Cipher {
+    size_t headerSize = 0;
+    DecryptStep decrypt;
+    // With an authentication code: it sees every encrypted byte, and the code decides
+    // whether the password was right before anything else is judged.
+    size_t codeSize = 0;
+    AuthenticateStep authenticate;
+    std::function<CodeVerdict(const uint8_t* stored)> judgeCode;
+    bool crcToo = true;  // whether the CRC is checked as well (AE-2 members store none)
+};
+
+ReadOutcome MemberReader::ReadHeader(const Member& m, uint64_t dataOffset, size_t prefetched, uint8_t* header,
+                                     size_t size)
 {
     size_t length;
     const uint8_t* pre = Prefetched(dataOffset, m, prefetched, 0, length);
-    FileRangeInput in(m_cd.Fd(), dataOffset, m.compressedSize, pre, length);
+    FileRangeInput in(m_cd.Fd(), dataOffset, size, pre, length);
+    if (!ReadExactly(in, header, size))
+        return Fail(ReadStatus::Damaged, in.Error());
+    return {};
+}
+
+// The one stack every member is read through: raw range -> [decrypt] -> decode (capped at the
+// declared size) -> check (CRC, or the authentication code) -> sink.
+ReadOutcome MemberReader::ReadStack(const Member& m, uint64_t dataOffset, size_t prefetched, const Cipher* cipher,
+                                    MemberSink& sink, bool& keyRejected)
+{
+    keyRejected = false;
+    const size_t head = cipher ? cipher->headerSize : 0;
+    const size_t code = cipher ? cipher->codeSize : 0;
+    const uint64_t dataSize = m.compressedSize - head - code;
+    size_t length;
+    const uint8_t* pre = Prefetched(dataOffset, m, prefetched, head, length);
+    FileRangeInput raw(m_cd.Fd(), dataOffset + head, dataSize + code, pre, length);
     // Also with an AES extra field: only the authentication code of encrypted data may stand
     // in for the CRC.
-    return DecodeFrom(m, in, sink, true);
+    if (!cipher)
+        return DecodeFrom(m, raw, sink, true);
+    // Decryption ahead on threads of its own, as many as the call's budget grants.
+    const unsigned wanted = DecryptingInput::ThreadsFor(dataSize, static_cast<bool>(cipher->authenticate));
+    const ThreadBudget::Grant ahead = Threads(wanted, wanted);
+    std::unique_ptr<DecryptingInput> in =
+        DecryptingInput::For(raw, dataSize, cipher->decrypt, cipher->authenticate, ahead.Count());
+    if (code == 0)
+        return DecodeFrom(m, *in, sink, true);
+    ReadOutcome r = DecodeFrom(m, *in, sink, false);
+    if (r.status == ReadStatus::SinkStopped || r.status == ReadStatus::Unsupported ||
+        r.status == ReadStatus::NoMemory)
+        return r;
+    // Whatever the decoder made of it, the code over every encrypted byte decides
+    // whether the password was right.
+    if (!in->Drain())
+        return Fail(ReadStatus::Damaged, in->Error());
+    in.reset();
+    uint8_t stored[kAesCodeSize];
+    if (code > sizeof stored || !ReadExactly(raw, stored, code))
+        return Fail(ReadStatus::Damaged, raw.Error());
+    switch (cipher->judgeCode(stored)) {
+    case CodeVerdict::Failed:
+        return Fail(ReadStatus::Damaged, "its authentication code cannot be computed");
+    case CodeVerdict::Differs:
+        keyRejected = true;
+        return r;
+    case CodeVerdict::Matches:
+        break;
+    }
+    // From here on the password is certainly right: what fails now was damaged when the
+    // archive was written.
+    if (r.status != ReadStatus::Ok)
+        return r;
+    if (cipher->crcToo && m_lastCrc != m.crc)
+        return Fail(ReadStatus::Damaged, kCrcError);
+    return r;
 }
 
 ReadOutcome MemberReader::ReadZipCrypto(const Member& m, uint64_t dataOffset, size_t prefetched,
@@ -225,33 +276,25 @@ ReadOutcome MemberReader::ReadZipCrypto(const Member& m, uint64_t dataOffset, si
     if (m.compressedSize < kHeader)
         return Fail(ReadStatus::Damaged, kHeaderCutShort);
     uint8_t header[kHeader];
-    size_t length;
-    const uint8_t* pre = Prefetched(dataOffset, m, prefetched, 0, length);
-    FileRangeInput headerInput(m_cd.Fd(), dataOffset, kHeader, pre, length);
-    if (!ReadExactly(headerInput, header, kHeader))
-        return Fail(ReadStatus::Damaged, headerInput.Error());
+    if (ReadOutcome read = ReadHeader(m, dataOffset, prefetched, header, kHeader); read.status != ReadStatus::Ok)
+        return read;
     // With a data descriptor the CRC may not be known when the header is written: the
     // check byte is then the high byte of the DOS time.
     const uint8_t check = static_cast<uint8_t>((m.flags & 0x08) ? m.dosTime >> 8 : m.crc >> 24);
-    const uint64_t dataSize = m.compressedSize - kHeader;
     bool anyOpened = false;
     for (size_t i = 0; i < passwords.size(); ++i) {
         ZipCrypto keys(passwords[i]);
         if (!keys.OpenHeader(header, check))
             continue;
         anyOpened = true;
-        pre = Prefetched(dataOffset, m, prefetched, kHeader, length);
-        FileRangeInput raw(m_cd.Fd(), dataOffset + kHeader, dataSize, pre, length);
-        const unsigned wanted = DecryptingInput::ThreadsFor(dataSize, false);
-        const ThreadBudget::Grant ahead = Threads(wanted, wanted);
-        std::unique_ptr<DecryptingInput> in = DecryptingInput::For(
-            raw, dataSize,
-            [&keys](const uint8_t* from, uint8_t* to, size_t n) {
-                keys.Decrypt(from, to, n);
-                return true;
-            },
-            {}, ahead.Count());
-        ReadOutcome r = DecodeFrom(m, *in, sink, true);
+        Cipher cipher;
+        cipher.headerSize = kHeader;
+        cipher.decrypt = [&keys](const uint8_t* from, uint8_t* to, size_t n) {
+            keys.Decrypt(from, to, n);
+            return true;
+        };
+        bool rejected = false;
+        ReadOutcome r = ReadStack(m, dataOffset, prefetched, &cipher, sink, rejected);
         if (r.status == ReadStatus::Ok) {
             r.passwordIndex = static_cast<int>(i);
             return r;
@@ -279,12 +322,8 @@ ReadOutcome MemberReader::ReadAes(const Member& m, uint64_t dataOffset, size_t p
     if (m.compressedSize < headSize + kAesCodeSize)
         return Fail(ReadStatus::Damaged, kHeaderCutShort);
     uint8_t head[16 + kAesVerifierSize];
-    size_t length;
-    const uint8_t* pre = Prefetched(dataOffset, m, prefetched, 0, length);
-    FileRangeInput headInput(m_cd.Fd(), dataOffset, headSize, pre, length);
-    if (!ReadExactly(headInput, head, headSize))
-        return Fail(ReadStatus::Damaged, headInput.Error());
-    const uint64_t dataSize = m.compressedSize - headSize - kAesCodeSize;
+    if (ReadOutcome read = ReadHeader(m, dataOffset, prefetched, head, headSize); read.status != ReadStatus::Ok)
+        return read;
     if (!m_aes) {
         std::string why;
         if (!Ciphers(&why))
@@ -292,6 +331,18 @@ ReadOutcome MemberReader::ReadAes(const Member& m, uint64_t dataOffset, size_t p
         m_aes = std::make_unique<AesContexts>();
     }
     AesContexts& aes = *m_aes;
+    Cipher cipher;
+    cipher.headerSize = headSize;
+    cipher.decrypt = [&aes](const uint8_t* from, uint8_t* to, size_t n) { return aes.ctr.Apply(from, to, n); };
+    cipher.codeSize = kAesCodeSize;
+    cipher.authenticate = [&aes](const uint8_t* p, size_t n) { return aes.mac.Update(p, n); };
+    cipher.judgeCode = [&aes](const uint8_t* stored) {
+        uint8_t computed[HmacSha1::kSize];
+        if (!aes.mac.Final(computed))
+            return CodeVerdict::Failed;
+        return AesCodeMatches(computed, stored) ? CodeVerdict::Matches : CodeVerdict::Differs;
+    };
+    cipher.crcToo = m.aesVersion != 2;
     bool anyMatched = false;
     for (size_t i = 0; i < passwords.size(); ++i) {
         // WinZip AES knows no empty password: an empty answer is a wrong one.
@@ -307,42 +358,16 @@ ReadOutcome MemberReader::ReadAes(const Member& m, uint64_t dataOffset, size_t p
         if (!verified)
             continue;
         anyMatched = true;
-        pre = Prefetched(dataOffset, m, prefetched, headSize, length);
-        FileRangeInput raw(m_cd.Fd(), dataOffset + headSize, dataSize + kAesCodeSize, pre, length);
-        const unsigned wanted = DecryptingInput::ThreadsFor(dataSize, true);
-        const ThreadBudget::Grant ahead = Threads(wanted, wanted);
-        std::unique_ptr<DecryptingInput> in = DecryptingInput::For(
-            raw, dataSize,
-            [&aes](const uint8_t* from, uint8_t* to, size_t n) { return aes.ctr.Apply(from, to, n); },
-            [&aes](const uint8_t* p, size_t n) { return aes.mac.Update(p, n); }, ahead.Count());
-        ReadOutcome r = DecodeFrom(m, *in, sink, false);
-        if (r.status == ReadStatus::SinkStopped || r.status == ReadStatus::Unsupported ||
-            r.status == ReadStatus::NoMemory)
-            return r;
-        // Whatever the decoder made of it, the code over every encrypted byte decides
-        // whether the password was right.
-        if (!in->Drain())
-            return Fail(ReadStatus::Damaged, in->Error());
-        in.reset();
-        uint8_t stored[kAesCodeSize];
-        uint8_t computed[HmacSha1::kSize];
-        if (!ReadExactly(raw, stored, kAesCodeSize))
-            return Fail(ReadStatus::Damaged, raw.Error());
-        if (!aes.mac.Final(computed))
-            return Fail(ReadStatus::Damaged, "its authentication code cannot be computed");
-        if (!AesCodeMatches(computed, stored)) {
+        bool rejected = false;
+        ReadOutcome r = ReadStack(m, dataOffset, prefetched, &cipher, sink, rejected);
+        if (rejected) {
             // A check value that matched by chance, or altered data: ask again.
             if (!sink.Reset())
                 return Fail(ReadStatus::SinkStopped, {});
             continue;
         }
-        // From here on the password is certainly right: what fails now was damaged when the
-        // archive was written.
-        if (r.status != ReadStatus::Ok)
-            return r;
-        if (m.aesVersion != 2 && m_lastCrc != m.crc)
-            return Fail(ReadStatus::Damaged, kCrcError);
-        r.passwordIndex = static_cast<int>(i);
+        if (r.status == ReadStatus::Ok)
+            r.passwordIndex = static_cast<int>(i);
         return r;
     }
     return Fail(ReadStatus::NeedPassword,
@@ -364,8 +389,7 @@ ReadOutcome MemberReader::Check(const Member& m)
     if (!m.IsEncrypted() && m.method == MethodStored && m.compressedSize != m.uncompressedSize)
         return Fail(ReadStatus::Damaged, "its stored and declared sizes disagree");
     // Encrypted data is a few bytes longer than the compressed data: still a bound.
-    if (const uint64_t factor = MaxExpansion(m.method); factor != 0) {
-        const uint64_t beyond = m.method == MethodBZip2 ? kBZip2BlockMost : 0;
+    if (const auto [factor, beyond] = MaxExpansion(m.method); factor != 0) {
         if (m.uncompressedSize > beyond && (m.uncompressedSize - beyond) / factor > m.compressedSize + kExpansionSlack)
             return Fail(ReadStatus::Damaged, "it declares more data (" + std::to_string(m.uncompressedSize) +
                                                  " bytes) than its compressed size can hold");
@@ -433,14 +457,16 @@ ReadOutcome MemberReader::Read(size_t index, const std::vector<std::string>& pas
     ReadOutcome located = Locate(m, dataOffset, prefetched);
     if (located.status != ReadStatus::Ok)
         return located;
-    if (m.IsEncrypted()) {
-        if (passwords.empty())
-            return Fail(ReadStatus::NeedPassword, {});
-        if (m.aesVersion != 0)
-            return ReadAes(m, dataOffset, prefetched, passwords, sink);
-        return ReadZipCrypto(m, dataOffset, prefetched, passwords, sink);
+    if (!m.IsEncrypted()) {
+        bool rejected = false;
+        return ReadStack(m, dataOffset, prefetched, nullptr, sink, rejected);
     }
-    return ReadPlain(m, dataOffset, prefetched, sink);
+    // The cipher is chosen here; the readers of the two differ only in their password loop.
+    if (passwords.empty())
+        return Fail(ReadStatus::NeedPassword, {});
+    if (m.aesVersion != 0)
+        return ReadAes(m, dataOffset, prefetched, passwords, sink);
+    return ReadZipCrypto(m, dataOffset, prefetched, passwords, sink);
 }
 
 }  // namespace crvx

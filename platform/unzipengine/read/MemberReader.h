@@ -1,5 +1,7 @@
 // Reads one member: finds its data, checks that it stays in its own place in the file,
-// decrypts it when needed (crypto/), decodes it and checks its CRC.
+// then reads it through one stack: the raw range, decrypted when needed (crypto/), decoded
+// and capped at its declared size (decode/), checked by its CRC or its authentication code,
+// into the sink.
 //
 // One reader per thread: it owns its buffers.
 #pragma once
@@ -55,7 +57,9 @@ public:
 
     // Large plain stored members are copied straight into the file fd, which must be
     // empty (see StoredCopy.h). A write failure gives SinkStopped with its errno in
-    // writeError; a stop in signals ends the copy the same way.
+    // writeError; a stop in signals ends the copy the same way. The one way around Read's
+    // stack: with nothing to decrypt or decode, the bytes go file to file inside the kernel,
+    // and the copy's size and CRC are checked on what the file holds.
     static bool FitsIntoFile(const Member& m);
     ReadOutcome ReadIntoFile(size_t index, int fd, const CallSignals& signals, int& writeError);
 
@@ -67,9 +71,19 @@ public:
     static ReadOutcome Check(const CentralDirectory& cd, const Member& m);
 
 private:
+    struct Cipher;
+    enum class CodeVerdict { Matches, Differs, Failed };
+
     ReadOutcome Locate(const Member& m, uint64_t& dataOffset, size_t& prefetched);
-    ReadOutcome ReadPlain(const Member& m, uint64_t dataOffset, size_t prefetched,
-                          MemberSink& sink);
+    // The encryption header at the start of the member's data.
+    ReadOutcome ReadHeader(const Member& m, uint64_t dataOffset, size_t prefetched, uint8_t* header, size_t size);
+    // Reads the member through its whole stack, decrypted by cipher when it is not null.
+    // keyRejected: the authentication code says the key is wrong (what else failed then
+    // does not count).
+    ReadOutcome ReadStack(const Member& m, uint64_t dataOffset, size_t prefetched, const Cipher* cipher,
+                          MemberSink& sink, bool& keyRejected);
+    // The password loops: each finds the key that opens the member's header and reads
+    // through ReadStack with it.
     ReadOutcome ReadZipCrypto(const Member& m, uint64_t dataOffset, size_t prefetched,
                               const std::vector<std::string>& passwords, MemberSink& sink);
     ReadOutcome ReadAes(const Member& m, uint64_t dataOffset, size_t prefetched,

@@ -12,24 +12,6 @@
 namespace crvx {
 
 namespace {
-// Descriptors kept open for folders; beyond this the least recently used one is closed. Where
-// the process may open many more files, more are kept (a tree of many folders then walks from
-// a folder near each member, not from the top).
-constexpr size_t kMinCachedFolders = 512;
-constexpr size_t kMaxCachedFolders = 4096;
-// Descriptors let go of that wait to be closed elsewhere, only where the limit leaves room
-// for them (it allows more than the fewest folders kept); beyond these they are closed here.
-constexpr size_t kMaxLetGo = 256;
-
-size_t CachedFoldersAllowed()
-{
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return kMinCachedFolders;
-    if (limit.rlim_cur == RLIM_INFINITY)
-        return kMaxCachedFolders;
-    return std::clamp<size_t>(static_cast<size_t>(limit.rlim_cur / 4), kMinCachedFolders, kMaxCachedFolders);
-}
 // On the way to a folder, those this shallow are kept open, and deeper ones at every
 // kCheckpointDepth-th level only: a deep path costs a few entries, not one per level, and
 // a later walk into a neighbour starts at most that many levels above it.
@@ -71,95 +53,6 @@ std::string TargetFolder::FullPath(std::string_view sRelative) const
         s.push_back('/');
     s.append(sRelative);
     return s;
-}
-
-const TargetFolder::Handle* TargetFolder::Cached(std::string_view sRelative)
-{
-    auto found = m_folders.find(sRelative);
-    if (found == m_folders.end())
-        return nullptr;
-    Touch(found.value());
-    return &found.value().fd;
-}
-
-void TargetFolder::Touch(OpenFolder& folder)
-{
-    // Used again: a trial folder joins the others.
-    m_recent.splice(m_recent.begin(), folder.trial ? m_trial : m_recent, folder.at);
-    folder.trial = false;
-}
-
-const TargetFolder::Handle& TargetFolder::Cache(std::string_view sRelative, Handle fd, bool bTrial)
-{
-    if (auto found = m_folders.find(sRelative); found != m_folders.end()) {
-        found.value().fd = std::move(fd);  // the same folder, opened again
-        Touch(found.value());
-        return found->second.fd;
-    }
-    return Insert(sRelative, std::move(fd), bTrial);
-}
-
-void TargetFolder::Keep(std::string_view sRelative, const Handle& fd, bool bTrial)
-{
-    if (auto found = m_folders.find(sRelative); found != m_folders.end())
-        Touch(found.value());
-    else
-        Insert(sRelative, fd, bTrial);
-}
-
-const TargetFolder::Handle& TargetFolder::Insert(std::string_view sRelative, Handle fd, bool bTrial)
-{
-    if (m_capacity == 0)
-        m_capacity = CachedFoldersAllowed();
-    // Room first, so that the new folder stays. Folders a worker's walk reached for one member
-    // wait in a list of their own, half of those kept, until used again: a tree of a folder per
-    // member would otherwise push the folders above them out.
-    while (!m_trial.empty() && (m_trial.size() + (bTrial ? 1 : 0) > m_capacity / 2 || m_folders.size() >= m_capacity))
-        LetGo(m_trial);
-    while (!m_recent.empty() && m_folders.size() >= m_capacity)
-        LetGo(m_recent);
-    std::list<std::string>& list = bTrial ? m_trial : m_recent;
-    list.emplace_front(sRelative);
-    auto added = m_folders.emplace(std::string_view(list.front()), OpenFolder{std::move(fd), list.begin(), bTrial});
-    return added.first->second.fd;
-}
-
-void TargetFolder::LetGo(std::list<std::string>& list)
-{
-    auto found = m_folders.find(std::string_view(list.back()));
-    HandOver(std::move(found.value().fd));
-    m_folders.erase(found);
-    list.pop_back();
-}
-
-void TargetFolder::HandOver(Handle fd)
-{
-    if (!m_handOver || m_capacity <= kMinCachedFolders || m_letGo.size() >= kMaxLetGo)
-        return;  // closed here, once the last holder lets go
-    if (m_letGo.empty())
-        m_letGo.reserve(kLetGoBatch);
-    m_letGo.push_back(std::move(fd));
-}
-
-void TargetFolder::Forget(std::string_view sRelative)
-{
-    auto found = m_folders.find(sRelative);
-    if (found == m_folders.end())
-        return;
-    auto at = found->second.at;
-    const bool trial = found->second.trial;
-    m_folders.erase(found);
-    (trial ? m_trial : m_recent).erase(at);
-}
-
-void TargetFolder::NoteMade(std::string_view sRelative)
-{
-    m_createdInOrder.emplace_back(sRelative);
-    if (!m_created.emplace(m_createdInOrder.back(), m_createdInOrder.size() - 1).second) {
-        m_createdInOrder.pop_back();  // known already
-        return;
-    }
-    m_used.push_back(false);
 }
 
 bool TargetFolder::CreatedByThisCall(std::string_view sRelative) const
@@ -227,7 +120,7 @@ TargetFolder::WalkStart TargetFolder::Start(std::string_view sRelative)
     WalkStart start{m_root, 0, m_rootCreated};
     if (sRelative.empty())
         return start;
-    if (const Handle* cached = Cached(sRelative))
+    if (const Handle* cached = m_cache.Find(sRelative))
         return {*cached, sRelative.size(), Made(sRelative)};
     // Only the parent and the levels that are kept open can be open.
     const size_t depth = 1 + static_cast<size_t>(std::count(sRelative.begin(), sRelative.end(), '/'));
@@ -236,7 +129,7 @@ TargetFolder::WalkStart TargetFolder::Start(std::string_view sRelative)
          slash = sRelative.rfind('/', slash - 1), --partDepth) {
         if (partDepth != depth - 1 && !KeptOpen(partDepth))
             continue;
-        if (const Handle* cached = Cached(sRelative.substr(0, slash)))
+        if (const Handle* cached = m_cache.Find(sRelative.substr(0, slash)))
             return {*cached, slash + 1, Made(sRelative.substr(0, slash))};
     }
     return start;
@@ -287,22 +180,22 @@ void TargetFolder::Adopt(std::string_view sRelative, const std::shared_ptr<const
                          const Passed& passed, bool bKeepOpen)
 {
     for (const uint32_t end : made)
-        NoteMade(sRelative.substr(0, end));
+        m_made.Note(sRelative.substr(0, end));
     for (const auto& [path, handle] : passed)
-        Keep(path, handle, false);
+        m_cache.Keep(path, handle, false);
     if (!folder || sRelative.empty())
         return;
     if (bKeepOpen)
-        Keep(sRelative, folder, true);
-    else if (!m_folders.contains(sRelative))
-        HandOver(folder);
+        m_cache.Keep(sRelative, folder, true);
+    else if (!m_cache.Contains(sRelative))
+        m_cache.HandOver(folder);
 }
 
 const TargetFolder::Handle* TargetFolder::Walk(std::string_view sRelative, bool bCreate, std::string& sWhy)
 {
     if (sRelative.empty())
         return &m_root;
-    if (const Handle* cached = Cached(sRelative))
+    if (const Handle* cached = m_cache.Find(sRelative))
         return cached;
     const WalkStart from = Start(sRelative);
     int parent = from.from->Get();
@@ -320,9 +213,9 @@ const TargetFolder::Handle* TargetFolder::Walk(std::string_view sRelative, bool 
         ++m_opens;
         bool made = false;
         int mkdirError = 0;
-        int fd = OpenPart(parent, name.c_str(), bCreate, parentMade && !m_created.count(prefix), made, mkdirError);
+        int fd = OpenPart(parent, name.c_str(), bCreate, parentMade && !m_made.Contains(prefix), made, mkdirError);
         if (made)
-            NoteMade(prefix);
+            m_made.Note(prefix);
         if (fd < 0) {
             sWhy = WhyNot(prefix, errno, mkdirError);
             return nullptr;
@@ -330,7 +223,7 @@ const TargetFolder::Handle* TargetFolder::Walk(std::string_view sRelative, bool 
         parentMade = Made(prefix);
         const bool last = end == sRelative.size();
         if (last || KeptOpen(partDepth)) {
-            const Handle& kept = Cache(prefix, std::make_shared<const UniqueFd>(fd));
+            const Handle& kept = m_cache.Put(prefix, std::make_shared<const UniqueFd>(fd));
             parent = kept->Get();
             walking.Reset();
             if (last)
@@ -453,18 +346,7 @@ void TargetFolder::NoteLink(std::string_view sRelative, uint64_t id)
     m_links[LinkPaths::Key(sRelative)] = id;
 }
 
-void TargetFolder::MarkUsed(std::string_view sRelative)
-{
-    // Only folders of this call are tracked; above one that is not, none is.
-    while (!sRelative.empty()) {
-        auto found = m_created.find(sRelative);
-        if (found == m_created.end() || m_used[found->second])
-            return;
-        m_used[found->second] = true;
-        size_t slash = sRelative.rfind('/');
-        sRelative = slash == std::string_view::npos ? std::string_view() : sRelative.substr(0, slash);
-    }
-}
+void TargetFolder::MarkUsed(std::string_view sRelative) { m_made.MarkUsed(sRelative); }
 
 void TargetFolder::NoteFolderMember(const std::string& sRelative, mode_t mode, bool bHasMode,
                                     const struct timespec& mtime)
@@ -477,19 +359,16 @@ void TargetFolder::NoteFolderMember(const std::string& sRelative, mode_t mode, b
 void TargetFolder::Finish()
 {
     // Deepest (latest made) first; a folder that is not empty stays.
-    for (size_t i = m_createdInOrder.size(); i-- > 0;) {
-        const std::string* it = &m_createdInOrder[i];
-        if (m_used[i])
-            continue;
-        size_t slash = it->rfind('/');
-        std::string parentPath = slash == std::string::npos ? std::string() : it->substr(0, slash);
-        std::string name = slash == std::string::npos ? *it : it->substr(slash + 1);
+    m_made.ForEachUnused([&](const std::string& path) {
+        size_t slash = path.rfind('/');
+        std::string parentPath = slash == std::string::npos ? std::string() : path.substr(0, slash);
+        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         std::string why;
-        Forget(*it);
+        m_cache.Forget(path);
         int parent = Folder(parentPath, false, why);
         if (parent >= 0)
             unlinkat(parent, name.c_str(), AT_REMOVEDIR);
-    }
+    });
     // Deepest first, so setting a folder's time is not undone by work inside it.
     std::sort(m_folderMeta.begin(), m_folderMeta.end(), [](const FolderMeta& a, const FolderMeta& b) {
         return std::count(a.path.begin(), a.path.end(), '/') > std::count(b.path.begin(), b.path.end(), '/');
@@ -507,9 +386,7 @@ void TargetFolder::Finish()
             fchmod(fd, meta.mode & 0777);
     }
     m_folderMeta.clear();
-    m_folders.clear();
-    m_recent.clear();
-    m_trial.clear();
+    m_cache.Clear();
 }
 
 }  // namespace crvx

@@ -1,14 +1,14 @@
 // The extract folder, reached only through directory descriptors: every folder below it is
 // opened part by part without following links, so nothing the archive names (and no link
-// that is already there) can lead outside it.
+// that is already there) can lead outside it. Here: the walks (on this thread, and from a
+// start it gives on others) and the link checks; the open folders are kept by FolderCache,
+// the folders the call made recorded by MadeFolders.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +19,8 @@
 #include <tsl/robin_map.h>
 
 #include "system/FileDescriptor.h"
+#include "write/FolderCache.h"
+#include "write/MadeFolders.h"
 #include "write/LinkPaths.h"
 
 namespace crvx {
@@ -69,12 +71,9 @@ public:
                const Passed& passed = {}, bool bKeepOpen = true);
     // With bHandOver, the descriptors of folders the cache lets go of are kept until taken
     // (and closed by whoever takes them: another thread, which spares this one the work).
-    void HandOverLetGo(bool bHandOver) { m_handOver = bHandOver; }
+    void HandOverLetGo(bool bHandOver) { m_cache.HandOverLetGo(bHandOver); }
     // They are handed over a few at a time, so that most jobs carry none.
-    std::vector<std::shared_ptr<const UniqueFd>> TakeLetGo()
-    {
-        return m_letGo.size() >= kLetGoBatch ? std::move(m_letGo) : std::vector<std::shared_ptr<const UniqueFd>>();
-    }
+    std::vector<std::shared_ptr<const UniqueFd>> TakeLetGo() { return m_cache.TakeLetGo(); }
     // Folders opened on the way so far (how much walking the calls cost).
     uint64_t FolderOpens() const { return m_opens; }
 
@@ -105,52 +104,21 @@ public:
     void Finish();
 
 private:
-    using Handle = std::shared_ptr<const UniqueFd>;
-    static constexpr size_t kLetGoBatch = 16;
-    const Handle* Cached(std::string_view sRelative);
-    struct OpenFolder;
-    const Handle& Cache(std::string_view sRelative, Handle fd, bool bTrial = false);
-    // Keeps a folder open unless it is already (then it counts as used again).
-    void Keep(std::string_view sRelative, const Handle& fd, bool bTrial);
-    const Handle& Insert(std::string_view sRelative, Handle fd, bool bTrial);
-    void Touch(OpenFolder& folder);
-    void LetGo(std::list<std::string>& list);  // its least recently used folder
-    void HandOver(Handle fd);  // to the workers, where they close let-go folders
+    using Handle = FolderCache::Handle;
     const Handle* Walk(std::string_view sRelative, bool bCreate, std::string& sWhy);
-    void NoteMade(std::string_view sRelative);
     bool Made(std::string_view sRelative) const
     {
-        return sRelative.empty() ? m_rootCreated : m_created.count(sRelative) > 0;
+        return sRelative.empty() ? m_rootCreated : m_made.Contains(sRelative);
     }
     // Why the part sPrefix of a walk cannot be had: its mkdir failed (mkdirError), or its open (error).
     std::string WhyNot(std::string_view sPrefix, int error, int mkdirError) const;
-    void Forget(std::string_view sRelative);
 
     std::string m_path;
     std::shared_ptr<const UniqueFd> m_root = std::make_shared<const UniqueFd>();
     bool m_rootCreated = false;
-    // Open folders, the most recently used first; the map's keys point into the lists.
-    struct OpenFolder {
-        Handle fd;
-        std::list<std::string>::iterator at;
-        bool trial;  // in m_trial: reached once by a worker's walk, not used since
-    };
-    std::list<std::string> m_recent;
-    std::list<std::string> m_trial;
-    size_t m_capacity = 0;  // set at the first folder kept
-    bool m_handOver = false;
-    std::vector<Handle> m_letGo;
-    // Open addressing: an entry moves when another is added or removed (pointers into the map
-    // hold only until the next change).
-    template <typename T>
-    using PathMap = tsl::robin_map<std::string_view, T, std::hash<std::string_view>, std::equal_to<std::string_view>,
-                                   std::allocator<std::pair<std::string_view, T>>, true>;
-    PathMap<OpenFolder> m_folders;
+    FolderCache m_cache;
     uint64_t m_opens = 0;
-    // Folders this call made, in the order made; the map's keys point into the deque.
-    std::deque<std::string> m_createdInOrder;
-    PathMap<size_t> m_created;  // index in m_createdInOrder
-    std::vector<bool> m_used;                                // by that index
+    MadeFolders m_made;
     // Links made by this call: the hash of the path (LinkPaths::Key), the caller's id.
     tsl::robin_map<uint64_t, uint64_t> m_links;
     struct FolderMeta {

@@ -167,7 +167,7 @@ class HeldPool {
 public:
     explicit HeldPool(size_t maxWorkers, crvx::ThreadBudget* threads = nullptr)
         : m_budget(64 << 20), m_reader(m_cd, m_budget),
-          m_pool(maxWorkers, [this](crvx::MemberReader&, crvx::Job&) { Hold(); },
+          m_pool(maxWorkers, [this](crvx::MemberReader&, crvx::RunningJob) { Hold(); },
                  [this] { return std::make_unique<crvx::MemberReader>(m_cd, m_budget); }, threads)
     {
     }
@@ -265,7 +265,7 @@ TEST(JobPool, WorkersStayWithinTheCallsThreads)
                 for (crvx::Job& job : jobs)
                     held.Pool().Await(job, held.CallerReader());
                 for (crvx::Job& job : jobs)
-                    EXPECT_EQ(job.state.load(), crvx::JobState::Done) << c.what;
+                    EXPECT_EQ(job.State(), crvx::JobState::Done) << c.what;
             }
         }
         EXPECT_EQ(threads.Take(c.budget - c.heldElsewhere).Count(), c.budget - c.heldElsewhere)
@@ -284,7 +284,7 @@ TEST(JobPool, AnotherWorkerOnceTheCallerFoundItsJobStillQueued)
     // The one worker holds at most the first job: the last is still queued, so this thread
     // runs it and the pool learns that its workers fall behind.
     held.Pool().Await(jobs[199], held.CallerReader());
-    EXPECT_EQ(jobs[199].state.load(), crvx::JobState::Done);
+    EXPECT_EQ(jobs[199].State(), crvx::JobState::Done);
     held.Pool().Submit(jobs[200], 0);
     held.Pool().Flush();
     EXPECT_EQ(held.Pool().Workers(), 2u);
@@ -305,7 +305,7 @@ TEST(JobPool, ABatchQueuedWhileTheWorkersSleepReachesThemAll)
     crvx::MemoryBudget budget(64 << 20);
     crvx::JobPool pool(
         kWorkers,
-        [&](crvx::MemberReader&, crvx::Job&) {
+        [&](crvx::MemberReader&, crvx::RunningJob) {
             if (std::this_thread::get_id() == caller)
                 return;
             std::unique_lock lock(mutex);
