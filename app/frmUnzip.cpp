@@ -870,8 +870,33 @@ void frmUnzip::EscapePressed()
 
 void frmUnzip::FilterChanged(const QString& sText)
 {
+    // The model starts afresh for a new filter, which would drop the selection: what the user
+    // selected stays selected wherever it is shown again. Walked by ranges, as a whole list
+    // selected at a million rows would be slow row by row.
+    std::vector<bool> vEntrySelected(static_cast<size_t>(m_pListModel->EntryCount()) + 1, false);
+    bool bAnySelected = false;
+    for (const QItemSelectionRange& range : lvwZip->selectionModel()->selection())
+        for (int nRow = range.top(); nRow <= range.bottom(); ++nRow) {
+            vEntrySelected[static_cast<size_t>(m_pListModel->EntryIndex(nRow))] = true;
+            bAnySelected = true;
+        }
     // A listing in progress grows under the filter as well.
     m_pListModel->SetFilter(sText);
+    if (!bAnySelected)
+        return;
+    QItemSelection selection;
+    const int nRows = m_pListModel->Count();
+    for (int nRow = 0; nRow < nRows;) {
+        if (!vEntrySelected[static_cast<size_t>(m_pListModel->EntryIndex(nRow))]) {
+            ++nRow;
+            continue;
+        }
+        const int nFirst = nRow;
+        while (nRow < nRows && vEntrySelected[static_cast<size_t>(m_pListModel->EntryIndex(nRow))])
+            ++nRow;
+        selection.select(m_pListModel->index(nFirst, 0), m_pListModel->index(nRow - 1, 0));
+    }
+    lvwZip->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void frmUnzip::Extract()

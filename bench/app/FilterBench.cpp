@@ -30,6 +30,9 @@ struct Step {
     const char* sText;
 };
 
+// Ctrl+A in the list rather than in the filter box.
+constexpr int kSelectRows = -1;
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,6 +72,10 @@ int main(int argc, char** argv)
         {"type on", 0, "MODULE"},
         {"type on", 0, "xyz"},
         {"clear (Esc)", Qt::Key_Escape, nullptr},
+        // The selection is carried over each change: every row selected is its worst case.
+        {"select all rows", kSelectRows, nullptr},
+        {"type on", 0, "file_00"},
+        {"clear (Esc)", Qt::Key_Escape, nullptr},
     };
     double dWorst = 0;
     std::vector<double> vAll;
@@ -82,6 +89,8 @@ int main(int argc, char** argv)
             clock.restart();
             if (s.sText)
                 QTest::keyClick(w.txtFind, vKeys[static_cast<size_t>(k)].toLatin1());
+            else if (s.iKey == kSelectRows)
+                QTest::keyClick(w.lvwZip, Qt::Key_A, Qt::ControlModifier);
             else if (s.iKey == Qt::Key_A)
                 QTest::keyClick(w.txtFind, Qt::Key_A, Qt::ControlModifier);
             else if (s.iKey == Qt::Key_Escape)

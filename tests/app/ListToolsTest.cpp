@@ -215,6 +215,42 @@ TEST_F(ListToolsTest, FilterNarrowsToNamesHoldingTheTextIgnoringCase)
     EXPECT_EQ(w.ListModel().Count(), 6);
 }
 
+TEST_F(ListToolsTest, FilterKeepsTheSelectionOfWhatItShowsAgain)
+{
+    testzip::Archive zip;
+    for (const char* s : {"a1.txt", "b1.jpg", "a2.txt", "b2.jpg", "a3.txt"})
+        zip.Add(testzip::File(s, s));
+    frmUnzip& w = Window();
+    Open(w, WriteArchive(QStringLiteral("keep.zip"), zip));
+    ASSERT_EQ(w.ListModel().Count(), 5);
+    const auto selectedNames = [&w] {
+        QStringList v;
+        for (int r = 0; r < w.ListModel().Count(); ++r)
+            if (w.lvwZip->selectionModel()->isRowSelected(r, QModelIndex()))
+                v << Cell(w, r, ZipListModel::ColumnName);
+        return v;
+    };
+    // Picked in a narrowed list, still selected where shown when the filter changes or goes.
+    w.txtFind->setText(QStringLiteral("a"));
+    w.lvwZip->selectionModel()->select(w.ListModel().index(0, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w.lvwZip->selectionModel()->select(w.ListModel().index(2, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(selectedNames(), (QStringList{QStringLiteral("a1.txt"), QStringLiteral("a3.txt")}));
+    w.txtFind->clear();
+    EXPECT_EQ(selectedNames(), (QStringList{QStringLiteral("a1.txt"), QStringLiteral("a3.txt")}));
+    w.txtFind->setText(QStringLiteral("3"));
+    EXPECT_EQ(selectedNames(), QStringList{QStringLiteral("a3.txt")});
+    // What a filter hides is still left out of an extraction.
+    w.txtFind->setText(QStringLiteral("jpg"));
+    EXPECT_TRUE(selectedNames().isEmpty());
+    w.lvwZip->selectionModel()->select(w.ListModel().index(1, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QString sTarget = NewFolder(QStringLiteral("out"));
+    Extract(w, PickAndExtract(sTarget));
+    EXPECT_EQ(FilesIn(sTarget), QStringList{QStringLiteral("b2.jpg")});
+}
+
 TEST_F(ListToolsTest, ColumnsWidthsSortAndPlaceAreKeptForTheNextStart)
 {
     testzip::Archive zip;

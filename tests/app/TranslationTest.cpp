@@ -181,6 +181,9 @@ TEST_P(LocaleTest, GermanOnlyForAGermanLocale)
               c.bGerman ? QStringLiteral("Datei vorhanden") : QStringLiteral("File Exists"));
     EXPECT_EQ(QCoreApplication::translate("frmPassword", "Cancel"),
               c.bGerman ? QStringLiteral("Abbrechen") : QStringLiteral("Cancel"));
+    // Qt's own texts as well: the failure box's details button comes from Qt.
+    EXPECT_EQ(QCoreApplication::translate("QMessageBox", "Show Details..."),
+              c.bGerman ? QStringLiteral("Details einblenden...") : QStringLiteral("Show Details..."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Translations, LocaleTest,
