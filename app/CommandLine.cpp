@@ -171,7 +171,11 @@ CommandLine ParseCommandLine(const QStringList& vArguments)
         QStringLiteral("password-file"),
         Texts::tr("Read the password from the first line of FILE (asked on the terminal otherwise)."),
         QStringLiteral("FILE"));
-    parser.addOptions({test, list, extractTo, extractHere, flat, overwrite, json, nameEncoding, passwordFile});
+    const QCommandLineOption notify(
+        QStringLiteral("notify"),
+        Texts::tr("When the run ends, a desktop notification says how each archive ended (for runs whose "
+                  "output nobody sees, such as a file manager's)."));
+    parser.addOptions({test, list, extractTo, extractHere, flat, overwrite, json, nameEncoding, passwordFile, notify});
     parser.addPositionalArgument(QStringLiteral("ARCHIVE"),
                                  Texts::tr("The ZIP archive to open; several with --test, --list or --extract-*."),
                                  QStringLiteral("[ARCHIVE...]"));
@@ -282,6 +286,7 @@ CommandLine ParseCommandLine(const QStringList& vArguments)
     r.bJson = parser.isSet(json);
     r.bFlat = parser.isSet(flat);
     r.bOverwrite = parser.isSet(overwrite);
+    r.bNotify = parser.isSet(notify);
     result.bStartWindow = false;
     return result;
 }

@@ -13,6 +13,7 @@ struct ScriptRequest {
     bool bJson = false;     // one JSON document on standard output instead of lines
     bool bFlat = false;     // extraction drops the members' folders
     bool bOverwrite = false;
+    bool bNotify = false;   // at the end, a desktop notification says how each archive ended
     QString sNameEncoding;  // empty: the engine detects it
     QString sPasswordFile;  // empty: ask on the terminal when there is one
 };

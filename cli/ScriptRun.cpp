@@ -4,6 +4,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/PasswordSource.h"
 #include "cli/ProgressLine.h"
+#include "cli/RunNotice.h"
 #include "cli/ScriptOutput.h"
 #include "cli/StopSignal.h"
 
@@ -36,12 +37,14 @@ int RunScript(const ScriptRequest& tRequest)
     const std::unique_ptr<ReportWriter> pWriter =
         tRequest.bJson ? MakeJsonWriter(tRequest.eMode) : MakeLineWriter(tRequest.eMode, progress);
     int iStatus = ExitStatus::kOk;
+    QStringList vNotice;
     for (const QString& sArchive : tRequest.vArchives) {
         if (StopSignal::Stopped())
             break;
         const ArchiveReport tReport = RunArchive(tRequest, sArchive, passwords, progress, *pWriter);
         iStatus = ExitStatus::Worse(iStatus, tReport.iStatus);
         pWriter->ArchiveEnded(tReport);
+        vNotice.append(NoticeLine(tReport));
     }
     if (StopSignal::Stopped())
         iStatus = ExitStatus::kInterrupted;
@@ -51,6 +54,8 @@ int RunScript(const ScriptRequest& tRequest)
                      .arg(QString::fromLocal8Bit(std::strerror(pWriter->Error()))));
         iStatus = ExitStatus::Worse(iStatus, ExitStatus::kWriteFailed);
     }
+    if (tRequest.bNotify)
+        AnnounceRun(vNotice);
     if (iStatus == ExitStatus::kInterrupted && StopSignal::Signal() != 0)
         return 128 + StopSignal::Signal();
     return iStatus;

@@ -46,7 +46,14 @@ bool TakesMarkup(QDBusConnection& bus)
 
 bool NoticeCallEnded(QDBusConnection bus, int64_t lMilliseconds, const QString& sOutcome, bool bWindowActive)
 {
-    if (bWindowActive || lMilliseconds <= kNoticeAfterMs || !bus.isConnected())
+    if (bWindowActive || lMilliseconds <= kNoticeAfterMs)
+        return false;
+    return AnnounceOutcome(bus, sOutcome);
+}
+
+bool AnnounceOutcome(QDBusConnection bus, const QString& sOutcome)
+{
+    if (!bus.isConnected())
         return false;
     QDBusMessage m = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
@@ -89,6 +96,8 @@ bool NoticeCallEnded(int64_t lMilliseconds, const QString& sOutcome, bool bWindo
         return false;
     return NoticeCallEnded(QDBusConnection::sessionBus(), lMilliseconds, sOutcome, bWindowActive);
 }
+
+bool AnnounceOutcome(const QString& sOutcome) { return AnnounceOutcome(QDBusConnection::sessionBus(), sOutcome); }
 
 void ShowTaskbarProgress(double dFraction) { ShowTaskbarProgress(QDBusConnection::sessionBus(), dFraction); }
 

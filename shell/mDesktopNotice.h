@@ -17,6 +17,11 @@ constexpr int64_t kNoticeAfterMs = 10000;
 // notification went out.
 bool NoticeCallEnded(int64_t lMilliseconds, const QString& sOutcome, bool bWindowActive);
 
+// sOutcome (plain text) as a notification, whatever the window does: for runs without a
+// window started where nobody sees their output (a file manager's action). True when it went
+// out.
+bool AnnounceOutcome(const QString& sOutcome);
+
 // The running call's progress, dFraction from 0 to 1, on the task-bar entry; steps below a
 // percent are not sent.
 void ShowTaskbarProgress(double dFraction);
@@ -25,5 +30,6 @@ void HideTaskbarProgress();
 
 // The same over a given connection (the tests' private bus).
 bool NoticeCallEnded(QDBusConnection bus, int64_t lMilliseconds, const QString& sOutcome, bool bWindowActive);
+bool AnnounceOutcome(QDBusConnection bus, const QString& sOutcome);
 void ShowTaskbarProgress(QDBusConnection bus, double dFraction);
 void HideTaskbarProgress(QDBusConnection bus);

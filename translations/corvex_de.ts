@@ -4,6 +4,10 @@
 <context>
     <name>CommandLine</name>
     <message>
+        <source>When the run ends, a desktop notification says how each archive ended (for runs whose output nobody sees, such as a file manager&apos;s).</source>
+        <translation>Am Ende meldet eine Desktop-Benachrichtigung, wie jedes Archiv ausging (für Läufe, deren Ausgabe niemand sieht, etwa die eines Dateimanagers).</translation>
+    </message>
+    <message>
         <source>Unzip engine %1.%2.%3</source>
         <translation>Entpack-Engine %1.%2.%3</translation>
     </message>
@@ -193,6 +197,42 @@
 </context>
 <context>
     <name>Script</name>
+    <message>
+        <source>all good</source>
+        <translation>alles in Ordnung</translation>
+    </message>
+    <message>
+        <source>done, with warnings</source>
+        <translation>fertig, mit Warnungen</translation>
+    </message>
+    <message>
+        <source>damaged</source>
+        <translation>beschädigt</translation>
+    </message>
+    <message>
+        <source>cannot be opened</source>
+        <translation>kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>wrong password, or none given</source>
+        <translation>falsches Kennwort oder keines angegeben</translation>
+    </message>
+    <message>
+        <source>could not be written</source>
+        <translation>konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source> (1 member)</source>
+        <translation> (1 Eintrag)</translation>
+    </message>
+    <message>
+        <source> (%1 members)</source>
+        <translation> (%1 Einträge)</translation>
+    </message>
     <message>
         <source>cannot make the folder %1: %2</source>
         <translation>der Ordner %1 kann nicht angelegt werden: %2</translation>

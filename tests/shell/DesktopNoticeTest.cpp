@@ -2,6 +2,8 @@
 // by the test (dbus-daemon) with a stand-in notification service and a listener for the
 // launcher entry's signal on it.
 #include "shell/mDesktopNotice.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/support/ScratchDir.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -242,6 +244,45 @@ TEST_F(DesktopNoticeTest, TaskbarShowsProgressInWholePercentsAndHidesItAtTheEnd)
         EXPECT_EQ(vUpdates[i].bVisible, vExpected[i].second) << i;
     }
     HideTaskbarProgress(m_program);
+}
+
+// A file manager's action shows nobody the output: with --notify, the run's end is announced,
+// one line per archive; without it, nothing is.
+TEST_F(DesktopNoticeTest, ARunWithoutTheWindowAnnouncesItsEndOnlyWhenAsked)
+{
+    testzip::ScratchDir scratch("notify");
+    testzip::Archive zip;
+    zip.Add(testzip::File("a.txt", "first"));
+    zip.Add(testzip::File("b.txt", "second"));
+    const QString sGood = QString::fromStdString((scratch / "good.zip").string());
+    zip.WriteTo(sGood.toStdString());
+    const QString sMissing = QString::fromStdString((scratch / "missing.zip").string());
+
+    const auto run = [&](bool bNotify) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), s_sAddress);
+        env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        p.setProcessEnvironment(env);
+        QStringList vArguments{QStringLiteral("--test"), sGood, sMissing};
+        if (bNotify)
+            vArguments.prepend(QStringLiteral("--notify"));
+        p.start(QStringLiteral(CORVEX_PROGRAM), vArguments);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 3) << p.readAllStandardError().toStdString();
+    };
+    run(false);
+    run(true);
+    ASSERT_TRUE(WaitForNotifications(1));
+    // The run without --notify sent nothing before it: the one notification is the second run's.
+    ASSERT_TRUE(NoticeCallEnded(m_program, kNoticeAfterMs + 1, QStringLiteral("marker"), false));
+    ASSERT_TRUE(WaitForNotifications(2));
+    const std::vector<Notification> vReceived = m_pService->Received();
+    ASSERT_EQ(vReceived.size(), 2u);
+    EXPECT_EQ(vReceived[0].sBody, QStringLiteral("good.zip: all good (2 members)\nmissing.zip: cannot be opened"));
+    EXPECT_EQ(vReceived[0].sApplication, QStringLiteral("Corvex"));
+    EXPECT_EQ(vReceived[1].sBody, QStringLiteral("marker"));
 }
 
 TEST(DesktopNoticeWithoutBusTest, NothingIsSentAndNothingWaits)
