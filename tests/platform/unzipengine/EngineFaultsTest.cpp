@@ -129,7 +129,8 @@ TEST(EngineFaults, SmallDiskTellsLackOfSpaceFromLies)
     SmallDisk disk(scratch / "disk", 1u << 20);
     if (!disk.Mounted())
         GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << std::strerror(errno);
-    const std::string big = Words(4u << 20);
+    // Twice the disk is enough to need more than it has; more only costs compression time.
+    const std::string big = Words(2u << 20);
     struct Row {
         Method method;
         std::optional<uint64_t> claim;
@@ -137,10 +138,10 @@ TEST(EngineFaults, SmallDiskTellsLackOfSpaceFromLies)
         const char* says;
     };
     const Row rows[] = {
-        {Method::BZip2, {}, EngineWriteFailed, "not enough space on the disk (4194304 bytes needed, "},
-        {Method::LZMA, {}, EngineWriteFailed, "not enough space on the disk (4194304 bytes needed, "},
-        {Method::XZ, {}, EngineWriteFailed, "not enough space on the disk (4194304 bytes needed, "},
-        {Method::Zstd, {}, EngineWriteFailed, "not enough space on the disk (4194304 bytes needed, "},
+        {Method::BZip2, {}, EngineWriteFailed, "not enough space on the disk (2097152 bytes needed, "},
+        {Method::LZMA, {}, EngineWriteFailed, "not enough space on the disk (2097152 bytes needed, "},
+        {Method::XZ, {}, EngineWriteFailed, "not enough space on the disk (2097152 bytes needed, "},
+        {Method::Zstd, {}, EngineWriteFailed, "not enough space on the disk (2097152 bytes needed, "},
         {Method::BZip2, 512u << 10, EngineDamaged, "error extracting m.bin: "},
         {Method::Zstd, 512u << 10, EngineDamaged, "error extracting m.bin: "},
     };
