@@ -144,7 +144,10 @@ CommandLine ParseCommandLine(const QStringList& vArguments)
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   Texts::tr("Show this help and leave."));
     parser.addOption(help);
-    const QCommandLineOption version = parser.addVersionOption();
+    // Not addVersionOption(): its description is the toolkit's, in another voice than ours.
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                     Texts::tr("Show the program's and the engine's versions and leave."));
+    parser.addOption(version);
     const QCommandLineOption test(QStringLiteral("test"),
                                   Texts::tr("Test each archive: a line per damaged member and one per archive."));
     const QCommandLineOption list(QStringLiteral("list"), Texts::tr("List the members of each archive."));

@@ -76,6 +76,10 @@
         <translation>Diese Hilfe zeigen und beenden.</translation>
     </message>
     <message>
+        <source>Show the program&apos;s and the engine&apos;s versions and leave.</source>
+        <translation>Die Versionen des Programms und der Engine zeigen und beenden.</translation>
+    </message>
+    <message>
         <source>Test each archive: a line per damaged member and one per archive.</source>
         <translation>Jedes Archiv prüfen: eine Zeile je beschädigtem Eintrag und eine je Archiv.</translation>
     </message>
