@@ -5,6 +5,8 @@
 #include "shell/mDesktopNotice.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QFileInfo>
 
 namespace {
@@ -45,6 +47,13 @@ QString NoticeLine(const ArchiveReport& tReport)
 
 void AnnounceRun(const QStringList& vLines)
 {
-    if (!vLines.isEmpty())
-        AnnounceOutcome(vLines.join(QLatin1Char('\n')));
+    if (vLines.isEmpty())
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!AnnounceOutcome(bus, vLines.join(QLatin1Char('\n'))))
+        return;
+    // The process ends right after this; one round trip to the bus makes sure the notification
+    // has left (a connection's messages go out in order).
+    if (QDBusConnectionInterface* pBus = bus.interface())
+        pBus->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"));
 }

@@ -78,7 +78,10 @@ TEST_F(HiDpiTest, TheMainWindowFitsTheScreenAndIconsAreSharp)
         EXPECT_EQ(w.frameGeometry().size(), QSize(TwipsToPixelsX(8685), TwipsToPixelsY(5940)));
         EXPECT_NE(w.frameGeometry().size(), w.size()) << "no frame to take the size from";
     }
-    const cListImage* pText = w.ilsIcons16.ListImages().Find(QStringLiteral(".TXT"));
+    // The list asks for a type's icon when it first draws a row of that type, which the view
+    // does once its delayed layout has run.
+    const cListImage* pText = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (pText = w.ilsIcons16.ListImages().Find(QStringLiteral(".TXT"))); }, 10000));
     ASSERT_NE(pText, nullptr);
     const QImage image = pText->Picture().Image();
     EXPECT_EQ(image.size(), (QSizeF(16, 16) * Scale()).toSize()) << "icons drawn at the screen's pixels";
