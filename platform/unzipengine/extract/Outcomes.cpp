@@ -11,6 +11,8 @@ void Outcomes::End(const char* sName, MemberOutcome eOutcome, EngineResult eResu
         m_reporter.Info(sLine);
     else
         m_reporter.Problem(sLine, eResult);
+    if (!bCount && eOutcome != MemberStopped)
+        ++m_tally.uncounted;
     switch (bCount ? eOutcome : MemberStopped) {
     case MemberDone:
         ++m_tally.done;

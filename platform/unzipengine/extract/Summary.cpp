@@ -13,7 +13,7 @@ void Summarize(const Tally& tally, uint32_t lSeen, bool bTestOnly, bool bStopped
     callbacks.Results.MembersFailed = tally.failed;
     std::string line;
     if (bStopped) {
-        const uint32_t handled = tally.done + tally.skipped + tally.failed;
+        const uint32_t handled = tally.done + tally.skipped + tally.failed + tally.uncounted;
         line = "stopped after " + std::to_string(handled) + " of " + std::to_string(lSeen) +
                (lSeen == 1 ? " member: " : " members: ");
     }

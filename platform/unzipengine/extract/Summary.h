@@ -12,6 +12,8 @@ namespace crvx {
 // was started (damaged, unsupported, refused, not written).
 struct Tally {
     uint32_t done = 0, skipped = 0, failed = 0;
+    // Members that ended without a place in the results record (folders that were made).
+    uint32_t uncounted = 0;
 };
 
 // Fills the results record and prints the closing line; bStopped: the call was stopped

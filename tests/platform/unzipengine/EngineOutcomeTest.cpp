@@ -257,4 +257,23 @@ TEST(EngineStop, AStopBeforeTheFirstMemberStartsNothing)
     EXPECT_EQ(run.prints.back(), "stopped after 0 of 50 members: 0 files extracted to " + (dir / "out").string());
 }
 
+// The closing line's "after H of S" counts the folders it made as well as the files: S holds
+// every selected member, folders too.
+TEST(EngineStop, TheStoppedLineCountsTheFoldersItMade)
+{
+    ScratchDir dir("stopfolders");
+    Archive zip;
+    zip.Add(Folder("d/"));
+    zip.Add(File("d/a.txt", "first"));
+    zip.Add(Folder("e/"));
+    zip.Add(File("e/b.txt", "second"));
+    zip.WriteTo(dir / "t.zip");
+    EngineRun run;
+    run.extended = true;
+    run.stopAtMember = "e/b.txt";
+    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineStopped);
+    ASSERT_FALSE(run.prints.empty());
+    EXPECT_EQ(run.prints.back().rfind("stopped after 3 of 4 members: 1 file extracted", 0), 0u) << run.AllPrints();
+}
+
 }  // namespace
