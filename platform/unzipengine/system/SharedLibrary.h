@@ -17,7 +17,8 @@ public:
 
     // False (with Why() set) when the library cannot be opened.
     bool Open();
-    // What Open says when the library is not there, without trying (for the fault hook).
+    // False, with the reason Open gives for a library that is not there, without trying
+    // (for the fault hook).
     bool Absent();
     // Sets f to the function name of the open library; false (with Why() set) when it lacks it.
     template <class F>
@@ -38,8 +39,8 @@ private:
 };
 
 // A library's table of functions, loaded when the object is made: keep one as a function's
-// static, which C++ makes once per process and safely from any thread. bind opens the
-// library through the binder and fills the table.
+// static, which C++ makes once per process and safely from any thread. bind fills the table
+// through the binder, once the library is open.
 template <class Table>
 class LoadedLibrary {
 public:
