@@ -35,10 +35,12 @@ Its own unzip engine reads the common compression methods and both
 ZipCrypto and WinZip AES encryption; damaged or hostile archives get a
 clear message, and nothing is written outside the chosen folder.")
 # Library dependencies come from the binaries; what is loaded as a plug-in or read as data
-# (the SVG icon engine, the MIME database, the icon theme the file list uses, the cipher
-# libraries the engine loads with its first AES member) is named here.
+# (the SVG icon engine, the MIME database, the icon theme the file list uses, the libraries
+# the engine loads with the first member or names that need one: ciphers, liblzma, libzstd,
+# libbz2, uchardet) is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, shared-mime-info, hicolor-icon-theme, libssl3, libnettle8")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "libqt6svg6, shared-mime-info, hicolor-icon-theme, libssl3, libnettle8, liblzma5, libzstd1, libbz2-1.0, libuchardet0")
 # Qt's own texts (file dialog, standard buttons) in the languages the window speaks.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "breeze-icon-theme, fonts-wine, qt6-translations-l10n")
 # The maintainer script debhelper fills in, without its token (CPack adds nothing there).

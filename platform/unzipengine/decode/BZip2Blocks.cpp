@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "system/AllocationFaults.h"
+#include "decode/CodecLibraries.h"
 
 namespace crvx::bzip2 {
 
@@ -43,10 +44,12 @@ void PutBits(std::vector<uint8_t>& out, uint64_t& bit, uint64_t value, unsigned 
     }
 }
 
+// Ends the stream through the library that started it.
 struct StreamEnd {
+    const BZip2Functions* bz = nullptr;
     void operator()(bz_stream* s) const
     {
-        BZ2_bzDecompressEnd(s);
+        bz->decompressEnd(s);
         delete s;
     }
 };
@@ -62,18 +65,24 @@ void PieceFree(void*, void* p) { faults::LibraryFree(p); }
 // Null with why set when the decoder cannot start.
 Decompressor Start(const std::vector<uint8_t>& framed, PieceStatus& why, const faults::Site& site)
 {
+    // Whoever cuts a member into pieces has loaded the library first (DecodeBZip2Parallel).
+    const BZip2Functions* bz = LoadBZip2();
+    if (!bz) {
+        why = PieceStatus::Bad;
+        return nullptr;
+    }
     auto* s = new bz_stream{};
     s->bzalloc = &PieceAlloc;
     s->bzfree = &PieceFree;
     s->opaque = const_cast<faults::Site*>(&site);
-    if (const int rc = BZ2_bzDecompressInit(s, 0, 0); rc != BZ_OK) {
+    if (const int rc = bz->decompressInit(s, 0, 0); rc != BZ_OK) {
         delete s;
         why = rc == BZ_MEM_ERROR ? PieceStatus::NoMemory : PieceStatus::Bad;
         return nullptr;
     }
     s->next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(framed.data()));
     s->avail_in = static_cast<unsigned>(framed.size());
-    return Decompressor(s);
+    return Decompressor(s, StreamEnd{bz});
 }
 
 }  // namespace
@@ -158,6 +167,7 @@ PieceStatus DecodeToBuffer(const std::vector<uint8_t>& framed, size_t limit, std
     Decompressor s = Start(framed, why, kSite);
     if (!s)
         return why;
+    const BZip2Functions* bz = s.get_deleter().bz;
     size_t used = 0;
     out.resize(std::min(limit + 1, std::max<size_t>(1u << 20, framed.size() * 4)));
     for (;;) {
@@ -169,7 +179,7 @@ PieceStatus DecodeToBuffer(const std::vector<uint8_t>& framed, size_t limit, std
         s->next_out = reinterpret_cast<char*>(out.data() + used);
         s->avail_out = static_cast<unsigned>(out.size() - used);
         const unsigned before = s->avail_out;
-        int rc = BZ2_bzDecompress(s.get());
+        int rc = bz->decompress(s.get());
         used += before - s->avail_out;
         if (rc == BZ_STREAM_END) {
             if (used > limit)
@@ -193,12 +203,13 @@ PieceStatus DecodeStreaming(const std::vector<uint8_t>& framed, uint64_t skip,
     Decompressor s = Start(framed, why, kSite);
     if (!s)
         return why;
+    const BZip2Functions* bz = s.get_deleter().bz;
     std::vector<uint8_t> chunk(1u << 20);
     uint64_t produced = 0;
     for (;;) {
         s->next_out = reinterpret_cast<char*>(chunk.data());
         s->avail_out = static_cast<unsigned>(chunk.size());
-        int rc = BZ2_bzDecompress(s.get());
+        int rc = bz->decompress(s.get());
         const size_t n = chunk.size() - s->avail_out;
         // Bytes already handed on by an earlier attempt are not handed on again.
         size_t from = produced >= skip ? 0 : static_cast<size_t>(std::min<uint64_t>(n, skip - produced));

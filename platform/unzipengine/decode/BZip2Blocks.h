@@ -48,6 +48,8 @@ inline uint32_t CombineCrc(uint32_t combined, uint32_t blockCrc)
 // NoMemory: the decoder could not get its memory (the piece may be fine).
 enum class PieceStatus { Ok, Bad, OverLimit, Stopped, NoMemory };
 
+// The decoders below need the bzip2 library loaded (LoadBZip2 in decode/CodecLibraries.h);
+// without it they fail as Bad.
 // Decodes a framed piece into out, giving up with OverLimit once it would exceed limit.
 PieceStatus DecodeToBuffer(const std::vector<uint8_t>& framed, size_t limit, std::vector<uint8_t>& out);
 

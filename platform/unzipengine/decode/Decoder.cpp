@@ -1,10 +1,6 @@
 #include "decode/Decoder.h"
 
-#include <bzlib.h>
-#include <lzma.h>
 #include <zlib.h>
-#include <zstd.h>
-#include <zstd_errors.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +10,7 @@
 
 #include "system/AllocationFaults.h"
 #include "decode/CappedOutput.h"
+#include "decode/CodecLibraries.h"
 #include "directory/CentralDirectory.h"
 #include "system/WholeInflate.h"
 #include "decode/ChunkedInflate.h"
@@ -52,6 +49,9 @@ constexpr uint64_t kXzMemoryPerThread = 64ull << 20;
 constexpr uint64_t kXzThreadedMemoryMost = 512ull << 20;
 
 DecodeResult ReadFailed(const RawInput& in) { return {DecodeStatus::ReadFailed, in.Error()}; }
+
+// A member whose library cannot be loaded is one this engine cannot unpack; the call goes on.
+DecodeResult NoLibrary(std::string why) { return {DecodeStatus::Unsupported, std::move(why)}; }
 
 // The libraries allocate through these, so that a test can make them run out of memory.
 voidpf ZAlloc(voidpf, uInt items, uInt size) { return faults::LibraryAlloc(faults::Site::Inflate, items, size); }
@@ -197,6 +197,10 @@ DecodeResult DecodeDeflate(RawInput& in, uint64_t expectedSize, DecodeBuffers& b
 DecodeResult DecodeBZip2(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out,
                          uint64_t memoryLimit, unsigned maxThreads)
 {
+    std::string why;
+    const BZip2Functions* bz = LoadBZip2(&why);
+    if (!bz)
+        return NoLibrary(std::move(why));
     if (unsigned threads = std::min(BZip2Threads(expectedSize, memoryLimit), maxThreads); threads > 1) {
         DecodeResult r = DecodeBZip2Parallel(in, threads, [&](const uint8_t* p, size_t n) { return out.Put(p, n); });
         return Settle(r, out);
@@ -204,11 +208,11 @@ DecodeResult DecodeBZip2(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, 
     bz_stream s{};
     s.bzalloc = &BzAlloc;
     s.bzfree = &BzFree;
-    if (const int rc = BZ2_bzDecompressInit(&s, 0, 0); rc != BZ_OK)
+    if (const int rc = bz->decompressInit(&s, 0, 0); rc != BZ_OK)
         return rc == BZ_MEM_ERROR ? NoMemory() : Damaged("cannot start bzip2 decoding");
-    std::unique_ptr<bz_stream, int (*)(bz_stream*)> guard(&s, BZ2_bzDecompressEnd);
+    std::unique_ptr<bz_stream, int (*)(bz_stream*)> guard(&s, bz->decompressEnd);
     return Pump(
-        s, in, b, out, [&](bool) { return BZ2_bzDecompress(&s); },
+        s, in, b, out, [&](bool) { return bz->decompress(&s); },
         [&](int rc) -> std::optional<DecodeResult> {
             if (rc == BZ_STREAM_END)
                 return out.Finish();
@@ -221,11 +225,11 @@ DecodeResult DecodeBZip2(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, 
 }
 
 // Shared loop of the two liblzma formats.
-DecodeResult RunLzma(lzma_stream& s, RawInput& in, DecodeBuffers& b, CappedOutput& out,
+DecodeResult RunLzma(const LzmaFunctions& lz, lzma_stream& s, RawInput& in, DecodeBuffers& b, CappedOutput& out,
                      bool stopWhenFull)
 {
     return Pump(
-        s, in, b, out, [&](bool inputEnded) { return lzma_code(&s, inputEnded ? LZMA_FINISH : LZMA_RUN); },
+        s, in, b, out, [&](bool inputEnded) { return lz.code(&s, inputEnded ? LZMA_FINISH : LZMA_RUN); },
         [&](lzma_ret rc) -> std::optional<DecodeResult> {
             if (rc == LZMA_STREAM_END || (stopWhenFull && out.Full()))
                 return out.Finish();
@@ -255,6 +259,10 @@ uint64_t XzThreadedMemory(uint64_t declaredSize)
 DecodeResult DecodeXz(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out,
                       uint64_t memoryLimit, unsigned maxThreads)
 {
+    std::string why;
+    const LzmaFunctions* lz = LoadLzma(&why);
+    if (!lz)
+        return NoLibrary(std::move(why));
     lzma_stream s = LZMA_STREAM_INIT;
     const uint64_t stop = std::min(kMaxDictionary + (64u << 20), memoryLimit);
     lzma_ret started = LZMA_MEM_ERROR;
@@ -267,21 +275,21 @@ DecodeResult DecodeXz(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, Cap
         mt.memlimit_threading = std::min(memoryLimit, XzThreadedMemory(expectedSize));
         mt.memlimit_stop = stop;
         s.allocator = &kXzThreadsAllocator;
-        started = lzma_stream_decoder_mt(&s, &mt);
+        started = lz->streamDecoderMt(&s, &mt);
     }
     if (started == LZMA_MEM_ERROR) {
         // Without memory (or threads) for several, one thread decodes it.
-        lzma_end(&s);
+        lz->end(&s);
         s = LZMA_STREAM_INIT;
         s.allocator = &kLzmaAllocator;
-        started = lzma_stream_decoder(&s, stop, 0);
+        started = lz->streamDecoder(&s, stop, 0);
     }
     if (started == LZMA_MEM_ERROR)
         return NoMemory();
     if (started != LZMA_OK)
         return Damaged("cannot start XZ decoding");
-    std::unique_ptr<lzma_stream, void (*)(lzma_stream*)> guard(&s, lzma_end);
-    return RunLzma(s, in, b, out, false);
+    std::unique_ptr<lzma_stream, void (*)(lzma_stream*)> guard(&s, lz->end);
+    return RunLzma(*lz, s, in, b, out, false);
 }
 
 // ZIP's LZMA: a 4-byte header (version, length of the properties), the 5 properties
@@ -289,6 +297,10 @@ DecodeResult DecodeXz(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, Cap
 DecodeResult DecodeLzma(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out,
                         uint64_t memoryLimit)
 {
+    std::string why;
+    const LzmaFunctions* lz = LoadLzma(&why);
+    if (!lz)
+        return NoLibrary(std::move(why));
     uint8_t header[9];
     size_t have = 0;
     while (have < sizeof header) {
@@ -302,7 +314,7 @@ DecodeResult DecodeLzma(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, C
     if (header[2] != 5 || header[3] != 0)
         return Damaged("unexpected LZMA properties");
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
-    if (const lzma_ret rc = lzma_properties_decode(&filters[0], nullptr, header + 4, 5); rc != LZMA_OK)
+    if (const lzma_ret rc = lz->propertiesDecode(&filters[0], nullptr, header + 4, 5); rc != LZMA_OK)
         return rc == LZMA_MEM_ERROR ? NoMemory() : Damaged("bad LZMA properties");
     std::unique_ptr<void, void (*)(void*)> options(filters[0].options, std::free);
     auto* lzmaOptions = static_cast<lzma_options_lzma*>(filters[0].options);
@@ -315,27 +327,31 @@ DecodeResult DecodeLzma(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, C
         return Damaged(kTooMuchMemory);
     lzma_stream s = LZMA_STREAM_INIT;
     s.allocator = &kLzmaAllocator;
-    if (const lzma_ret rc = lzma_raw_decoder(&s, filters); rc != LZMA_OK)
+    if (const lzma_ret rc = lz->rawDecoder(&s, filters); rc != LZMA_OK)
         return rc == LZMA_MEM_ERROR ? NoMemory() : Damaged("cannot start LZMA decoding");
-    std::unique_ptr<lzma_stream, void (*)(lzma_stream*)> guard(&s, lzma_end);
+    std::unique_ptr<lzma_stream, void (*)(lzma_stream*)> guard(&s, lz->end);
     if (expectedSize == 0)
         return out.Finish();
-    return RunLzma(s, in, b, out, true);
+    return RunLzma(*lz, s, in, b, out, true);
 }
 
 DecodeResult DecodeZstd(RawInput& in, DecodeBuffers& b, CappedOutput& out, uint64_t memoryLimit)
 {
+    std::string why;
+    const ZstdFunctions* zs = LoadZstd(&why);
+    if (!zs)
+        return NoLibrary(std::move(why));
     // libzstd takes an allocator only through its experimental interface: the fault site
     // stands in for the stream's own allocation.
     std::unique_ptr<ZSTD_DStream, size_t (*)(ZSTD_DStream*)> ds(
-        faults::AllocationFails(faults::Site::Zstd) ? nullptr : ZSTD_createDStream(), ZSTD_freeDStream);
+        faults::AllocationFails(faults::Site::Zstd) ? nullptr : zs->createDStream(), zs->freeDStream);
     if (!ds)
         return NoMemory();
     int windowLog = kMaxZstdWindowLog;
     while (windowLog > 10 && (1ull << windowLog) > memoryLimit)
         --windowLog;
-    if (ZSTD_isError(ZSTD_initDStream(ds.get())) ||
-        ZSTD_isError(ZSTD_DCtx_setParameter(ds.get(), ZSTD_d_windowLogMax, windowLog)))
+    if (zs->isError(zs->initDStream(ds.get())) ||
+        zs->isError(zs->setParameter(ds.get(), ZSTD_d_windowLogMax, windowLog)))
         return Damaged("cannot start Zstandard decoding");
     size_t last = 1;
     ZSTD_inBuffer input{b.in.data(), 0, 0};
@@ -352,11 +368,11 @@ DecodeResult DecodeZstd(RawInput& in, DecodeBuffers& b, CappedOutput& out, uint6
             input = ZSTD_inBuffer{b.in.data(), static_cast<size_t>(got), 0};
         }
         ZSTD_outBuffer output{b.out.data(), b.out.size(), 0};
-        last = ZSTD_decompressStream(ds.get(), &output, &input);
-        if (ZSTD_isError(last) && ZSTD_getErrorCode(last) == ZSTD_error_memory_allocation)
+        last = zs->decompressStream(ds.get(), &output, &input);
+        if (zs->isError(last) && zs->getErrorCode(last) == ZSTD_error_memory_allocation)
             return NoMemory();
-        if (ZSTD_isError(last))
-            return Damaged(std::string("bad Zstandard data (") + ZSTD_getErrorName(last) + ")");
+        if (zs->isError(last))
+            return Damaged(std::string("bad Zstandard data (") + zs->getErrorName(last) + ")");
         if (!out.Put(b.out.data(), output.pos))
             return out.Stopped();
     }

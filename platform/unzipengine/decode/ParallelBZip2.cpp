@@ -7,11 +7,13 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "decode/BZip2Blocks.h"
+#include "decode/CodecLibraries.h"
 #include "decode/PaddedRead.h"
 #include "system/AllocationFaults.h"
 #include "system/WorkerCount.h"
@@ -384,6 +386,8 @@ uint64_t BZip2ThreadedMemory(uint64_t declaredSize)
 DecodeResult DecodeBZip2Parallel(RawInput& in, unsigned threads,
                                  const std::function<bool(const uint8_t*, size_t)>& put)
 {
+    if (std::string why; !LoadBZip2(&why))
+        return {DecodeStatus::Unsupported, why};
     Decoder d(in, std::max(2u, threads), put);
     return d.Run();
 }

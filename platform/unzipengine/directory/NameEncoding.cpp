@@ -1,12 +1,11 @@
 #include "directory/NameEncoding.h"
 
-#include <uchardet.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
+#include "directory/DetectorLibrary.h"
 #include "directory/MemberName.h"
 
 namespace crvx {
@@ -111,8 +110,12 @@ void NameEncoding::Detect(std::string_view sNames, std::string_view sComment)
         Use("UTF-8");
         return;
     }
-    const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(uchardet_new(),
-                                                                                          uchardet_delete);
+    // Without the detector the names stay in CP437, as with a guess it does not make.
+    const DetectorFunctions* lib = LoadDetector();
+    if (!lib)
+        return;
+    const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(lib->create(),
+                                                                                          lib->destroy);
     if (!detector)
         return;
     // Pieces from all over the names, and the start of the comment: the answer settles
@@ -126,10 +129,10 @@ void NameEncoding::Detect(std::string_view sNames, std::string_view sComment)
             sample.append(sNames.substr(i * step, kDetectorSample / kDetectorPieces)).push_back('\n');
     }
     sample.append(sComment.substr(0, kDetectorSample / 4));
-    if (uchardet_handle_data(detector.get(), sample.data(), sample.size()) != 0)
+    if (lib->handleData(detector.get(), sample.data(), sample.size()) != 0)
         return;
-    uchardet_data_end(detector.get());
-    const char* found = uchardet_get_charset(detector.get());
+    lib->dataEnd(detector.get());
+    const char* found = lib->charset(detector.get());
     const std::string name = Upper(found ? found : "");
     const auto taken = std::find_if(std::begin(kTaken), std::end(kTaken),
                                     [&](const Detected& d) { return name == d.detector; });
