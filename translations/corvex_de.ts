@@ -206,6 +206,10 @@
 <context>
     <name>Script</name>
     <message>
+        <source>stopped at the password prompt</source>
+        <translation>bei der Kennwortabfrage abgebrochen</translation>
+    </message>
+    <message>
         <source>all good</source>
         <translation>alles in Ordnung</translation>
     </message>
