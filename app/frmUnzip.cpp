@@ -329,6 +329,8 @@ void frmUnzip::StartUp()
     m_pJob = std::make_unique<cUnzipJob>(*m_cUnzip);
     connect(m_pJob.get(), &cUnzipJob::Finished, this, &frmUnzip::CallEnded);
     m_pCallDisplay = std::make_unique<CallDisplay>(*m_cUnzip, *prgMain, *m_pStatusPanel);
+    // The status bar's lines about members come from how each ended (handed over by the job).
+    m_cUnzip->SetOutcomes(m_pCallDisplay.get());
 
     m_sSectionKey = QStringLiteral("SOFTWARE\\Tarnwell\\Corvex");
     // The machine's settings are defaults: every value and list the user has is read over them,
@@ -556,6 +558,12 @@ void frmUnzip::SetCallCommands(bool bEnabled)
 void frmUnzip::StartCall(CallKind eKind, const QString& sFirstText, std::function<void()> fnRequest,
                          std::function<void()> fnAfter)
 {
+    // Read before the request runs: the worker may set the options for its call and put them back.
+    CallDisplay::MemberWork eWork = CallDisplay::MemberWork::None;
+    if (eKind == CallKind::Test)
+        eWork = CallDisplay::MemberWork::Test;
+    else if (eKind == CallKind::Extraction)
+        eWork = m_cUnzip->UseFolderNames() ? CallDisplay::MemberWork::Extract : CallDisplay::MemberWork::ExtractFlat;
     // The job refuses a second call while one runs: then nothing here has changed yet. The
     // window's set-up after it still comes first, since the job's events wait for the loop.
     m_pJob->Start(std::move(fnRequest));
@@ -568,7 +576,7 @@ void frmUnzip::StartCall(CallKind eKind, const QString& sFirstText, std::functio
     std::function<void()> fnTick;
     if (eKind == CallKind::Listing)
         fnTick = [this] { m_pListModel->Grow(); };
-    m_pCallDisplay->Begin(sFirstText, std::move(fnTick));
+    m_pCallDisplay->Begin(sFirstText, eWork, std::move(fnTick));
     // The window paints at once: leftovers of a dialog that just closed do not stay on the
     // screen while the engine works.
     repaint();

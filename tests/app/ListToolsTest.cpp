@@ -524,7 +524,7 @@ TEST_F(ListToolsTest, InEnglishTheStatusBarShowsTheEnginesLinesAsTheyCome)
     QLabel lblStatus;
     QProgressBar prgBar;
     CallDisplay display(w.ArchiveObject(), prgBar, lblStatus);
-    display.Begin(QStringLiteral("Testing..."));
+    display.Begin(QStringLiteral("Testing..."), CallDisplay::MemberWork::Test);
     display.ShowLine(QStringLiteral("    testing: a\u202E.txt  OK"));
     EXPECT_EQ(lblStatus.text(), QStringLiteral("    testing: a\u2039U+202E\u203A.txt  OK"));
     display.End();
