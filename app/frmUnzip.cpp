@@ -859,8 +859,9 @@ void frmUnzip::ShowNameEncoding()
         const QString sName = a->data().toString();
         a->setChecked(sName == sChosen);
         if (sName.isEmpty()) {
-            // Auto tells what it found.
-            const QString sFound = m_cUnzip->ArchiveKnown() ? m_cUnzip->ArchiveNameEncoding() : QString();
+            // Auto tells what it found; with another choice the encoding used is that choice,
+            // not something Auto found.
+            const QString sFound = sChosen.isEmpty() && m_cUnzip->ArchiveKnown() ? m_cUnzip->ArchiveNameEncoding() : QString();
             a->setText(sFound.isEmpty() ? tr("&Auto") : tr("&Auto (%1)").arg(VisibleText(sFound)));
         }
     }

@@ -434,6 +434,8 @@ TEST_F(ListToolsTest, NameEncodingMenuListsAgainAndExtractsWithTheChoice)
         EXPECT_EQ(w.ArchiveObject().NameEncoding(), QString::fromLatin1(c.sEncoding));
         ASSERT_EQ(w.ListModel().Count(), 1);
         EXPECT_EQ(Cell(w, 0, ZipListModel::ColumnName), QString::fromUtf8(c.sShown)) << c.sEncoding;
+        // Auto found nothing this time: the names were read in the choice.
+        EXPECT_EQ(w.mnuEncoding.front()->text(), QStringLiteral("&Auto")) << c.sEncoding;
     }
     // The extraction writes the names as the list shows them (the last choice, CP1251).
     const QString sTarget = NewFolder(QStringLiteral("out"));
@@ -446,6 +448,7 @@ TEST_F(ListToolsTest, NameEncodingMenuListsAgainAndExtractsWithTheChoice)
     ASSERT_GT(w.ListModel().Count(), 0);
     EXPECT_TRUE(w.ArchiveObject().NameEncoding().isEmpty());
     EXPECT_TRUE(w.mnuEncoding.front()->isChecked());
+    EXPECT_TRUE(w.mnuEncoding.front()->text().startsWith(QStringLiteral("&Auto ("))) << w.mnuEncoding.front()->text().toStdString();
 }
 
 // Keeps the engine's last line of a call.
