@@ -173,11 +173,17 @@ void frmUnzip::CreateControls()
             OpenMember_Click(index.row());
     });
     lvwZip->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lvwZip, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const auto fnMemberMenu = [this](const QPoint& at) {
         if (Busy() || !lvwZip->indexAt(at).isValid())
             return;
         mnuMemberTOP->popup(lvwZip->viewport()->mapToGlobal(at));
-    });
+    };
+    connect(lvwZip, &QWidget::customContextMenuRequested, this, fnMemberMenu);
+    // Shift+F10 asks for it as the Menu key does, on keyboards without one: at the current row.
+    auto* pMenuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), lvwZip);
+    pMenuKey->setContext(Qt::WidgetShortcut);
+    connect(pMenuKey, &QShortcut::activated, this,
+            [this, fnMemberMenu] { fnMemberMenu(lvwZip->visualRect(lvwZip->currentIndex()).center()); });
     lvwZip->header()->setStretchLastSection(false);
     lvwZip->header()->setSectionsMovable(false);
     lvwZip->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
