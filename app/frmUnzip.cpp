@@ -529,13 +529,16 @@ void frmUnzip::ListingEnded()
 void frmUnzip::EnableCommands()
 {
     const bool bEnabled = m_cUnzip->FileCount() > 0;
-    cmdExtract->setEnabled(bEnabled);
-    mnuFile[1]->setEnabled(bEnabled);
-    cmdAll->setEnabled(bEnabled);
-    mnuEdit[0]->setEnabled(bEnabled);
-    cmdInvert->setEnabled(bEnabled);
-    mnuEdit[1]->setEnabled(bEnabled);
-    mnuTest->setEnabled(bEnabled);
+    // Extract, Test, Select All and Invert act on the rows shown: a filter that shows none
+    // leaves them nothing to act on (the archive object would take no selection for all).
+    const bool bShown = bEnabled && m_pListModel->Count() > 0;
+    cmdExtract->setEnabled(bShown);
+    mnuFile[1]->setEnabled(bShown);
+    cmdAll->setEnabled(bShown);
+    mnuEdit[0]->setEnabled(bShown);
+    cmdInvert->setEnabled(bShown);
+    mnuEdit[1]->setEnabled(bShown);
+    mnuTest->setEnabled(bShown);
     mnuProperties->setEnabled(bEnabled);
     mnuExtractHere->setEnabled(bEnabled);
     mnuExtractNamed->setEnabled(bEnabled);
@@ -897,6 +900,9 @@ void frmUnzip::FilterChanged(const QString& sText)
         }
     // A listing in progress grows under the filter as well.
     m_pListModel->SetFilter(sText);
+    // The commands follow what is shown; a call in progress keeps them off until it ends.
+    if (!Busy())
+        EnableCommands();
     if (!bAnySelected)
         return;
     QItemSelection selection;

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -203,6 +204,29 @@ TEST_F(ListToolsTest, FilterNarrowsToNamesHoldingTheTextIgnoringCase)
     w.txtFind->setText(QStringLiteral("jpg"));
     Extract(w, PickAndExtract(sAll));
     EXPECT_EQ(FilesIn(sAll), QStringList{QStringLiteral("photo.jpg")});
+    // A filter that shows nothing leaves the commands that act on the rows shown nothing to
+    // act on (none selected would otherwise mean the whole archive); they come back with rows.
+    const auto rowCommandsEnabled = [&w] {
+        QStringList v;
+        for (QWidget* p : {static_cast<QWidget*>(w.cmdExtract), static_cast<QWidget*>(w.cmdAll),
+                           static_cast<QWidget*>(w.cmdInvert)})
+            if (p->isEnabled())
+                v << p->objectName();
+        for (QAction* a : {w.mnuFile[1], w.mnuEdit[0], w.mnuEdit[1], w.mnuTest})
+            if (a->isEnabled())
+                v << a->text();
+        return v.size();
+    };
+    w.txtFind->setText(QStringLiteral("zzz"));
+    ASSERT_EQ(w.ListModel().Count(), 0);
+    EXPECT_EQ(rowCommandsEnabled(), 0);
+    EXPECT_TRUE(w.mnuProperties->isEnabled()) << "about the archive, not the rows";
+    QTest::keyClick(&w, Qt::Key_F5);
+    QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_FALSE(w.Busy());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing asked for a folder";
+    w.txtFind->setText(QStringLiteral("jpg"));
+    EXPECT_EQ(rowCommandsEnabled(), 7);
     // Enter goes on to the rows shown.
     w.txtFind->setFocus();
     QTest::keyClick(w.txtFind, Qt::Key_Return);
