@@ -35,13 +35,24 @@ CallDisplay::CallDisplay(const cUnzip& cArchive, QProgressBar& prgBar, QLabel& l
     connect(&m_tProgressTimer, &QTimer::timeout, this, &CallDisplay::Tick);
 }
 
-void CallDisplay::Begin(const QString& sText, std::function<void()> fnTick)
+void CallDisplay::Begin(const QString& sText, MemberWork eWork, std::function<void()> fnTick)
 {
     m_fnTick = std::move(fnTick);
     m_bActive = true;
     m_bFirstLine = true;
     m_bPending = false;
     m_bHeldBack = false;
+    m_eWork = eWork;
+    m_bOwnLines = !StatusTexts::EngineLinesShown();
+    // Links are told apart by the listing; most archives hold none, and only an extraction
+    // in the window's own words needs them.
+    m_vLinks.clear();
+    if ((eWork == MemberWork::Extract || eWork == MemberWork::ExtractFlat) && m_bOwnLines) {
+        const int32_t lCount = m_cArchive.FileCount();
+        for (int32_t i = 1; i <= lCount; ++i)
+            if (m_cArchive.FileIsLink(i))
+                m_vLinks.emplace(m_cArchive.FilePathBytes(i));
+    }
     m_tStatusTimer.stop();
     m_lblStatus.setText(VisibleText(sText));
     m_prgBar.setRange(0, 0);
@@ -67,19 +78,38 @@ void CallDisplay::End()
 
 void CallDisplay::ShowLine(const QString& sLine)
 {
-    QString sShown = sLine;
-    // The engine speaks English: in another language the window shows its own line for
-    // each member that went well, and holds back the engine's other lines (the failure box
-    // tells the problems in the user's language). The engine's last line shows at the end,
-    // after what its result says, for the window to replace with its closing line where it
-    // makes one.
-    if (m_bActive && !StatusTexts::EngineLinesShown()) {
+    // The engine speaks English: in another language its lines are held back (the window's
+    // own line for each member that went well comes from the member's outcome, and the
+    // failure box tells the problems in the user's language). The engine's last line shows
+    // at the end, after what its result says, for the window to replace with its closing
+    // line where it makes one.
+    if (m_bActive && m_bOwnLines) {
         m_sLastEngineLine = sLine;
         m_bHeldBack = true;
-        sShown = StatusTexts::MemberLine(sLine);
-        if (sShown.isEmpty())
-            return;
+        return;
     }
+    Show(sLine);
+}
+
+void CallDisplay::MemberOutcome(const MemberOutcomeReport& tReport)
+{
+    if (!m_bActive || !m_bOwnLines || m_eWork == MemberWork::None || tReport.eOutcome != MemberDone
+        || tReport.sName.empty())
+        return;
+    using Kind = StatusTexts::MemberKind;
+    Kind eKind = Kind::File;
+    if (tReport.sName.back() == '/')
+        eKind = Kind::Folder;
+    else if (!m_vLinks.empty() && m_vLinks.count(std::string(tReport.sName)) != 0)
+        eKind = Kind::Link;
+    const QString sLine = StatusTexts::MemberLine(tReport.Name(), eKind, m_eWork == MemberWork::Test,
+                                                  m_eWork == MemberWork::Extract);
+    if (!sLine.isEmpty())
+        Show(sLine);
+}
+
+void CallDisplay::Show(const QString& sShown)
+{
     // The first line of a call replaces the call's own text at once; after it, many lines a
     // second: the latest shows when the timer runs out.
     if (!m_bActive || m_bFirstLine) {

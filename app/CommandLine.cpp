@@ -1,8 +1,10 @@
 #include "app/CommandLine.h"
 
+#include "app/NameEncodings.h"
 #include "cli/ExitStatus.h"
 #include "common/CorvexError.h"
 #include "common/OleDate.h"
+#include "common/VisibleText.h"
 #include "archive/cUnzip.h"
 
 #include <QCommandLineParser>
@@ -79,6 +81,18 @@ QString ExitStatusHelp()
               "  4    a wrong password, or none was given\n"
               "  8    a file or the output could not be written (a full disk)\n"
               "  130  interrupted (Ctrl+C); the member in progress leaves nothing behind\n");
+}
+
+// The refusal of an encoding the engine cannot read names in, with the names it can.
+QString UnknownEncodingText(const QString& sName)
+{
+    QStringList vNames;
+    for (const NameEncodingChoice& c : NameEncodingChoices())
+        if (!c.sEngineName.isEmpty())
+            vNames << c.sEngineName;
+    return Texts::tr("--name-encoding %1: no such encoding, or one that cannot hold names (it must keep ASCII as it "
+                     "is). Give auto (detected) or an encoding such as %2; \"iconv --list\" names the others.")
+        .arg(TerminalText(sName), vNames.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -255,6 +269,8 @@ CommandLine ParseCommandLine(const QStringList& vArguments)
         sNameEncoding.clear();
     else if (parser.isSet(nameEncoding) && sNameEncoding.isEmpty())
         return usageError(Texts::tr("--name-encoding needs an encoding name."));
+    else if (!sNameEncoding.isEmpty() && !NameEncodingUsable(sNameEncoding))
+        return usageError(UnknownEncodingText(sNameEncoding));
 
     if (r.eMode == ScriptRequest::Mode::None) {
         result.sNameEncoding = sNameEncoding;

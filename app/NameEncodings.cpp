@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include <cstring>
+#include <iconv.h>
+
 std::vector<NameEncodingChoice> NameEncodingChoices()
 {
     const auto tr = [](const char* s) { return QCoreApplication::translate("NameEncodings", s); };
@@ -25,4 +28,26 @@ std::vector<NameEncodingChoice> NameEncodingChoices()
         {QStringLiteral("ISO-8859-5"), tr("ISO-8859-5 (Cyrillic)")},
         {QStringLiteral("ISO-8859-7"), tr("ISO-8859-7 (Greek)")},
     };
+}
+
+bool NameEncodingUsable(const QString& sName)
+{
+    const QByteArray name = sName.trimmed().toUpper().toLatin1();
+    if (name.isEmpty() || name.contains('?'))
+        return false;
+    const iconv_t converter = iconv_open("UTF-8", name.constData());
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return false;
+    // The characters paths are read by must come out as they went in.
+    char aProbe[] = "a/b-c_d.e \\x~09AZ";
+    char aOut[4 * sizeof aProbe];
+    char* pIn = aProbe;
+    size_t lIn = std::strlen(aProbe);
+    char* pOut = aOut;
+    size_t lOut = sizeof aOut;
+    const size_t lDone = iconv(converter, &pIn, &lIn, &pOut, &lOut);
+    iconv_close(converter);
+    const size_t lWritten = sizeof aOut - lOut;
+    return lDone != static_cast<size_t>(-1) && lIn == 0 && lWritten == std::strlen(aProbe)
+           && std::memcmp(aOut, aProbe, lWritten) == 0;
 }

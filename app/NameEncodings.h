@@ -12,3 +12,8 @@ struct NameEncodingChoice {
 
 // In menu order, captions translated.
 std::vector<NameEncodingChoice> NameEncodingChoices();
+
+// Whether the engine can read names in sName: the system's converter knows it and it keeps
+// ASCII as it is (paths are split at their ASCII separators), as the engine requires. Lets
+// the command line refuse a misspelt name before any archive is touched.
+bool NameEncodingUsable(const QString& sName);

@@ -18,29 +18,25 @@ bool StatusTexts::EngineLinesShown()
            != QLatin1String("window");
 }
 
-QString StatusTexts::MemberLine(const QString& sEngineLine)
+QString StatusTexts::MemberLine(const QString& sName, MemberKind eKind, bool bTest, bool bFoldersMade)
 {
-    // The engine's fixed forms of these lines: a prefix, the member's name (control
-    // characters already written out) and, for a test, a suffix.
-    struct Form {
-        QLatin1String sPrefix;
-        QLatin1String sSuffix;
-        const char* sText;
-    };
-    static constexpr Form kForms[] = {
-        {QLatin1String(" extracting: "), QLatin1String(""), QT_TR_NOOP("Extracting: %1")},
-        {QLatin1String("    testing: "), QLatin1String("  OK"), QT_TR_NOOP("Testing: %1 OK")},
-        {QLatin1String("   creating: "), QLatin1String(""), QT_TR_NOOP("Creating folder: %1")},
-        {QLatin1String("    linking: "), QLatin1String(""), QT_TR_NOOP("Linking: %1")},
-    };
-    for (const Form& f : kForms) {
-        if (!sEngineLine.startsWith(f.sPrefix) || !sEngineLine.endsWith(f.sSuffix)
-            || sEngineLine.size() <= f.sPrefix.size() + f.sSuffix.size())
-            continue;
-        const qsizetype lName = sEngineLine.size() - f.sPrefix.size() - f.sSuffix.size();
-        return tr(f.sText).arg(sEngineLine.mid(f.sPrefix.size(), lName));
+    QString sShown = sName;
+    if (eKind == MemberKind::Folder) {
+        if (bTest || !bFoldersMade)
+            return {};
+        while (sShown.endsWith(QLatin1Char('\\')) || sShown.endsWith(QLatin1Char('/')))
+            sShown.chop(1);
     }
-    return {};
+    if (sShown.isEmpty())
+        return {};
+    if (bTest)
+        return tr("Testing: %1 OK").arg(sShown);
+    switch (eKind) {
+    case MemberKind::Folder: return tr("Creating folder: %1").arg(sShown);
+    case MemberKind::Link: return tr("Linking: %1").arg(sShown);
+    case MemberKind::File: break;
+    }
+    return tr("Extracting: %1").arg(sShown);
 }
 
 QString StatusTexts::ResultLine(int32_t lResult, const QString& sEngineLine)

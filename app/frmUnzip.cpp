@@ -173,11 +173,17 @@ void frmUnzip::CreateControls()
             OpenMember_Click(index.row());
     });
     lvwZip->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lvwZip, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const auto fnMemberMenu = [this](const QPoint& at) {
         if (Busy() || !lvwZip->indexAt(at).isValid())
             return;
         mnuMemberTOP->popup(lvwZip->viewport()->mapToGlobal(at));
-    });
+    };
+    connect(lvwZip, &QWidget::customContextMenuRequested, this, fnMemberMenu);
+    // Shift+F10 asks for it as the Menu key does, on keyboards without one: at the current row.
+    auto* pMenuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), lvwZip);
+    pMenuKey->setContext(Qt::WidgetShortcut);
+    connect(pMenuKey, &QShortcut::activated, this,
+            [this, fnMemberMenu] { fnMemberMenu(lvwZip->visualRect(lvwZip->currentIndex()).center()); });
     lvwZip->header()->setStretchLastSection(false);
     lvwZip->header()->setSectionsMovable(false);
     lvwZip->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -329,6 +335,8 @@ void frmUnzip::StartUp()
     m_pJob = std::make_unique<cUnzipJob>(*m_cUnzip);
     connect(m_pJob.get(), &cUnzipJob::Finished, this, &frmUnzip::CallEnded);
     m_pCallDisplay = std::make_unique<CallDisplay>(*m_cUnzip, *prgMain, *m_pStatusPanel);
+    // The status bar's lines about members come from how each ended (handed over by the job).
+    m_cUnzip->SetOutcomes(m_pCallDisplay.get());
 
     m_sSectionKey = QStringLiteral("SOFTWARE\\Tarnwell\\Corvex");
     // The machine's settings are defaults: every value and list the user has is read over them,
@@ -521,13 +529,16 @@ void frmUnzip::ListingEnded()
 void frmUnzip::EnableCommands()
 {
     const bool bEnabled = m_cUnzip->FileCount() > 0;
-    cmdExtract->setEnabled(bEnabled);
-    mnuFile[1]->setEnabled(bEnabled);
-    cmdAll->setEnabled(bEnabled);
-    mnuEdit[0]->setEnabled(bEnabled);
-    cmdInvert->setEnabled(bEnabled);
-    mnuEdit[1]->setEnabled(bEnabled);
-    mnuTest->setEnabled(bEnabled);
+    // Extract, Test, Select All and Invert act on the rows shown: a filter that shows none
+    // leaves them nothing to act on (the archive object would take no selection for all).
+    const bool bShown = bEnabled && m_pListModel->Count() > 0;
+    cmdExtract->setEnabled(bShown);
+    mnuFile[1]->setEnabled(bShown);
+    cmdAll->setEnabled(bShown);
+    mnuEdit[0]->setEnabled(bShown);
+    cmdInvert->setEnabled(bShown);
+    mnuEdit[1]->setEnabled(bShown);
+    mnuTest->setEnabled(bShown);
     mnuProperties->setEnabled(bEnabled);
     mnuExtractHere->setEnabled(bEnabled);
     mnuExtractNamed->setEnabled(bEnabled);
@@ -556,6 +567,12 @@ void frmUnzip::SetCallCommands(bool bEnabled)
 void frmUnzip::StartCall(CallKind eKind, const QString& sFirstText, std::function<void()> fnRequest,
                          std::function<void()> fnAfter)
 {
+    // Read before the request runs: the worker may set the options for its call and put them back.
+    CallDisplay::MemberWork eWork = CallDisplay::MemberWork::None;
+    if (eKind == CallKind::Test)
+        eWork = CallDisplay::MemberWork::Test;
+    else if (eKind == CallKind::Extraction)
+        eWork = m_cUnzip->UseFolderNames() ? CallDisplay::MemberWork::Extract : CallDisplay::MemberWork::ExtractFlat;
     // The job refuses a second call while one runs: then nothing here has changed yet. The
     // window's set-up after it still comes first, since the job's events wait for the loop.
     m_pJob->Start(std::move(fnRequest));
@@ -568,7 +585,7 @@ void frmUnzip::StartCall(CallKind eKind, const QString& sFirstText, std::functio
     std::function<void()> fnTick;
     if (eKind == CallKind::Listing)
         fnTick = [this] { m_pListModel->Grow(); };
-    m_pCallDisplay->Begin(sFirstText, std::move(fnTick));
+    m_pCallDisplay->Begin(sFirstText, eWork, std::move(fnTick));
     // The window paints at once: leftovers of a dialog that just closed do not stay on the
     // screen while the engine works.
     repaint();
@@ -851,8 +868,9 @@ void frmUnzip::ShowNameEncoding()
         const QString sName = a->data().toString();
         a->setChecked(sName == sChosen);
         if (sName.isEmpty()) {
-            // Auto tells what it found.
-            const QString sFound = m_cUnzip->ArchiveKnown() ? m_cUnzip->ArchiveNameEncoding() : QString();
+            // Auto tells what it found; with another choice the encoding used is that choice,
+            // not something Auto found.
+            const QString sFound = sChosen.isEmpty() && m_cUnzip->ArchiveKnown() ? m_cUnzip->ArchiveNameEncoding() : QString();
             a->setText(sFound.isEmpty() ? tr("&Auto") : tr("&Auto (%1)").arg(VisibleText(sFound)));
         }
     }
@@ -882,6 +900,9 @@ void frmUnzip::FilterChanged(const QString& sText)
         }
     // A listing in progress grows under the filter as well.
     m_pListModel->SetFilter(sText);
+    // The commands follow what is shown; a call in progress keeps them off until it ends.
+    if (!Busy())
+        EnableCommands();
     if (!bAnySelected)
         return;
     QItemSelection selection;

@@ -59,7 +59,7 @@ void cUnzipJob::Start(std::function<void()> fnRequest)
     m_pOwnerOutcomes = m_cArchive.Outcomes();
     m_pOwnerStop = m_cArchive.StopFlag();
     m_cArchive.SetEvents(this);
-    m_cArchive.SetOutcomes(&m_tTally);
+    m_cArchive.SetOutcomes(this);
     m_cArchive.SetStopFlag(&m_lStop);
     std::atomic_ref<int32_t>(m_lStop).store(0);
     m_tTally.Clear();
@@ -152,6 +152,16 @@ void cUnzipJob::Deliver()
                 if (m_pOwnerEvents)
                     m_pOwnerEvents->Progress(1, item.sText);
                 break;
+            case Kind::Outcome:
+                if (m_pOwnerOutcomes) {
+                    MemberOutcomeReport tReport;
+                    tReport.sName = item.sName;
+                    tReport.eOutcome = item.eOutcome;
+                    tReport.eResult = item.eResult;
+                    tReport.sReason = item.sReason;
+                    m_pOwnerOutcomes->MemberOutcome(tReport);
+                }
+                break;
             case Kind::Finished:
                 break;
             }
@@ -201,4 +211,17 @@ void cUnzipJob::PasswordRequest(QString& sPassword, bool& bCancel)
 void cUnzipJob::Progress(int32_t /*lCount*/, const QString& sMsg)
 {
     Hand(Item{Kind::Progress, sMsg, nullptr});
+}
+
+void cUnzipJob::MemberOutcome(const MemberOutcomeReport& tReport)
+{
+    m_tTally.MemberOutcome(tReport);
+    if (!m_pOwnerOutcomes)
+        return;
+    Item item{Kind::Outcome, QString(), nullptr};
+    item.sName.assign(tReport.sName);
+    item.sReason.assign(tReport.sReason);
+    item.eOutcome = tReport.eOutcome;
+    item.eResult = tReport.eResult;
+    Hand(std::move(item));
 }

@@ -14,7 +14,9 @@
 //
 // Stop() sets the flag the engine watches (UnzipExtras.pStop): the member in progress ends
 // within a fraction of a second, also inside a large member, and leaves nothing behind.
-// How each member ended is counted beside the request (Tally()).
+// How each member ended is counted beside the request (Tally()); when the owner has an outcome
+// receiver of its own (cUnzip::SetOutcomes before Start), each report is raised on it as well,
+// on the owner's thread, in order with the events.
 #include "archive/MemberTally.h"
 #include "archive/cUnzipEvents.h"
 
@@ -27,11 +29,12 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 class cUnzip;
 
-class cUnzipJob : public QObject, private cUnzipEvents
+class cUnzipJob : public QObject, private cUnzipEvents, private cUnzipOutcomes
 {
     Q_OBJECT
 public:
@@ -62,7 +65,7 @@ protected:
     bool event(QEvent* pEvent) override;
 
 private:
-    enum class Kind { OverWritePrompt, PasswordRequest, Progress, Finished };
+    enum class Kind { OverWritePrompt, PasswordRequest, Progress, Outcome, Finished };
     // A prompt's by-reference arguments, in the worker's frame while it waits.
     struct Prompt {
         int32_t* pResponse = nullptr;  // OverWritePrompt
@@ -74,6 +77,9 @@ private:
         Kind eKind;
         QString sText;                 // OverWritePrompt, Progress: the event's text
         Prompt* pPrompt = nullptr;     // set: the worker waits for the answer
+        // Outcome: the report's texts, owned here (the engine's live only during its call).
+        std::string sName{}, sReason{};
+        int32_t eOutcome = MemberDone, eResult = EngineOk;
     };
 
     // cUnzipEvents, raised on the worker thread.
@@ -81,6 +87,8 @@ private:
     void OverWritePrompt(const QString& sFIle, int32_t& eResponse) override;
     void PasswordRequest(QString& sPassword, bool& bCancel) override;
     void Progress(int32_t lCount, const QString& sMsg) override;
+    // cUnzipOutcomes, raised on the worker thread: counted, and handed to the owner's receiver.
+    void MemberOutcome(const MemberOutcomeReport& tReport) override;
 
     // Worker: queues an item for the owner's thread; for a prompt, returns once answered.
     void Hand(Item item);

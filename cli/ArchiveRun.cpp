@@ -13,6 +13,12 @@
 
 namespace {
 
+// The texts of this file, for the translation.
+class Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(Script)
+};
+
 // Engine lines kept for the reason of an archive that failed as a whole: its first words say
 // why, and a damaged archive can print one line per member.
 constexpr int kKeptLines = 20;
@@ -78,6 +84,9 @@ public:
             sPassword = *sGiven;
         else
             bCancel = true;
+        // Ctrl+C at the prompt declines the request, and the engine reports the member as
+        // declined for want of a password: it was the stop that ended it.
+        m_bStoppedAtPrompt = StopSignal::Stopped();
     }
     void Progress(int32_t, const QString& sMsg) override
     {
@@ -93,7 +102,10 @@ public:
     }
     void MemberOutcome(const MemberOutcomeReport& tReport) override
     {
-        const int32_t eOutcome = tReport.eOutcome;
+        const bool bStoppedAtPrompt = m_bStoppedAtPrompt && tReport.eOutcome == MemberDeclined;
+        m_bStoppedAtPrompt = false;
+        const int32_t eOutcome = bStoppedAtPrompt ? MemberStopped : tReport.eOutcome;
+        const int32_t eResult = bStoppedAtPrompt ? EngineStopped : tReport.eResult;
         // A folder that is there as it should be is no news: the counts are of files and
         // links, as the listing's are.
         if (eOutcome == MemberDone && !tReport.sName.empty() && tReport.sName.back() == '/') {
@@ -103,14 +115,14 @@ public:
         if (eOutcome >= 0 && eOutcome < static_cast<int32_t>(std::size(m_tReport.aOutcomes)))
             ++m_tReport.aOutcomes[eOutcome];
         ++m_tReport.lMembers;
-        m_iMembers = ExitStatus::Worse(m_iMembers, StatusOfMember(eOutcome, tReport.eResult));
+        m_iMembers = ExitStatus::Worse(m_iMembers, StatusOfMember(eOutcome, eResult));
         if (eOutcome == MemberDone && !m_tWriter.WantsEveryMember())
             return;
         MemberResult r;
         r.sName = QString::fromLocal8Bit(tReport.sName.data(), static_cast<qsizetype>(tReport.sName.size()));
         r.eOutcome = eOutcome;
-        r.eResult = tReport.eResult;
-        r.sReason = tReport.Reason();
+        r.eResult = eResult;
+        r.sReason = bStoppedAtPrompt ? Texts::tr("stopped at the password prompt") : tReport.Reason();
         m_tWriter.Member(m_tReport, r);
     }
 
@@ -125,6 +137,7 @@ private:
     ReportWriter& m_tWriter;
     int m_iMembers = ExitStatus::kOk;
     QStringList m_vLines;
+    bool m_bStoppedAtPrompt = false;  // the last password request ended by the stop signal
 };
 
 // Each entry to the writer as it is read; nothing of it is kept here.

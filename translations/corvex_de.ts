@@ -136,6 +136,10 @@
         <translation>--name-encoding braucht den Namen einer Kodierung.</translation>
     </message>
     <message>
+        <source>--name-encoding %1: no such encoding, or one that cannot hold names (it must keep ASCII as it is). Give auto (detected) or an encoding such as %2; &quot;iconv --list&quot; names the others.</source>
+        <translation>--name-encoding %1: keine bekannte Kodierung, oder eine, die keine Namen fassen kann (ASCII muss bleiben, wie es ist). Geben Sie auto (erkennen) oder eine Kodierung wie %2 an; &quot;iconv --list&quot; nennt die übrigen.</translation>
+    </message>
+    <message>
         <source>%1 needs an archive.</source>
         <translation>%1 braucht ein Archiv.</translation>
     </message>
@@ -201,6 +205,10 @@
 </context>
 <context>
     <name>Script</name>
+    <message>
+        <source>stopped at the password prompt</source>
+        <translation>bei der Kennwortabfrage abgebrochen</translation>
+    </message>
     <message>
         <source>all good</source>
         <translation>alles in Ordnung</translation>

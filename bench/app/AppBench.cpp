@@ -231,6 +231,11 @@ struct ExtractRun {
 // A fresh empty folder, with the deletion of the last one written out first.
 void FreshFolder(const QString& sFolder)
 {
+    // QDir("") is the current folder: an empty name must never reach the removal.
+    if (sFolder.isEmpty() || !QFileInfo(sFolder).isAbsolute()) {
+        std::fprintf(stderr, "app_bench: no output folder to empty\n");
+        std::exit(1);
+    }
     QDir(sFolder).removeRecursively();
     QDir().mkpath(sFolder);
     ::sync();
@@ -489,6 +494,11 @@ int main(int argc, char** argv)
     const QString sOutRoot = qEnvironmentVariableIsEmpty("CORVEX_BENCH_OUT") ? QFileInfo(sArchive).absolutePath()
                                                                               : qEnvironmentVariable("CORVEX_BENCH_OUT");
     QTemporaryDir scratch(sOutRoot + QStringLiteral("/app-XXXXXX"));
+    if (!scratch.isValid()) {
+        std::fprintf(stderr, "app_bench: cannot make a folder in %s: %s\n", qPrintable(sOutRoot),
+                     qPrintable(scratch.errorString()));
+        return 1;
+    }
     const QString sOut = scratch.filePath(QStringLiteral("out"));
     double dEngine = std::numeric_limits<double>::max();
     double dEveryLine = std::numeric_limits<double>::max();

@@ -90,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"FileUrlOfAnotherMachine", {QStringLiteral("file://server/share/a.zip")}, false, 2, {}, {},
                   QStringLiteral("another machine (server)")},
         ParseCase{"NameEncodingWithoutAName", {QStringLiteral("--name-encoding="), QStringLiteral("/a.zip")}, false, 2, {}, {},
-                  QStringLiteral("--name-encoding needs an encoding name")}));
+                  QStringLiteral("--name-encoding needs an encoding name")},
+        // Refused before the window opens, as before a run without it.
+        ParseCase{"UnknownNameEncoding", {QStringLiteral("--name-encoding"), QStringLiteral("bogus"), QStringLiteral("/a.zip")},
+                  false, 2, {}, {}, QStringLiteral("Give auto (detected) or an encoding such as UTF-8, CP437, CP850")}));
 
 TEST(ParseWindowTest, NameEncodingGoesToTheWindow)
 {
@@ -180,6 +183,18 @@ INSTANTIATE_TEST_SUITE_P(
         Runs("ExtractHereWithEncoding",
              {QStringLiteral("--extract-here"), QStringLiteral("--name-encoding"), QStringLiteral("CP932"), QStringLiteral("a.zip")},
              M::ExtractHere, {QStringLiteral("a.zip")}, {}, {}, QStringLiteral("CP932")),
+        Runs("EncodingInSmallLetters", {QStringLiteral("--test"), QStringLiteral("--name-encoding=cp866"), QStringLiteral("a.zip")},
+             M::Test, {QStringLiteral("a.zip")}, {}, {}, QStringLiteral("cp866")),
+        Runs("EncodingTheSystemKnowsBeyondTheMenu",
+             {QStringLiteral("--list"), QStringLiteral("--name-encoding"), QStringLiteral("EUC-JP"), QStringLiteral("a.zip")},
+             M::List, {QStringLiteral("a.zip")}, {}, {}, QStringLiteral("EUC-JP")),
+        Refused("UnknownEncoding", {QStringLiteral("--test"), QStringLiteral("--name-encoding"), QStringLiteral("bogus"), QStringLiteral("a.zip")},
+                QStringLiteral("--name-encoding bogus: no such encoding")),
+        // Names are split at ASCII "/" and ".": an encoding that changes ASCII cannot hold them.
+        Refused("EncodingThatChangesAscii", {QStringLiteral("--list"), QStringLiteral("--name-encoding=UTF-16"), QStringLiteral("a.zip")},
+                QStringLiteral("--name-encoding UTF-16: no such encoding, or one that cannot hold names")),
+        Refused("EncodingOfEbcdic", {QStringLiteral("--list"), QStringLiteral("--name-encoding=EBCDIC-US"), QStringLiteral("a.zip")},
+                QStringLiteral("such as UTF-8, CP437, CP850")),
         Runs("AutoEncodingIsDetection", {QStringLiteral("--list"), QStringLiteral("--name-encoding=Auto"), QStringLiteral("a.zip")},
              M::List, {QStringLiteral("a.zip")}),
         Runs("PasswordFile",
@@ -278,7 +293,9 @@ TEST(ProgramTest, VersionHelpAndUsageErrorLeaveWithoutAWindow)
 TEST(ProgramTest, UsageErrorsNeedNoDisplay)
 {
     for (const QStringList& v : {QStringList{QStringLiteral("--bogus")}, QStringList{QStringLiteral("-x"), QStringLiteral("a.zip")},
-                                 QStringList{QStringLiteral("--test")}, QStringList{QStringLiteral("ftp://host/a.zip")}}) {
+                                 QStringList{QStringLiteral("--test")}, QStringList{QStringLiteral("ftp://host/a.zip")},
+                                 QStringList{QStringLiteral("--test"), QStringLiteral("--name-encoding"), QStringLiteral("bogus"),
+                                             QStringLiteral("a.zip")}}) {
         const RunResult r = RunProgram(v, false);
         EXPECT_EQ(r.iExitCode, 2) << v.join(QLatin1Char(' ')).toStdString() << ": " << r.sErr.toStdString();
         EXPECT_TRUE(r.sOut.isEmpty());

@@ -4,6 +4,7 @@
 #include "ExtractFixture.h"
 
 #include "app/ZipListModel.h"
+#include "app/ZipListView.h"
 
 #include <QCollator>
 #include <QHeaderView>
@@ -169,6 +170,66 @@ TEST_F(ListModelTest, AHundredThousandMembersKeepKeysSelectionAndSortingWithoutI
     Extract(w, PickAndExtract(sTarget));
     const QStringList vFiles = FilesIn(sTarget);
     EXPECT_EQ(std::set<QString>(vFiles.begin(), vFiles.end()), vPicked);
+}
+
+// The list's header paints with every row selected (Select All, then each key typed into the
+// filter box repaints it) without asking each row anything: a header that did would cost
+// milliseconds a section at a million rows.
+class CountingTable : public QAbstractTableModel
+{
+public:
+    explicit CountingTable(int nRows) : m_nRows(nRows) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_nRows; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 6; }
+    QVariant data(const QModelIndex& index, int iRole) const override
+    {
+        return iRole == Qt::DisplayRole ? QVariant(index.row()) : QVariant();
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        ++lFlagsAsked;
+        return QAbstractTableModel::flags(index);
+    }
+    void Reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    mutable int64_t lFlagsAsked = 0;
+
+private:
+    int m_nRows;
+};
+
+TEST(ZipListViewTest, HeaderPaintsWithEveryRowSelectedWithoutAskingEachRow)
+{
+    constexpr int kRows = 100000;
+    CountingTable first(kRows), second(kRows);
+    ZipListView view;
+    view.setUniformRowHeights(true);
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.resize(600, 300);
+    view.show();
+    // A new model brings a new selection: the header keeps out of that one as well.
+    for (CountingTable* pModel : {&first, &second}) {
+        view.setModel(pModel);
+        // Clickable, as the window's are for sorting.
+        view.header()->setSectionsClickable(true);
+        QApplication::processEvents();
+        // What a key typed into the filter box does: the rows anew (laid out, which asks
+        // each row once), then the selection carried over and the header painted again.
+        pModel->Reset();
+        QApplication::processEvents();
+        pModel->lFlagsAsked = 0;
+        view.selectAll();
+        QApplication::processEvents();
+        view.header()->repaint();
+        ASSERT_EQ(view.selectionModel()->selection().size(), 1);
+        EXPECT_EQ(view.selectionModel()->selection()[0].height(), kRows);
+        EXPECT_LT(pModel->lFlagsAsked, 1000) << "the header asked every row";
+        EXPECT_EQ(view.header()->model(), pModel);
+    }
 }
 
 } // namespace

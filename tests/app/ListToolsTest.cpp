@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -203,6 +204,29 @@ TEST_F(ListToolsTest, FilterNarrowsToNamesHoldingTheTextIgnoringCase)
     w.txtFind->setText(QStringLiteral("jpg"));
     Extract(w, PickAndExtract(sAll));
     EXPECT_EQ(FilesIn(sAll), QStringList{QStringLiteral("photo.jpg")});
+    // A filter that shows nothing leaves the commands that act on the rows shown nothing to
+    // act on (none selected would otherwise mean the whole archive); they come back with rows.
+    const auto rowCommandsEnabled = [&w] {
+        QStringList v;
+        for (QWidget* p : {static_cast<QWidget*>(w.cmdExtract), static_cast<QWidget*>(w.cmdAll),
+                           static_cast<QWidget*>(w.cmdInvert)})
+            if (p->isEnabled())
+                v << p->objectName();
+        for (QAction* a : {w.mnuFile[1], w.mnuEdit[0], w.mnuEdit[1], w.mnuTest})
+            if (a->isEnabled())
+                v << a->text();
+        return v.size();
+    };
+    w.txtFind->setText(QStringLiteral("zzz"));
+    ASSERT_EQ(w.ListModel().Count(), 0);
+    EXPECT_EQ(rowCommandsEnabled(), 0);
+    EXPECT_TRUE(w.mnuProperties->isEnabled()) << "about the archive, not the rows";
+    QTest::keyClick(&w, Qt::Key_F5);
+    QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_FALSE(w.Busy());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing asked for a folder";
+    w.txtFind->setText(QStringLiteral("jpg"));
+    EXPECT_EQ(rowCommandsEnabled(), 7);
     // Enter goes on to the rows shown.
     w.txtFind->setFocus();
     QTest::keyClick(w.txtFind, Qt::Key_Return);
@@ -434,6 +458,8 @@ TEST_F(ListToolsTest, NameEncodingMenuListsAgainAndExtractsWithTheChoice)
         EXPECT_EQ(w.ArchiveObject().NameEncoding(), QString::fromLatin1(c.sEncoding));
         ASSERT_EQ(w.ListModel().Count(), 1);
         EXPECT_EQ(Cell(w, 0, ZipListModel::ColumnName), QString::fromUtf8(c.sShown)) << c.sEncoding;
+        // Auto found nothing this time: the names were read in the choice.
+        EXPECT_EQ(w.mnuEncoding.front()->text(), QStringLiteral("&Auto")) << c.sEncoding;
     }
     // The extraction writes the names as the list shows them (the last choice, CP1251).
     const QString sTarget = NewFolder(QStringLiteral("out"));
@@ -446,6 +472,7 @@ TEST_F(ListToolsTest, NameEncodingMenuListsAgainAndExtractsWithTheChoice)
     ASSERT_GT(w.ListModel().Count(), 0);
     EXPECT_TRUE(w.ArchiveObject().NameEncoding().isEmpty());
     EXPECT_TRUE(w.mnuEncoding.front()->isChecked());
+    EXPECT_TRUE(w.mnuEncoding.front()->text().startsWith(QStringLiteral("&Auto ("))) << w.mnuEncoding.front()->text().toStdString();
 }
 
 // Keeps the engine's last line of a call.
@@ -524,7 +551,7 @@ TEST_F(ListToolsTest, InEnglishTheStatusBarShowsTheEnginesLinesAsTheyCome)
     QLabel lblStatus;
     QProgressBar prgBar;
     CallDisplay display(w.ArchiveObject(), prgBar, lblStatus);
-    display.Begin(QStringLiteral("Testing..."));
+    display.Begin(QStringLiteral("Testing..."), CallDisplay::MemberWork::Test);
     display.ShowLine(QStringLiteral("    testing: a\u202E.txt  OK"));
     EXPECT_EQ(lblStatus.text(), QStringLiteral("    testing: a\u2039U+202E\u203A.txt  OK"));
     display.End();

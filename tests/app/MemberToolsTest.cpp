@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTreeView>
+#include <QTest>
 #include <QUrl>
 
 namespace {
@@ -192,6 +193,30 @@ TEST_F(MemberToolsTest, ContextMenuCopiesTheStoredNames)
     SelectRows(w, {Row(w, QStringLiteral("readme.txt")), Row(w, QStringLiteral("top.txt"))});
     w.mnuMember[3]->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("top.txt\nreadme.txt"));
+}
+
+// The keyboard opens the members' menu too: Shift+F10 in the list, at the current row, as
+// on keyboards without a Menu key; not while nothing is listed.
+TEST_F(MemberToolsTest, ShiftF10OpensTheMembersMenuAtTheCurrentRow)
+{
+    frmUnzip& w = Window();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.lvwZip->setFocus();
+    QTest::keyClick(w.lvwZip, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_FALSE(w.mnuMemberTOP->isVisible()) << "no members";
+    Open(w, Members());
+    ASSERT_GT(w.ListModel().Count(), 1);
+    w.lvwZip->setFocus();
+    w.lvwZip->setCurrentIndex(w.ListModel().index(1, 0));
+    QTest::keyClick(w.lvwZip, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&w] { return w.mnuMemberTOP->isVisible(); }, 2000));
+    const QRect row = w.lvwZip->visualRect(w.ListModel().index(1, 0));
+    EXPECT_TRUE(QRect(w.lvwZip->viewport()->mapToGlobal(row.topLeft()), row.size())
+                    .contains(w.mnuMemberTOP->pos()))
+        << "at the current row";
+    w.mnuMemberTOP->close();
 }
 
 } // namespace

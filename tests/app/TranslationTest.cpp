@@ -12,6 +12,8 @@
 #include "app/frmOverwrite.h"
 #include "app/frmPassword.h"
 #include "archive/MemberTally.h"
+#include "archive/mUnzip.h"
+#include "tests/archive/FakeEngine.h"
 #include "dialogs/frmExtractTo.h"
 
 #include <QAbstractButton>
@@ -317,20 +319,31 @@ TEST_F(GermanWindowsTest, StatusBarHeadersAndButtonsSpeakGermanInFull)
         return zip;
     }()));
     EXPECT_EQ(w.StatusText(), QStringLiteral("3 Einträge, 20010 Bytes, 20010 Bytes gepackt (0 % gespart)"));
-    // While a call runs the window's own line stands for the engine's line about each member
-    // that went well; the engine's other English lines stay out of the status bar, and its
-    // last line shows at the end, for the window's closing line to replace.
+    // While a call runs the window's own line stands for each member that went well, made
+    // from its outcome; the engine's English lines stay out of the status bar, and its last
+    // line shows at the end, for the window's closing line to replace.
     EXPECT_FALSE(StatusTexts::EngineLinesShown());
     QLabel lblStatus;
     QProgressBar prgBar;
     CallDisplay display(w.ArchiveObject(), prgBar, lblStatus);
-    display.Begin(QStringLiteral("Prüfen..."));
+    const auto ended = [&display](const char* sName, int32_t eOutcome, int32_t eResult) {
+        MemberOutcomeReport r;
+        r.sName = sName;
+        r.eOutcome = eOutcome;
+        r.eResult = eResult;
+        display.MemberOutcome(r);
+    };
+    display.Begin(QStringLiteral("Prüfen..."), CallDisplay::MemberWork::Test);
     EXPECT_EQ(lblStatus.text(), QStringLiteral("Prüfen..."));
     display.ShowLine(QStringLiteral("    testing: a.txt  OK"));
+    EXPECT_EQ(lblStatus.text(), QStringLiteral("Prüfen..."));
+    ended("a.txt", MemberDone, EngineOk);
     EXPECT_EQ(lblStatus.text(), QStringLiteral("Prüfe: a.txt OK"));
     display.ShowLine(QStringLiteral("error testing b.txt: bad CRC 00000bad (should be 2c9d4c3e)"));
+    ended("b.txt", MemberFailed, EngineDamaged);
     EXPECT_EQ(lblStatus.text(), QStringLiteral("Prüfe: a.txt OK"));
     display.ShowLine(QStringLiteral("    testing: c.txt  OK"));
+    ended("c.txt", MemberDone, EngineOk);
     display.ShowLine(QStringLiteral("3 files tested, 1 with errors"));
     display.End();
     EXPECT_EQ(lblStatus.text(), QStringLiteral("3 files tested, 1 with errors"));
@@ -361,28 +374,108 @@ TEST_F(GermanWindowsTest, StatusBarHeadersAndButtonsSpeakGermanInFull)
 
 TEST_F(GermanWindowsTest, StatusBarLinesOfMembersThatWentWell)
 {
+    using Kind = StatusTexts::MemberKind;
     struct Case {
-        const char* sEngine;
-        const char* sWindow;  // empty: held back
+        const char* sName;    // as the archive object gives it
+        Kind eKind;
+        bool bTest, bFoldersMade;
+        const char* sWindow;  // empty: nothing to show
     };
     const Case kCases[] = {
-        {" extracting: a/b.txt", "Entpacke: a/b.txt"},
-        {"    testing: a/b.txt  OK", "Prüfe: a/b.txt OK"},
-        {"    testing: a  OK.txt  OK", "Prüfe: a  OK.txt OK"},
-        {"   creating: out/dir", "Lege Ordner an: out/dir"},
-        {"    linking: a/link", "Verknüpfe: a/link"},
-        {" extracting: line\\nbreak", "Entpacke: line\\nbreak"},
-        // Lines of problems, closing lines, and the forms cut short.
-        {"skipped a.txt: unsupported compression method 99", ""},
-        {"error extracting a.txt: bad CRC 00000bad (should be 2c9d4c3e)", ""},
-        {"kept the existing file /out/a.txt", ""},
-        {"    testing: a.txt", ""},
-        {" extracting: ", ""},
-        {"    testing:   OK", ""},
-        {"3 files tested, no errors", ""},
+        {"a\\b.txt", Kind::File, false, true, "Entpacke: a\\b.txt"},
+        {"a\\b.txt", Kind::File, false, false, "Entpacke: a\\b.txt"},
+        {"a\\b.txt", Kind::File, true, true, "Prüfe: a\\b.txt OK"},
+        {"a  OK.txt", Kind::File, true, true, "Prüfe: a  OK.txt OK"},
+        {"out\\dir\\", Kind::Folder, false, true, "Lege Ordner an: out\\dir"},
+        {"a\\link", Kind::Link, false, true, "Verknüpfe: a\\link"},
+        // A link is tested like any member.
+        {"a\\link", Kind::Link, true, true, "Prüfe: a\\link OK"},
+        // The name as it is: the status bar shows its control characters as marks.
+        {"line\nbreak", Kind::File, false, true, "Entpacke: line\nbreak"},
+        // Nothing was done to a folder in a test or in an extraction that keeps no folders.
+        {"out\\dir\\", Kind::Folder, true, true, ""},
+        {"out\\dir\\", Kind::Folder, false, false, ""},
+        {"", Kind::File, false, true, ""},
     };
     for (const Case& c : kCases)
-        EXPECT_EQ(StatusTexts::MemberLine(QString::fromUtf8(c.sEngine)), QString::fromUtf8(c.sWindow)) << c.sEngine;
+        EXPECT_EQ(StatusTexts::MemberLine(QString::fromUtf8(c.sName), c.eKind, c.bTest, c.bFoldersMade),
+                  QString::fromUtf8(c.sWindow))
+            << c.sName;
+}
+
+// The lines come from how each member ended and what the listing says it is, not from the
+// engine's words: an engine that words its lines otherwise (the fake one here) changes none.
+TEST_F(GermanWindowsTest, StatusBarLinesDuringACallComeFromTheOutcomesNotTheEnginesWording)
+{
+    struct FakeEngineInUse {
+        FakeEngineInUse() { mUnzip::SetEngineLibraryPath(QStringLiteral(CRVX_FAKE_ENGINE_FILE)); }
+        ~FakeEngineInUse() { mUnzip::SetEngineLibraryPath(QString()); }
+    } tFake;
+    const auto entry = [](const char* sPath, int32_t cFlag) {
+        FakeStep s{FakeStep::Entry};
+        s.tReport.sPath = sPath;
+        s.tReport.cFlag = cFlag;
+        return s;
+    };
+    FakeStep linkDetails{FakeStep::Details};
+    linkDetails.tDetails.sPath = "a/l";
+    linkDetails.tDetails.sLinkTarget = "b.txt";
+    FakeEngine() = FakeEngineState();
+    FakeEngine().vScript = {entry("a/b.txt", ' '), entry("a/d/", 'd'), entry("a/l", 'l'), linkDetails};
+    frmUnzip& w = Window();
+    Open(w, WorkPath(QStringLiteral("fake.zip")));
+    ASSERT_EQ(w.ArchiveObject().FileCount(), 2);  // the folder member is no entry
+    ASSERT_TRUE(w.ArchiveObject().FileIsLink(2));
+
+    // Each member's own line, then its outcome, then a password prompt, from which the status
+    // bar is read: the line the window made for the member shows by then.
+    const auto member = [](const char* sName) {
+        FakeStep print{FakeStep::Print};
+        print.sText = std::string("done with ") + sName;
+        print.lLength = static_cast<uint32_t>(print.sText.size());
+        FakeStep outcome{FakeStep::Outcome};
+        outcome.sText = sName;
+        return std::vector<FakeStep>{print, outcome, FakeStep{FakeStep::Password}};
+    };
+    const char* const aNames[] = {"a/b.txt", "a/d/", "a/l"};
+    for (bool bTest : {false, true}) {
+        FakeEngine().vScript.clear();
+        for (const char* sName : aNames)
+            for (const FakeStep& s : member(sName))
+                FakeEngine().vScript.push_back(s);
+        // A folder in a test has nothing to tell: the line before it stays.
+        const QStringList vExpected =
+            bTest ? QStringList{QStringLiteral("Prüfe: a\\b.txt OK"), QStringLiteral("Prüfe: a\\b.txt OK"),
+                                QStringLiteral("Prüfe: a\\l OK")}
+                  : QStringList{QStringLiteral("Entpacke: a\\b.txt"), QStringLiteral("Lege Ordner an: a\\d"),
+                                QStringLiteral("Verknüpfe: a\\l")};
+        QStringList vSeen;
+        const auto note = [&](QWidget* p) {
+            // A line after the first may wait for the status bar's next turn.
+            const QString sWanted = vExpected.value(vSeen.size());
+            if (!QTest::qWaitFor([&] { return w.StatusText() == sWanted; }, 2000))
+                ADD_FAILURE() << "still " << w.StatusText().toStdString();
+            vSeen << w.StatusText();
+            apptest::PromptScript::Password(QStringLiteral("pw"))(p);
+        };
+        apptest::PromptScript prompts({note, note, note});
+        if (bTest) {
+            // A test that went well ends with a box that says so.
+            auto box = AnswerBox();
+            w.mnuTest->trigger();
+            ASSERT_TRUE(WaitForCall(w));
+            EXPECT_TRUE(box->bRan);
+        } else {
+            apptest::ExtractAnswer answer = apptest::PickAndExtract(WorkPath(QString()));
+            answer.bUseFolderNames = true;
+            auto pSeen = apptest::AnswerExtractDialog(answer);
+            w.cmdExtract_Click();
+            ASSERT_TRUE(WaitForCall(w));
+            EXPECT_TRUE(pSeen->bShown);
+        }
+        ASSERT_EQ(prompts.Count(), 3);
+        EXPECT_EQ(vSeen, vExpected) << (bTest ? "test" : "extraction");
+    }
 }
 
 TEST_F(GermanWindowsTest, ATestOfARealArchiveSpeaksGermanDuringTheCallAndInTheBox)
@@ -496,7 +589,7 @@ TEST_F(EnglishWindowsTest, FailureBoxAndStatusBarKeepTheEnginesWords)
     QLabel lblStatus;
     QProgressBar prgBar;
     CallDisplay display(Window().ArchiveObject(), prgBar, lblStatus);
-    display.Begin(QStringLiteral("Testing..."));
+    display.Begin(QStringLiteral("Testing..."), CallDisplay::MemberWork::Test);
     display.ShowLine(QStringLiteral("    testing: a.txt  OK"));
     EXPECT_EQ(lblStatus.text(), QStringLiteral("    testing: a.txt  OK"));
     display.ShowLine(QStringLiteral("error testing b.txt: bad CRC"));

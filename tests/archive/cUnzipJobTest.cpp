@@ -109,6 +109,47 @@ TEST_F(cUnzipJobTest, EventsArriveInOrderOnTheOwnersThreadWithTheirAnswers)
     EXPECT_FALSE(m_tJob.Running());
 }
 
+// The owner's own outcome receiver hears each member's end on its thread, in order with the
+// events, and the tally counts them as well.
+TEST_F(cUnzipJobTest, OutcomesReachTheOwnersReceiverInOrderWithTheEvents)
+{
+    class Receiver : public cUnzipOutcomes
+    {
+    public:
+        explicit Receiver(RecordingEvents& tEvents) : m_tEvents(tEvents) {}
+        void MemberOutcome(const MemberOutcomeReport& r) override
+        {
+            m_tEvents.vSeen << QStringLiteral("Outcome %1 %2 %3 %4")
+                                   .arg(r.Name())
+                                   .arg(r.eOutcome)
+                                   .arg(r.eResult)
+                                   .arg(r.Reason());
+            bOnOwnerThread = bOnOwnerThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+        }
+        bool bOnOwnerThread = true;
+
+    private:
+        RecordingEvents& m_tEvents;
+    } tReceiver(m_tRecorder);
+    FakeStep failed{FakeStep::Outcome};
+    failed.sText = "d/c.txt";
+    failed.eOutcome = MemberFailed;
+    failed.eResult = EngineDamaged;
+    failed.sReason = "bad CRC";
+    FakeEngine().vScript = {Step(FakeStep::Print, "one"), Step(FakeStep::Outcome, "a.txt"), Step(FakeStep::Password),
+                            failed, Step(FakeStep::Print, "two")};
+    m_cUnzip.SetZipFile(QStringLiteral("/data/a.zip"));
+    m_cUnzip.SetOutcomes(&tReceiver);
+    ASSERT_TRUE(RunToEnd([&] { m_cUnzip.Unzip(); }));
+    EXPECT_EQ(m_tRecorder.vSeen, (QStringList{"Progress 1 one", "Outcome a.txt 0 0 ", "PasswordRequest [] false",
+                                              "Outcome d\\c.txt 3 2 bad CRC", "Progress 1 two"}));
+    EXPECT_TRUE(tReceiver.bOnOwnerThread);
+    EXPECT_EQ(m_tJob.Tally().Count(MemberTally::Done), 1);
+    EXPECT_EQ(m_tJob.Tally().Count(MemberTally::Failed), 1);
+    EXPECT_EQ(m_cUnzip.Outcomes(), &tReceiver);
+    m_cUnzip.SetOutcomes(nullptr);
+}
+
 TEST_F(cUnzipJobTest, StartReturnsAtOnceAndStopEndsTheRequestInsideAMember)
 {
     // The member in progress waits for the stop flag, as a large one would.

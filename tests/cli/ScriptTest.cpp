@@ -458,7 +458,9 @@ TEST_F(ScriptTest, NameEncodingIsTheOneAskedFor)
     }
     const Outcome bad = RunCorvex({QStringLiteral("--test"), QStringLiteral("--name-encoding"), QStringLiteral("KLINGON"), Q(archive)});
     EXPECT_EQ(bad.iExit, 2);
-    EXPECT_TRUE(bad.sOut.contains(QStringLiteral("KLINGON"))) << bad.sOut.toStdString();
+    EXPECT_TRUE(bad.sOut.isEmpty()) << "refused before the archive is read: " << bad.sOut.toStdString();
+    EXPECT_TRUE(bad.sErr.contains(QStringLiteral("--name-encoding KLINGON: no such encoding"))) << bad.sErr.toStdString();
+    EXPECT_TRUE(bad.sErr.contains(QStringLiteral("Usage:"))) << bad.sErr.toStdString();
 }
 
 // A name is one line of output, whatever it holds; the file on disk keeps the name itself.

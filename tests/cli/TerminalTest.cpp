@@ -14,6 +14,7 @@
 #include <pty.h>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -82,6 +83,12 @@ public:
         return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
     }
     const std::string& Seen() const { return m_sSeen; }
+    // Whether the terminal echoes what is typed (the master side reads the terminal's modes).
+    bool Echoes() const
+    {
+        termios t{};
+        return tcgetattr(m_iMaster, &t) == 0 && (t.c_lflag & ECHO) != 0;
+    }
 
 private:
     // False once the terminal is closed (the program ended).
@@ -140,6 +147,40 @@ TEST(TerminalTest, CtrlCAtThePasswordPromptStopsTheRun)
     ASSERT_TRUE(run.ReadUntil("secret.txt: ")) << run.Seen();
     kill(run.Pid(), SIGINT);
     EXPECT_EQ(run.Wait(), 130) << run.Seen();
+    EXPECT_FALSE(fs::exists(dir / "out/secret.txt"));
+    EXPECT_FALSE(fs::exists(dir / "out/after.txt")) << "the run stopped at the prompt";
+}
+
+// Ctrl+C typed at the prompt, as the terminal sends it: the run ends as stopped, with the
+// terminal as it was, and says nothing of a password not given.
+TEST(TerminalTest, CtrlCTypedAtThePasswordPromptIsAStopNotAMissingPassword)
+{
+    testzip::ScratchDir dir("terminal");
+    testzip::Archive zip;
+    zip.Add(testzip::File("secret.txt", "hidden words").Encrypt(testzip::Crypto::ZipCrypto, "pw"));
+    zip.Add(testzip::File("after.txt", "after"));
+    zip.WriteTo(dir / "secret.zip");
+
+    const std::vector<std::string> vModes[] = {
+        {"--test"},
+        {"--extract-to", (dir / "out").string()},
+    };
+    for (const std::vector<std::string>& vMode : vModes) {
+        std::vector<std::string> vArguments = vMode;
+        vArguments.push_back((dir / "secret.zip").string());
+        TerminalRun run(vArguments);
+        ASSERT_TRUE(run.Started());
+        ASSERT_TRUE(run.ReadUntil("secret.txt: ")) << run.Seen();
+        ASSERT_FALSE(run.Echoes()) << "asked without echo";
+        run.Type("\x03");
+        EXPECT_EQ(run.Wait(), 130) << vMode[0] << ": " << run.Seen();
+        EXPECT_TRUE(run.Echoes()) << vMode[0] << ": the terminal's echo is back";
+        EXPECT_EQ(run.Seen().find("no password"), std::string::npos) << vMode[0] << ": " << run.Seen();
+        EXPECT_EQ(run.Seen().find("without a password"), std::string::npos) << vMode[0] << ": " << run.Seen();
+        EXPECT_NE(run.Seen().find("secret.txt: stopped at the password prompt"), std::string::npos)
+            << vMode[0] << ": " << run.Seen();
+        EXPECT_NE(run.Seen().find("stopped: 0 members"), std::string::npos) << vMode[0] << ": " << run.Seen();
+    }
     EXPECT_FALSE(fs::exists(dir / "out/secret.txt"));
     EXPECT_FALSE(fs::exists(dir / "out/after.txt")) << "the run stopped at the prompt";
 }
