@@ -129,6 +129,9 @@ public:
     bool StartDecoder();
     // The next byte, or -1 for the end mark, -2 for damaged data.
     int DecodeSymbol();
+    // Decodes up to n bytes into out and returns how many; fewer only when the stream ends
+    // (status -1, the end mark) or turns out damaged (status -2).
+    size_t DecodeBlock(uint8_t* out, size_t n, int& status);
     // Set when the model met a state no valid stream can make.
     bool Broken() const { return m_broken; }
 
@@ -186,6 +189,19 @@ private:
         return m_code / m_range;
     }
     void Decode(uint32_t start, uint32_t size);
+    static void Normalize(uint32_t& range, uint32_t& code, uint32_t& low, InputBuffer& in)
+    {
+        for (;;) {
+            if ((low ^ (low + range)) >= kTop) {
+                if (range >= kBot)
+                    break;
+                range = (0 - low) & (kBot - 1);
+            }
+            code = (code << 8) | in.Byte();
+            range <<= 8;
+            low <<= 8;
+        }
+    }
 
     InputBuffer& m_in;
     const Tables& m_t;
@@ -1009,16 +1025,7 @@ void Model::Decode(uint32_t start, uint32_t size)
     m_low += start;
     m_code -= start;
     m_range *= size;
-    for (;;) {
-        if ((m_low ^ (m_low + m_range)) >= kTop) {
-            if (m_range >= kBot)
-                break;
-            m_range = (0 - m_low) & (kBot - 1);
-        }
-        m_code = (m_code << 8) | m_in.Byte();
-        m_range <<= 8;
-        m_low <<= 8;
-    }
+    Normalize(m_range, m_code, m_low, m_in);
 }
 
 int Model::DecodeSymbol()
@@ -1058,7 +1065,7 @@ int Model::DecodeSymbol()
     } else {
         uint16_t& prob = BinSumm();
         m_range >>= 14;
-        if (m_code / m_range < prob) {
+        if (m_code < m_range * prob) {
             Decode(0, prob);
             prob = static_cast<uint16_t>(prob + (1 << kIntBits) - ((prob + (1 << (kPeriodBits - 2))) >> kPeriodBits));
             m_foundState = m_minContext->OneState();
@@ -1120,6 +1127,124 @@ int Model::DecodeSymbol()
     }
 }
 
+// The symbols found in the context they are looked up in (nearly all of them in real text)
+// are decoded here, with the range decoder and the current context in locals; an escape,
+// and a range the damaged data leaves empty, go through DecodeSymbol from the same state.
+size_t Model::DecodeBlock(uint8_t* out, size_t n, int& status)
+{
+    uint32_t range = m_range, code = m_code, low = m_low;
+    Context* mc = m_minContext;
+    size_t i = 0;
+    for (; i < n; ++i) {
+        State* s;
+        if (mc->numStats != 0) {
+            s = Stats(mc);
+            unsigned summ = mc->summFreq;
+            uint32_t r = range / summ;
+            if (r == 0) [[unlikely]]
+                goto slow;
+            uint32_t count = code / r;
+            unsigned hiCnt = s->freq;
+            if (count < hiCnt) {
+                range = r * hiCnt;
+                Normalize(range, code, low, m_in);
+                m_prevSuccess = 2 * hiCnt >= summ;
+                m_runLength += static_cast<int32_t>(m_prevSuccess);
+                mc->summFreq = static_cast<uint16_t>(summ + 4);
+                s->freq = static_cast<uint8_t>(hiCnt + 4);
+                out[i] = s->symbol;
+                if (hiCnt + 4 > kMaxFreq) [[unlikely]] {
+                    m_minContext = mc;
+                    m_foundState = s;
+                    Rescale();
+                    s = m_foundState;
+                }
+            } else {
+                unsigned k = mc->numStats;
+                do {
+                    hiCnt += (++s)->freq;
+                    if (hiCnt > count)
+                        break;
+                } while (--k);
+                if (hiCnt <= count) [[unlikely]]
+                    goto slow;
+                unsigned freq = s->freq;
+                uint32_t start = (hiCnt - freq) * r;
+                low += start;
+                code -= start;
+                range = r * freq;
+                Normalize(range, code, low, m_in);
+                m_prevSuccess = 0;
+                s->freq = static_cast<uint8_t>(freq + 4);
+                mc->summFreq = static_cast<uint16_t>(summ + 4);
+                out[i] = s->symbol;
+                if (s[0].freq > s[-1].freq) {
+                    std::swap(s[0], s[-1]);
+                    --s;
+                    if (s->freq > kMaxFreq) [[unlikely]] {
+                        m_minContext = mc;
+                        m_foundState = s;
+                        Rescale();
+                        s = m_foundState;
+                    }
+                }
+            }
+        } else {
+            s = mc->OneState();
+            uint16_t& prob = m_binSumm[m_t.ns2Indx[s->freq - 1u]]
+                                      [m_t.ns2BsIndx[Suffix(mc)->numStats] + m_prevSuccess + mc->flags +
+                                       ((m_runLength >> 26) & 0x20)];
+            unsigned p = prob;
+            uint32_t bound = (range >> 14) * p;
+            if (code >= bound) [[unlikely]]
+                goto slow;
+            range = bound;
+            Normalize(range, code, low, m_in);
+            prob = static_cast<uint16_t>(p + (1 << kIntBits) - ((p + (1 << (kPeriodBits - 2))) >> kPeriodBits));
+            s->freq = static_cast<uint8_t>(s->freq + (s->freq < 196));
+            m_prevSuccess = 1;
+            ++m_runLength;
+            out[i] = s->symbol;
+        }
+        {
+            Context* c = Ctx(s->Successor());
+            if (m_orderFall == 0 && reinterpret_cast<uint8_t*>(c) >= m_unitsStart) [[likely]] {
+                mc = m_maxContext = c;
+            } else {
+                m_minContext = mc;
+                m_foundState = s;
+                UpdateModel();
+                mc = m_minContext = m_maxContext;
+            }
+        }
+        if (m_broken) [[unlikely]] {
+            status = -2;
+            break;
+        }
+        continue;
+    slow:
+        m_range = range;
+        m_code = code;
+        m_low = low;
+        m_minContext = mc;
+        int symbol = DecodeSymbol();
+        if (symbol < 0 || m_broken) {
+            status = symbol < 0 ? symbol : -2;
+            return i;
+        }
+        out[i] = static_cast<uint8_t>(symbol);
+        range = m_range;
+        code = m_code;
+        low = m_low;
+        mc = m_minContext;
+    }
+    m_range = range;
+    m_code = code;
+    m_low = low;
+    m_minContext = mc;
+    return i;
+}
+
 }  // namespace
 
 uint64_t PpmdMemory(uint64_t declaredSize)
@@ -1170,15 +1295,11 @@ DecodeResult DecodePpmd(RawInput& raw, uint64_t expectedSize, DecodeBuffers& buf
     for (uint64_t left = expectedSize; left > 0;) {
         uint8_t* buffer = buffers.out.data();
         size_t n = static_cast<size_t>(std::min<uint64_t>(left, buffers.out.size()));
-        for (size_t i = 0; i < n; ++i) {
-            int symbol = model->DecodeSymbol();
-            if (symbol < 0 || model->Broken()) {
-                if (in.Broken() || in.Taken() > in.RealBytes())
-                    return InputProblem(in);
-                return Damaged(symbol == -1 ? "the PPMd data ends before its declared size"
-                                            : "bad PPMd data");
-            }
-            buffer[i] = static_cast<uint8_t>(symbol);
+        int status = 0;
+        if (model->DecodeBlock(buffer, n, status) != n) {
+            if (in.Broken() || in.Taken() > in.RealBytes())
+                return InputProblem(in);
+            return Damaged(status == -1 ? "the PPMd data ends before its declared size" : "bad PPMd data");
         }
         if (in.Broken())
             return InputProblem(in);
