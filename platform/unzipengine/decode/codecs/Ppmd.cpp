@@ -1128,38 +1128,66 @@ int Model::DecodeSymbol()
 }
 
 // The symbols found in the context they are looked up in (nearly all of them in real text)
-// are decoded here, with the range decoder and the current context in locals; an escape,
-// and a range the damaged data leaves empty, go through DecodeSymbol from the same state.
-size_t Model::DecodeBlock(uint8_t* out, size_t n, int& status)
+// are decoded here, with the range decoder, the current context and the run statistics in
+// locals. An escape, and a range that damaged data leaves empty, go through DecodeSymbol
+// from the same state; the locals are written back around every call that reads them.
+[[gnu::noinline]] size_t Model::DecodeBlock(uint8_t* out, size_t n, int& status)
 {
+    uint8_t* const base = m_base;
+    const Tables& t = m_t;
+    uint16_t(*const binSumm)[64] = m_binSumm;
     uint32_t range = m_range, code = m_code, low = m_low;
     Context* mc = m_minContext;
+    unsigned prevSuccess = m_prevSuccess;
+    int32_t runLength = m_runLength;
+    const uint8_t* unitsStart = m_unitsStart;
+    bool deterministic = m_orderFall == 0;
+    auto store = [&](State* s) {
+        m_range = range;
+        m_code = code;
+        m_low = low;
+        m_minContext = mc;
+        m_foundState = s;
+        m_prevSuccess = prevSuccess;
+        m_runLength = runLength;
+    };
+    auto load = [&] {
+        range = m_range;
+        code = m_code;
+        low = m_low;
+        mc = m_minContext;
+        prevSuccess = m_prevSuccess;
+        runLength = m_runLength;
+        unitsStart = m_unitsStart;
+        deterministic = m_orderFall == 0;
+    };
     size_t i = 0;
     for (; i < n; ++i) {
         State* s;
         if (mc->numStats != 0) {
-            s = Stats(mc);
+            s = reinterpret_cast<State*>(base + mc->stats);
             unsigned summ = mc->summFreq;
             uint32_t r = range / summ;
             if (r == 0) [[unlikely]]
                 goto slow;
-            uint32_t count = code / r;
             unsigned hiCnt = s->freq;
-            if (count < hiCnt) {
+            // The most probable symbol comes first; only the others need the count itself.
+            if (code < r * hiCnt) {
                 range = r * hiCnt;
                 Normalize(range, code, low, m_in);
-                m_prevSuccess = 2 * hiCnt >= summ;
-                m_runLength += static_cast<int32_t>(m_prevSuccess);
+                prevSuccess = 2 * hiCnt >= summ;
+                runLength += static_cast<int32_t>(prevSuccess);
                 mc->summFreq = static_cast<uint16_t>(summ + 4);
                 s->freq = static_cast<uint8_t>(hiCnt + 4);
                 out[i] = s->symbol;
                 if (hiCnt + 4 > kMaxFreq) [[unlikely]] {
-                    m_minContext = mc;
-                    m_foundState = s;
+                    store(s);
                     Rescale();
                     s = m_foundState;
+                    load();
                 }
             } else {
+                uint32_t count = code / r;
                 unsigned k = mc->numStats;
                 do {
                     hiCnt += (++s)->freq;
@@ -1174,7 +1202,7 @@ size_t Model::DecodeBlock(uint8_t* out, size_t n, int& status)
                 code -= start;
                 range = r * freq;
                 Normalize(range, code, low, m_in);
-                m_prevSuccess = 0;
+                prevSuccess = 0;
                 s->freq = static_cast<uint8_t>(freq + 4);
                 mc->summFreq = static_cast<uint16_t>(summ + 4);
                 out[i] = s->symbol;
@@ -1182,18 +1210,18 @@ size_t Model::DecodeBlock(uint8_t* out, size_t n, int& status)
                     std::swap(s[0], s[-1]);
                     --s;
                     if (s->freq > kMaxFreq) [[unlikely]] {
-                        m_minContext = mc;
-                        m_foundState = s;
+                        store(s);
                         Rescale();
                         s = m_foundState;
+                        load();
                     }
                 }
             }
         } else {
             s = mc->OneState();
-            uint16_t& prob = m_binSumm[m_t.ns2Indx[s->freq - 1u]]
-                                      [m_t.ns2BsIndx[Suffix(mc)->numStats] + m_prevSuccess + mc->flags +
-                                       ((m_runLength >> 26) & 0x20)];
+            const Context* suffix = reinterpret_cast<const Context*>(base + mc->suffix);
+            uint16_t& prob = binSumm[t.ns2Indx[s->freq - 1u]][t.ns2BsIndx[suffix->numStats] + prevSuccess +
+                                                             mc->flags + ((runLength >> 26) & 0x20)];
             unsigned p = prob;
             uint32_t bound = (range >> 14) * p;
             if (code >= bound) [[unlikely]]
@@ -1202,46 +1230,40 @@ size_t Model::DecodeBlock(uint8_t* out, size_t n, int& status)
             Normalize(range, code, low, m_in);
             prob = static_cast<uint16_t>(p + (1 << kIntBits) - ((p + (1 << (kPeriodBits - 2))) >> kPeriodBits));
             s->freq = static_cast<uint8_t>(s->freq + (s->freq < 196));
-            m_prevSuccess = 1;
-            ++m_runLength;
+            prevSuccess = 1;
+            ++runLength;
             out[i] = s->symbol;
         }
         {
-            Context* c = Ctx(s->Successor());
-            if (m_orderFall == 0 && reinterpret_cast<uint8_t*>(c) >= m_unitsStart) [[likely]] {
-                mc = m_maxContext = c;
+            uint8_t* next = base + s->Successor();
+            if (deterministic && next >= unitsStart) [[likely]] {
+                mc = m_maxContext = reinterpret_cast<Context*>(next);
+                // Contexts made one after another lie one below another: the next one is
+                // often in the line below.
+                __builtin_prefetch(next - 64);
             } else {
-                m_minContext = mc;
-                m_foundState = s;
+                store(s);
                 UpdateModel();
-                mc = m_minContext = m_maxContext;
+                m_minContext = m_maxContext;
+                load();
+                if (m_broken) [[unlikely]] {
+                    status = -2;
+                    return i;
+                }
             }
-        }
-        if (m_broken) [[unlikely]] {
-            status = -2;
-            break;
         }
         continue;
     slow:
-        m_range = range;
-        m_code = code;
-        m_low = low;
-        m_minContext = mc;
+        store(m_foundState);
         int symbol = DecodeSymbol();
         if (symbol < 0 || m_broken) {
             status = symbol < 0 ? symbol : -2;
             return i;
         }
         out[i] = static_cast<uint8_t>(symbol);
-        range = m_range;
-        code = m_code;
-        low = m_low;
-        mc = m_minContext;
+        load();
     }
-    m_range = range;
-    m_code = code;
-    m_low = low;
-    m_minContext = mc;
+    store(m_foundState);
     return i;
 }
 
