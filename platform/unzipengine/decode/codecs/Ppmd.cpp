@@ -1187,17 +1187,19 @@ int Model::DecodeSymbol()
                     load();
                 }
             } else {
-                uint32_t count = code / r;
+                // The symbol whose cumulative frequency first passes code / r, found by
+                // comparing code with r times the sum (r * summ <= range: no overflow).
+                uint32_t scaled = r * hiCnt;
                 unsigned k = mc->numStats;
                 do {
-                    hiCnt += (++s)->freq;
-                    if (hiCnt > count)
+                    scaled += r * (++s)->freq;
+                    if (code < scaled)
                         break;
                 } while (--k);
-                if (hiCnt <= count) [[unlikely]]
+                if (code >= scaled) [[unlikely]]
                     goto slow;
                 unsigned freq = s->freq;
-                uint32_t start = (hiCnt - freq) * r;
+                uint32_t start = scaled - r * freq;
                 low += start;
                 code -= start;
                 range = r * freq;
