@@ -1081,7 +1081,6 @@ int Model::DecodeSymbol()
         m_prevSuccess = 0;
     }
     for (;;) {
-        State* ps[256];
         unsigned numMasked = m_minContext->numStats;
         do {
             ++m_orderFall;
@@ -1089,27 +1088,33 @@ int Model::DecodeSymbol()
                 return -1;
             m_minContext = Suffix(m_minContext);
         } while (m_minContext->numStats == numMasked);
+        // The symbols not masked yet: their frequencies summed, up to the last of them.
+        // charMask is 0xFF for a symbol still possible: as a signed byte, -1.
+        auto possible = [&charMask](const State* st) {
+            return static_cast<unsigned>(static_cast<int8_t>(charMask[st->symbol]));
+        };
         uint32_t hiCnt = 0;
-        State* s = Stats(m_minContext);
-        unsigned i = 0;
-        unsigned num = m_minContext->numStats - numMasked;
+        State* const first = Stats(m_minContext);
+        State* s = first;
+        unsigned seen = 0;
+        const unsigned num = m_minContext->numStats - numMasked;
         do {
-            // charMask is 0xFF for a symbol still possible: as a signed byte, -1.
-            int k = static_cast<int8_t>(charMask[s->symbol]);
-            hiCnt += s->freq & static_cast<unsigned>(k);
-            ps[i] = s++;
-            i -= static_cast<unsigned>(k);
-        } while (i != num);
+            unsigned k = possible(s);
+            hiCnt += s->freq & k;
+            seen -= k;
+            ++s;
+        } while (seen != num);
+        State* const end = s;
 
         uint32_t freqSum;
         See* see = MakeEscFreq(numMasked, freqSum);
         freqSum += hiCnt;
         uint32_t count = Threshold(freqSum);
         if (count < hiCnt) {
-            State** pps = ps;
-            for (hiCnt = 0; (hiCnt += (*pps)->freq) <= count; ++pps) {
+            // A masked symbol adds nothing, so the sum first passes count at a possible one.
+            s = first;
+            for (hiCnt = 0; (hiCnt += s->freq & possible(s)) <= count; ++s) {
             }
-            s = *pps;
             Decode(hiCnt - s->freq, s->freq);
             see->Update();
             m_foundState = s;
@@ -1121,9 +1126,8 @@ int Model::DecodeSymbol()
             return -2;
         Decode(hiCnt, freqSum - hiCnt);
         see->summ = static_cast<uint16_t>(see->summ + freqSum);
-        do
-            charMask[ps[--i]->symbol] = 0;
-        while (i != 0);
+        for (s = first; s != end; ++s)
+            charMask[s->symbol] = 0;
     }
 }
 
