@@ -1088,23 +1088,17 @@ int Model::DecodeSymbol()
                 return -1;
             m_minContext = Suffix(m_minContext);
         } while (m_minContext->numStats == numMasked);
-        // The symbols not masked yet: their frequencies summed, up to the last of them.
-        // charMask is 0xFF for a symbol still possible: as a signed byte, -1.
-        auto possible = [&charMask](const State* st) {
-            return static_cast<unsigned>(static_cast<int8_t>(charMask[st->symbol]));
-        };
+        // The frequencies of the symbols not masked yet, summed over the whole list (a
+        // loop of known length, with no test per state). charMask is 0xFF for a symbol
+        // still possible.
+        auto possible = [&charMask](const State* st) { return unsigned{charMask[st->symbol]}; };
         uint32_t hiCnt = 0;
         State* const first = Stats(m_minContext);
+        State* const end = first + m_minContext->numStats + 1;
         State* s = first;
-        unsigned seen = 0;
-        const unsigned num = m_minContext->numStats - numMasked;
-        do {
-            unsigned k = possible(s);
-            hiCnt += s->freq & k;
-            seen -= k;
-            ++s;
-        } while (seen != num);
-        State* const end = s;
+#pragma GCC unroll 4
+        for (; s != end; ++s)
+            hiCnt += s->freq & possible(s);
 
         uint32_t freqSum;
         See* see = MakeEscFreq(numMasked, freqSum);
