@@ -1178,11 +1178,13 @@ int Model::DecodeSymbol()
                 mc->summFreq = static_cast<uint16_t>(summ + 4);
                 s->freq = static_cast<uint8_t>(hiCnt + 4);
                 out[i] = s->symbol;
-                if (hiCnt + 4 > kMaxFreq) [[unlikely]] {
+                if (s->freq > kMaxFreq) [[unlikely]] {
                     store(s);
                     Rescale();
                     s = m_foundState;
                     load();
+                    if (m_broken)
+                        break;
                 }
             } else {
                 // The symbol whose cumulative frequency first passes code / r, found by
@@ -1214,6 +1216,8 @@ int Model::DecodeSymbol()
                         Rescale();
                         s = m_foundState;
                         load();
+                        if (m_broken)
+                            break;
                     }
                 }
             }
@@ -1246,22 +1250,28 @@ int Model::DecodeSymbol()
                 UpdateModel();
                 m_minContext = m_maxContext;
                 load();
-                if (m_broken) [[unlikely]] {
-                    status = -2;
-                    return i;
-                }
+                if (m_broken) [[unlikely]]
+                    break;
             }
         }
         continue;
     slow:
         store(m_foundState);
         int symbol = DecodeSymbol();
-        if (symbol < 0 || m_broken) {
-            status = symbol < 0 ? symbol : -2;
+        if (symbol < 0) {
+            status = symbol;
             return i;
         }
         out[i] = static_cast<uint8_t>(symbol);
         load();
+        if (m_broken)
+            break;
+    }
+    // The loop breaks off when Rescale, UpdateModel or DecodeSymbol found the model broken:
+    // the symbol at i does not count.
+    if (m_broken) {
+        status = -2;
+        return i;
     }
     store(m_foundState);
     return i;
