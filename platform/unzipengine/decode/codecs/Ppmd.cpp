@@ -82,14 +82,14 @@ struct See {
     }
 };
 
-// Tables that depend on nothing, made once.
+// Tables that depend on nothing, made by the compiler.
 struct Tables {
-    uint8_t indx2Units[kNumIndexes];
-    uint8_t units2Indx[128];
-    uint8_t ns2BsIndx[256];
-    uint8_t ns2Indx[260];
+    uint8_t indx2Units[kNumIndexes] = {};
+    uint8_t units2Indx[128] = {};
+    uint8_t ns2BsIndx[256] = {};
+    uint8_t ns2Indx[260] = {};
 
-    Tables()
+    constexpr Tables()
     {
         unsigned k = 0;
         for (unsigned i = 0; i < kNumIndexes; ++i) {
@@ -101,8 +101,8 @@ struct Tables {
         }
         ns2BsIndx[0] = 0 << 1;
         ns2BsIndx[1] = 1 << 1;
-        std::memset(ns2BsIndx + 2, 2 << 1, 9);
-        std::memset(ns2BsIndx + 11, 3 << 1, 256 - 11);
+        for (unsigned n = 2; n < 256; ++n)
+            ns2BsIndx[n] = n < 11 ? 2 << 1 : 3 << 1;
         unsigned i = 0;
         for (; i < 5; ++i)
             ns2Indx[i] = static_cast<uint8_t>(i);
@@ -114,15 +114,11 @@ struct Tables {
     }
 };
 
-const Tables& StaticTables()
-{
-    static const Tables tables;
-    return tables;
-}
+constexpr Tables kTables;
 
 class Model {
 public:
-    Model(InputBuffer& in) : m_in(in), m_t(StaticTables()) {}
+    Model(InputBuffer& in) : m_in(in) {}
 
     bool Allocate(uint32_t size);
     void Init(unsigned maxOrder, unsigned restoreMethod);
@@ -143,8 +139,8 @@ private:
     State* Stats(const Context* c) const { return reinterpret_cast<State*>(m_base + c->stats); }
     Context* Suffix(const Context* c) const { return Ctx(c->suffix); }
     Node* NodeAt(uint32_t ref) const { return reinterpret_cast<Node*>(m_base + ref); }
-    unsigned I2U(unsigned indx) const { return m_t.indx2Units[indx]; }
-    unsigned U2I(unsigned nu) const { return m_t.units2Indx[nu - 1]; }
+    unsigned I2U(unsigned indx) const { return kTables.indx2Units[indx]; }
+    unsigned U2I(unsigned nu) const { return kTables.units2Indx[nu - 1]; }
     static uint32_t U2B(unsigned nu) { return nu * kUnitSize; }
 
     // ---- the unit allocator
@@ -204,7 +200,6 @@ private:
     }
 
     InputBuffer& m_in;
-    const Tables& m_t;
     struct Unmap {
         size_t bytes;
         void operator()(uint8_t* p) const { munmap(p, bytes); }
@@ -473,7 +468,7 @@ void Model::RestartModel()
     }
 
     for (unsigned i = 0, m = 0; m < 25; ++m) {
-        while (m_t.ns2Indx[i] == m)
+        while (kTables.ns2Indx[i] == m)
             ++i;
         for (unsigned k = 0; k < 8; ++k) {
             uint16_t val = static_cast<uint16_t>(kBinScale - kInitBinEsc[k] / (i + 1));
@@ -482,7 +477,7 @@ void Model::RestartModel()
         }
     }
     for (unsigned i = 0, m = 0; m < 24; ++m) {
-        while (m_t.ns2Indx[i + 3] == m + 3)
+        while (kTables.ns2Indx[i + 3] == m + 3)
             ++i;
         for (unsigned k = 0; k < 32; ++k) {
             See& s = m_see[m][k];
@@ -938,7 +933,7 @@ See* Model::MakeEscFreq(unsigned numMasked, uint32_t& escFreq)
         return &m_dummySee;
     }
     unsigned ns = mc->numStats;
-    See* see = m_see[m_t.ns2Indx[ns + 2] - 3] + (mc->summFreq > 11 * (ns + 1)) +
+    See* see = m_see[kTables.ns2Indx[ns + 2] - 3] + (mc->summFreq > 11 * (ns + 1)) +
                2 * (2 * ns < Suffix(mc)->numStats + numMasked) + mc->flags;
     unsigned r = see->summ >> see->shift;
     see->summ = static_cast<uint16_t>(see->summ - r);
@@ -1002,8 +997,8 @@ void Model::Update2()
 uint16_t& Model::BinSumm()
 {
     Context* mc = m_minContext;
-    return m_binSumm[m_t.ns2Indx[mc->OneState()->freq - 1u]]
-                    [m_t.ns2BsIndx[Suffix(mc)->numStats] + m_prevSuccess + mc->flags +
+    return m_binSumm[kTables.ns2Indx[mc->OneState()->freq - 1u]]
+                    [kTables.ns2BsIndx[Suffix(mc)->numStats] + m_prevSuccess + mc->flags +
                      ((m_runLength >> 26) & 0x20)];
 }
 
@@ -1132,8 +1127,6 @@ int Model::DecodeSymbol()
 [[gnu::noinline]] size_t Model::DecodeBlock(uint8_t* out, size_t n, int& status)
 {
     uint8_t* const base = m_base;
-    const Tables& t = m_t;
-    uint16_t(*const binSumm)[64] = m_binSumm;
     uint32_t range = m_range, code = m_code, low = m_low;
     Context* mc = m_minContext;
     unsigned prevSuccess = m_prevSuccess;
@@ -1159,8 +1152,9 @@ int Model::DecodeSymbol()
         unitsStart = m_unitsStart;
         deterministic = m_orderFall == 0;
     };
-    size_t i = 0;
-    for (; i < n; ++i) {
+    uint8_t* o = out;
+    uint8_t* const outEnd = out + n;
+    for (; o != outEnd; ++o) {
         State* s;
         if (mc->numStats != 0) {
             s = reinterpret_cast<State*>(base + mc->stats);
@@ -1177,7 +1171,7 @@ int Model::DecodeSymbol()
                 runLength += static_cast<int32_t>(prevSuccess);
                 mc->summFreq = static_cast<uint16_t>(summ + 4);
                 s->freq = static_cast<uint8_t>(hiCnt + 4);
-                out[i] = s->symbol;
+                *o = s->symbol;
                 if (s->freq > kMaxFreq) [[unlikely]] {
                     store(s);
                     Rescale();
@@ -1207,7 +1201,7 @@ int Model::DecodeSymbol()
                 prevSuccess = 0;
                 s->freq = static_cast<uint8_t>(freq + 4);
                 mc->summFreq = static_cast<uint16_t>(summ + 4);
-                out[i] = s->symbol;
+                *o = s->symbol;
                 if (s[0].freq > s[-1].freq) {
                     std::swap(s[0], s[-1]);
                     --s;
@@ -1224,7 +1218,7 @@ int Model::DecodeSymbol()
         } else {
             s = mc->OneState();
             const Context* suffix = reinterpret_cast<const Context*>(base + mc->suffix);
-            uint16_t& prob = binSumm[t.ns2Indx[s->freq - 1u]][t.ns2BsIndx[suffix->numStats] + prevSuccess +
+            uint16_t& prob = m_binSumm[kTables.ns2Indx[s->freq - 1u]][kTables.ns2BsIndx[suffix->numStats] + prevSuccess +
                                                              mc->flags + ((runLength >> 26) & 0x20)];
             unsigned p = prob;
             uint32_t bound = (range >> 14) * p;
@@ -1236,7 +1230,7 @@ int Model::DecodeSymbol()
             s->freq = static_cast<uint8_t>(s->freq + (s->freq < 196));
             prevSuccess = 1;
             ++runLength;
-            out[i] = s->symbol;
+            *o = s->symbol;
         }
         {
             uint8_t* next = base + s->Successor();
@@ -1260,21 +1254,21 @@ int Model::DecodeSymbol()
         int symbol = DecodeSymbol();
         if (symbol < 0) {
             status = symbol;
-            return i;
+            return static_cast<size_t>(o - out);
         }
-        out[i] = static_cast<uint8_t>(symbol);
+        *o = static_cast<uint8_t>(symbol);
         load();
         if (m_broken)
             break;
     }
     // The loop breaks off when Rescale, UpdateModel or DecodeSymbol found the model broken:
-    // the symbol at i does not count.
+    // the symbol at o does not count.
     if (m_broken) {
         status = -2;
-        return i;
+        return static_cast<size_t>(o - out);
     }
     store(m_foundState);
-    return i;
+    return static_cast<size_t>(o - out);
 }
 
 }  // namespace
