@@ -128,6 +128,9 @@ public:
     // Decodes up to n bytes into out and returns how many; fewer only when the stream ends
     // (status -1, the end mark) or turns out damaged (status -2).
     size_t DecodeBlock(uint8_t* out, size_t n, int& status);
+    // After an escape from m_minContext, whose symbols charMask marks 0 (the others 0xFF):
+    // the symbol from the shorter contexts, as DecodeSymbol returns it.
+    int DecodeMasked(uint8_t (&charMask)[256]);
     // Set when the model met a state no valid stream can make.
     bool Broken() const { return m_broken; }
 
@@ -1075,6 +1078,11 @@ int Model::DecodeSymbol()
         charMask[m_minContext->OneState()->symbol] = 0;
         m_prevSuccess = 0;
     }
+    return DecodeMasked(charMask);
+}
+
+int Model::DecodeMasked(uint8_t (&charMask)[256])
+{
     for (;;) {
         unsigned numMasked = m_minContext->numStats;
         do {
@@ -1152,6 +1160,8 @@ int Model::DecodeSymbol()
         unitsStart = m_unitsStart;
         deterministic = m_orderFall == 0;
     };
+    uint8_t charMask[256];
+    int symbol;
     uint8_t* o = out;
     uint8_t* const outEnd = out + n;
     for (; o != outEnd; ++o) {
@@ -1190,8 +1200,21 @@ int Model::DecodeSymbol()
                     if (code < scaled)
                         break;
                 } while (--k);
-                if (code >= scaled) [[unlikely]]
-                    goto slow;
+                if (code >= scaled) [[unlikely]] {
+                    // An escape: the rest of the range, summ less the symbols' total.
+                    uint32_t whole = r * summ;
+                    if (code >= whole) [[unlikely]]
+                        goto slow;  // damaged: DecodeSymbol says so from the same state
+                    low += scaled;
+                    code -= scaled;
+                    range = whole - scaled;
+                    Normalize(range, code, low, m_in);
+                    std::memset(charMask, 0xFF, sizeof charMask);
+                    for (State* st = reinterpret_cast<State*>(base + mc->stats); st <= s; ++st)
+                        charMask[st->symbol] = 0;
+                    prevSuccess = 0;
+                    goto masked;
+                }
                 unsigned freq = s->freq;
                 uint32_t start = scaled - r * freq;
                 low += start;
@@ -1222,8 +1245,18 @@ int Model::DecodeSymbol()
                                                              mc->flags + ((runLength >> 26) & 0x20)];
             unsigned p = prob;
             uint32_t bound = (range >> 14) * p;
-            if (code >= bound) [[unlikely]]
-                goto slow;
+            if (code >= bound) [[unlikely]] {
+                low += bound;
+                code -= bound;
+                range = (range >> 14) * ((1 << 14) - p);
+                Normalize(range, code, low, m_in);
+                prob = static_cast<uint16_t>(p - ((p + (1 << (kPeriodBits - 2))) >> kPeriodBits));
+                m_initEsc = kExpEscape[prob >> 10];
+                std::memset(charMask, 0xFF, sizeof charMask);
+                charMask[s->symbol] = 0;
+                prevSuccess = 0;
+                goto masked;
+            }
             range = bound;
             Normalize(range, code, low, m_in);
             prob = static_cast<uint16_t>(p + (1 << kIntBits) - ((p + (1 << (kPeriodBits - 2))) >> kPeriodBits));
@@ -1249,9 +1282,14 @@ int Model::DecodeSymbol()
             }
         }
         continue;
+    masked:
+        store(m_foundState);
+        symbol = DecodeMasked(charMask);
+        goto decoded;
     slow:
         store(m_foundState);
-        int symbol = DecodeSymbol();
+        symbol = DecodeSymbol();
+    decoded:
         if (symbol < 0) {
             status = symbol;
             return static_cast<size_t>(o - out);
