@@ -1130,8 +1130,9 @@ int Model::DecodeMasked(uint8_t (&charMask)[256])
 
 // The symbols found in the context they are looked up in (nearly all of them in real text)
 // are decoded here, with the range decoder, the current context and the run statistics in
-// locals. An escape, and a range that damaged data leaves empty, go through DecodeSymbol
-// from the same state; the locals are written back around every call that reads them.
+// locals. An escape is decoded here too and goes on in DecodeMasked; a range that damaged
+// data leaves empty goes through DecodeSymbol from the same state. The locals are written
+// back around every call that reads them.
 [[gnu::noinline]] size_t Model::DecodeBlock(uint8_t* out, size_t n, int& status)
 {
     uint8_t* const base = m_base;
@@ -1173,7 +1174,8 @@ int Model::DecodeMasked(uint8_t (&charMask)[256])
             if (r == 0) [[unlikely]]
                 goto slow;
             unsigned hiCnt = s->freq;
-            // The most probable symbol comes first; only the others need the count itself.
+            // The most probable symbol comes first. code < r * f stands for code / r < f
+            // here and below, without the division.
             if (code < r * hiCnt) {
                 range = r * hiCnt;
                 Normalize(range, code, low, m_in);
@@ -1241,8 +1243,9 @@ int Model::DecodeMasked(uint8_t (&charMask)[256])
         } else {
             s = mc->OneState();
             const Context* suffix = reinterpret_cast<const Context*>(base + mc->suffix);
-            uint16_t& prob = m_binSumm[kTables.ns2Indx[s->freq - 1u]][kTables.ns2BsIndx[suffix->numStats] + prevSuccess +
-                                                             mc->flags + ((runLength >> 26) & 0x20)];
+            uint16_t& prob = m_binSumm[kTables.ns2Indx[s->freq - 1u]]
+                                      [kTables.ns2BsIndx[suffix->numStats] + prevSuccess + mc->flags +
+                                       ((runLength >> 26) & 0x20)];
             unsigned p = prob;
             uint32_t bound = (range >> 14) * p;
             if (code >= bound) [[unlikely]] {
