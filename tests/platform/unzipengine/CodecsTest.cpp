@@ -51,11 +51,14 @@ struct Decoded {
 
 constexpr uint64_t kPlentyOfMemory = 1ull << 30;
 
+// outBuffer, when set, is the size of the shared output buffer (the PPMd decoder's blocks).
 Decoded DecodeAll(uint16_t method, const std::string& compressed, uint64_t size, uint16_t flags = 0,
-                  size_t piece = 1 << 20, uint64_t memoryLimit = kPlentyOfMemory)
+                  size_t piece = 1 << 20, uint64_t memoryLimit = kPlentyOfMemory, size_t outBuffer = 0)
 {
     PieceInput in(compressed, piece);
     crvx::DecodeBuffers buffers;
+    if (outBuffer != 0)
+        buffers.out = crvx::Bytes(outBuffer);
     Decoded d;
     crvx::OutputSink sink = [&](const uint8_t* p, size_t n) {
         d.output.append(reinterpret_cast<const char*>(p), n);
@@ -106,6 +109,16 @@ TEST_P(SevenZipMembers, DecodeToTheOriginalContentAndCrc)
     Decoded slow = DecodeAll(raw->method, raw->data, raw->size, raw->flags, 7);
     ASSERT_EQ(slow.result.status, crvx::DecodeStatus::Ok) << slow.result.message;
     EXPECT_TRUE(slow.output == content);
+
+    // PPMd decodes a block of the output buffer at a time, with the model's running state
+    // held apart in between: small blocks put a block's end at every kind of symbol, the
+    // model's restarts and cut-offs included.
+    if (c.number == 98) {
+        Decoded blocks = DecodeAll(raw->method, raw->data, raw->size, raw->flags, 1 << 20, kPlentyOfMemory, 61);
+        ASSERT_EQ(blocks.result.status, crvx::DecodeStatus::Ok) << blocks.result.message;
+        EXPECT_EQ(blocks.largestHandOver, 61u);
+        EXPECT_TRUE(blocks.output == content);
+    }
 }
 
 const SevenZipCase kSevenZipCases[] = {

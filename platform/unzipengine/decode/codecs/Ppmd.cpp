@@ -82,14 +82,14 @@ struct See {
     }
 };
 
-// Tables that depend on nothing, made once.
+// Tables that depend on nothing, made by the compiler.
 struct Tables {
-    uint8_t indx2Units[kNumIndexes];
-    uint8_t units2Indx[128];
-    uint8_t ns2BsIndx[256];
-    uint8_t ns2Indx[260];
+    uint8_t indx2Units[kNumIndexes] = {};
+    uint8_t units2Indx[128] = {};
+    uint8_t ns2BsIndx[256] = {};
+    uint8_t ns2Indx[260] = {};
 
-    Tables()
+    constexpr Tables()
     {
         unsigned k = 0;
         for (unsigned i = 0; i < kNumIndexes; ++i) {
@@ -101,8 +101,8 @@ struct Tables {
         }
         ns2BsIndx[0] = 0 << 1;
         ns2BsIndx[1] = 1 << 1;
-        std::memset(ns2BsIndx + 2, 2 << 1, 9);
-        std::memset(ns2BsIndx + 11, 3 << 1, 256 - 11);
+        for (unsigned n = 2; n < 256; ++n)
+            ns2BsIndx[n] = n < 11 ? 2 << 1 : 3 << 1;
         unsigned i = 0;
         for (; i < 5; ++i)
             ns2Indx[i] = static_cast<uint8_t>(i);
@@ -114,21 +114,23 @@ struct Tables {
     }
 };
 
-const Tables& StaticTables()
-{
-    static const Tables tables;
-    return tables;
-}
+constexpr Tables kTables;
 
 class Model {
 public:
-    Model(InputBuffer& in) : m_in(in), m_t(StaticTables()) {}
+    Model(InputBuffer& in) : m_in(in) {}
 
     bool Allocate(uint32_t size);
     void Init(unsigned maxOrder, unsigned restoreMethod);
     bool StartDecoder();
     // The next byte, or -1 for the end mark, -2 for damaged data.
     int DecodeSymbol();
+    // Decodes up to n bytes into out and returns how many; fewer only when the stream ends
+    // (status -1, the end mark) or turns out damaged (status -2).
+    size_t DecodeBlock(uint8_t* out, size_t n, int& status);
+    // After an escape from m_minContext, whose symbols charMask marks 0 (the others 0xFF):
+    // the symbol from the shorter contexts, as DecodeSymbol returns it.
+    int DecodeMasked(uint8_t (&charMask)[256]);
     // Set when the model met a state no valid stream can make.
     bool Broken() const { return m_broken; }
 
@@ -140,8 +142,8 @@ private:
     State* Stats(const Context* c) const { return reinterpret_cast<State*>(m_base + c->stats); }
     Context* Suffix(const Context* c) const { return Ctx(c->suffix); }
     Node* NodeAt(uint32_t ref) const { return reinterpret_cast<Node*>(m_base + ref); }
-    unsigned I2U(unsigned indx) const { return m_t.indx2Units[indx]; }
-    unsigned U2I(unsigned nu) const { return m_t.units2Indx[nu - 1]; }
+    unsigned I2U(unsigned indx) const { return kTables.indx2Units[indx]; }
+    unsigned U2I(unsigned nu) const { return kTables.units2Indx[nu - 1]; }
     static uint32_t U2B(unsigned nu) { return nu * kUnitSize; }
 
     // ---- the unit allocator
@@ -186,9 +188,21 @@ private:
         return m_code / m_range;
     }
     void Decode(uint32_t start, uint32_t size);
+    static void Normalize(uint32_t& range, uint32_t& code, uint32_t& low, InputBuffer& in)
+    {
+        for (;;) {
+            if ((low ^ (low + range)) >= kTop) {
+                if (range >= kBot)
+                    break;
+                range = (0 - low) & (kBot - 1);
+            }
+            code = (code << 8) | in.Byte();
+            range <<= 8;
+            low <<= 8;
+        }
+    }
 
     InputBuffer& m_in;
-    const Tables& m_t;
     struct Unmap {
         size_t bytes;
         void operator()(uint8_t* p) const { munmap(p, bytes); }
@@ -457,7 +471,7 @@ void Model::RestartModel()
     }
 
     for (unsigned i = 0, m = 0; m < 25; ++m) {
-        while (m_t.ns2Indx[i] == m)
+        while (kTables.ns2Indx[i] == m)
             ++i;
         for (unsigned k = 0; k < 8; ++k) {
             uint16_t val = static_cast<uint16_t>(kBinScale - kInitBinEsc[k] / (i + 1));
@@ -466,7 +480,7 @@ void Model::RestartModel()
         }
     }
     for (unsigned i = 0, m = 0; m < 24; ++m) {
-        while (m_t.ns2Indx[i + 3] == m + 3)
+        while (kTables.ns2Indx[i + 3] == m + 3)
             ++i;
         for (unsigned k = 0; k < 32; ++k) {
             See& s = m_see[m][k];
@@ -922,7 +936,7 @@ See* Model::MakeEscFreq(unsigned numMasked, uint32_t& escFreq)
         return &m_dummySee;
     }
     unsigned ns = mc->numStats;
-    See* see = m_see[m_t.ns2Indx[ns + 2] - 3] + (mc->summFreq > 11 * (ns + 1)) +
+    See* see = m_see[kTables.ns2Indx[ns + 2] - 3] + (mc->summFreq > 11 * (ns + 1)) +
                2 * (2 * ns < Suffix(mc)->numStats + numMasked) + mc->flags;
     unsigned r = see->summ >> see->shift;
     see->summ = static_cast<uint16_t>(see->summ - r);
@@ -986,8 +1000,8 @@ void Model::Update2()
 uint16_t& Model::BinSumm()
 {
     Context* mc = m_minContext;
-    return m_binSumm[m_t.ns2Indx[mc->OneState()->freq - 1u]]
-                    [m_t.ns2BsIndx[Suffix(mc)->numStats] + m_prevSuccess + mc->flags +
+    return m_binSumm[kTables.ns2Indx[mc->OneState()->freq - 1u]]
+                    [kTables.ns2BsIndx[Suffix(mc)->numStats] + m_prevSuccess + mc->flags +
                      ((m_runLength >> 26) & 0x20)];
 }
 
@@ -1009,16 +1023,7 @@ void Model::Decode(uint32_t start, uint32_t size)
     m_low += start;
     m_code -= start;
     m_range *= size;
-    for (;;) {
-        if ((m_low ^ (m_low + m_range)) >= kTop) {
-            if (m_range >= kBot)
-                break;
-            m_range = (0 - m_low) & (kBot - 1);
-        }
-        m_code = (m_code << 8) | m_in.Byte();
-        m_range <<= 8;
-        m_low <<= 8;
-    }
+    Normalize(m_range, m_code, m_low, m_in);
 }
 
 int Model::DecodeSymbol()
@@ -1058,7 +1063,7 @@ int Model::DecodeSymbol()
     } else {
         uint16_t& prob = BinSumm();
         m_range >>= 14;
-        if (m_code / m_range < prob) {
+        if (m_code < m_range * prob) {
             Decode(0, prob);
             prob = static_cast<uint16_t>(prob + (1 << kIntBits) - ((prob + (1 << (kPeriodBits - 2))) >> kPeriodBits));
             m_foundState = m_minContext->OneState();
@@ -1073,8 +1078,12 @@ int Model::DecodeSymbol()
         charMask[m_minContext->OneState()->symbol] = 0;
         m_prevSuccess = 0;
     }
+    return DecodeMasked(charMask);
+}
+
+int Model::DecodeMasked(uint8_t (&charMask)[256])
+{
     for (;;) {
-        State* ps[256];
         unsigned numMasked = m_minContext->numStats;
         do {
             ++m_orderFall;
@@ -1082,27 +1091,27 @@ int Model::DecodeSymbol()
                 return -1;
             m_minContext = Suffix(m_minContext);
         } while (m_minContext->numStats == numMasked);
+        // The frequencies of the symbols not masked yet, summed over the whole list (a
+        // loop of known length, with no test per state). charMask is 0xFF for a symbol
+        // still possible.
+        auto possible = [&charMask](const State* st) { return unsigned{charMask[st->symbol]}; };
         uint32_t hiCnt = 0;
-        State* s = Stats(m_minContext);
-        unsigned i = 0;
-        unsigned num = m_minContext->numStats - numMasked;
-        do {
-            // charMask is 0xFF for a symbol still possible: as a signed byte, -1.
-            int k = static_cast<int8_t>(charMask[s->symbol]);
-            hiCnt += s->freq & static_cast<unsigned>(k);
-            ps[i] = s++;
-            i -= static_cast<unsigned>(k);
-        } while (i != num);
+        State* const first = Stats(m_minContext);
+        State* const end = first + m_minContext->numStats + 1;
+        State* s = first;
+#pragma GCC unroll 4
+        for (; s != end; ++s)
+            hiCnt += s->freq & possible(s);
 
         uint32_t freqSum;
         See* see = MakeEscFreq(numMasked, freqSum);
         freqSum += hiCnt;
         uint32_t count = Threshold(freqSum);
         if (count < hiCnt) {
-            State** pps = ps;
-            for (hiCnt = 0; (hiCnt += (*pps)->freq) <= count; ++pps) {
+            // A masked symbol adds nothing, so the sum first passes count at a possible one.
+            s = first;
+            for (hiCnt = 0; (hiCnt += s->freq & possible(s)) <= count; ++s) {
             }
-            s = *pps;
             Decode(hiCnt - s->freq, s->freq);
             see->Update();
             m_foundState = s;
@@ -1114,10 +1123,193 @@ int Model::DecodeSymbol()
             return -2;
         Decode(hiCnt, freqSum - hiCnt);
         see->summ = static_cast<uint16_t>(see->summ + freqSum);
-        do
-            charMask[ps[--i]->symbol] = 0;
-        while (i != 0);
+        for (s = first; s != end; ++s)
+            charMask[s->symbol] = 0;
     }
+}
+
+// The symbols found in the context they are looked up in (nearly all of them in real text)
+// are decoded here, with the range decoder, the current context and the run statistics in
+// locals. An escape is decoded here too and goes on in DecodeMasked; a range that damaged
+// data leaves empty goes through DecodeSymbol from the same state. The locals are written
+// back around every call that reads them.
+[[gnu::noinline]] size_t Model::DecodeBlock(uint8_t* out, size_t n, int& status)
+{
+    uint8_t* const base = m_base;
+    uint32_t range = m_range, code = m_code, low = m_low;
+    Context* mc = m_minContext;
+    unsigned prevSuccess = m_prevSuccess;
+    int32_t runLength = m_runLength;
+    const uint8_t* unitsStart = m_unitsStart;
+    bool deterministic = m_orderFall == 0;
+    auto store = [&](State* s) {
+        m_range = range;
+        m_code = code;
+        m_low = low;
+        m_minContext = mc;
+        m_foundState = s;
+        m_prevSuccess = prevSuccess;
+        m_runLength = runLength;
+    };
+    auto load = [&] {
+        range = m_range;
+        code = m_code;
+        low = m_low;
+        mc = m_minContext;
+        prevSuccess = m_prevSuccess;
+        runLength = m_runLength;
+        unitsStart = m_unitsStart;
+        deterministic = m_orderFall == 0;
+    };
+    uint8_t charMask[256];
+    int symbol;
+    uint8_t* o = out;
+    uint8_t* const outEnd = out + n;
+    for (; o != outEnd; ++o) {
+        State* s;
+        if (mc->numStats != 0) {
+            s = reinterpret_cast<State*>(base + mc->stats);
+            unsigned summ = mc->summFreq;
+            uint32_t r = range / summ;
+            if (r == 0) [[unlikely]]
+                goto slow;
+            unsigned hiCnt = s->freq;
+            // The most probable symbol comes first. code < r * f stands for code / r < f
+            // here and below, without the division.
+            if (code < r * hiCnt) {
+                range = r * hiCnt;
+                Normalize(range, code, low, m_in);
+                prevSuccess = 2 * hiCnt >= summ;
+                runLength += static_cast<int32_t>(prevSuccess);
+                mc->summFreq = static_cast<uint16_t>(summ + 4);
+                s->freq = static_cast<uint8_t>(hiCnt + 4);
+                *o = s->symbol;
+                if (s->freq > kMaxFreq) [[unlikely]] {
+                    store(s);
+                    Rescale();
+                    s = m_foundState;
+                    load();
+                    if (m_broken)
+                        break;
+                }
+            } else {
+                // The symbol whose cumulative frequency first passes code / r, found by
+                // comparing code with r times the sum (r * summ <= range: no overflow).
+                uint32_t scaled = r * hiCnt;
+                unsigned k = mc->numStats;
+                do {
+                    scaled += r * (++s)->freq;
+                    if (code < scaled)
+                        break;
+                } while (--k);
+                if (code >= scaled) [[unlikely]] {
+                    // An escape: the rest of the range, summ less the symbols' total.
+                    uint32_t whole = r * summ;
+                    if (code >= whole) [[unlikely]]
+                        goto slow;  // damaged: DecodeSymbol says so from the same state
+                    low += scaled;
+                    code -= scaled;
+                    range = whole - scaled;
+                    Normalize(range, code, low, m_in);
+                    std::memset(charMask, 0xFF, sizeof charMask);
+                    for (State* st = reinterpret_cast<State*>(base + mc->stats); st <= s; ++st)
+                        charMask[st->symbol] = 0;
+                    prevSuccess = 0;
+                    goto masked;
+                }
+                unsigned freq = s->freq;
+                uint32_t start = scaled - r * freq;
+                low += start;
+                code -= start;
+                range = r * freq;
+                Normalize(range, code, low, m_in);
+                prevSuccess = 0;
+                s->freq = static_cast<uint8_t>(freq + 4);
+                mc->summFreq = static_cast<uint16_t>(summ + 4);
+                *o = s->symbol;
+                if (s[0].freq > s[-1].freq) {
+                    std::swap(s[0], s[-1]);
+                    --s;
+                    if (s->freq > kMaxFreq) [[unlikely]] {
+                        store(s);
+                        Rescale();
+                        s = m_foundState;
+                        load();
+                        if (m_broken)
+                            break;
+                    }
+                }
+            }
+        } else {
+            s = mc->OneState();
+            const Context* suffix = reinterpret_cast<const Context*>(base + mc->suffix);
+            uint16_t& prob = m_binSumm[kTables.ns2Indx[s->freq - 1u]]
+                                      [kTables.ns2BsIndx[suffix->numStats] + prevSuccess + mc->flags +
+                                       ((runLength >> 26) & 0x20)];
+            unsigned p = prob;
+            uint32_t bound = (range >> 14) * p;
+            if (code >= bound) [[unlikely]] {
+                low += bound;
+                code -= bound;
+                range = (range >> 14) * ((1 << 14) - p);
+                Normalize(range, code, low, m_in);
+                prob = static_cast<uint16_t>(p - ((p + (1 << (kPeriodBits - 2))) >> kPeriodBits));
+                m_initEsc = kExpEscape[prob >> 10];
+                std::memset(charMask, 0xFF, sizeof charMask);
+                charMask[s->symbol] = 0;
+                prevSuccess = 0;
+                goto masked;
+            }
+            range = bound;
+            Normalize(range, code, low, m_in);
+            prob = static_cast<uint16_t>(p + (1 << kIntBits) - ((p + (1 << (kPeriodBits - 2))) >> kPeriodBits));
+            s->freq = static_cast<uint8_t>(s->freq + (s->freq < 196));
+            prevSuccess = 1;
+            ++runLength;
+            *o = s->symbol;
+        }
+        {
+            uint8_t* next = base + s->Successor();
+            if (deterministic && next >= unitsStart) [[likely]] {
+                mc = m_maxContext = reinterpret_cast<Context*>(next);
+                // Contexts made one after another lie one below another: the next one is
+                // often in the line below.
+                __builtin_prefetch(next - 64);
+            } else {
+                store(s);
+                UpdateModel();
+                m_minContext = m_maxContext;
+                load();
+                if (m_broken) [[unlikely]]
+                    break;
+            }
+        }
+        continue;
+    masked:
+        store(m_foundState);
+        symbol = DecodeMasked(charMask);
+        goto decoded;
+    slow:
+        store(m_foundState);
+        symbol = DecodeSymbol();
+    decoded:
+        if (symbol < 0) {
+            status = symbol;
+            return static_cast<size_t>(o - out);
+        }
+        *o = static_cast<uint8_t>(symbol);
+        load();
+        if (m_broken)
+            break;
+    }
+    // The loop breaks off when Rescale, UpdateModel or DecodeSymbol found the model broken:
+    // the symbol at o does not count.
+    if (m_broken) {
+        status = -2;
+        return static_cast<size_t>(o - out);
+    }
+    store(m_foundState);
+    return static_cast<size_t>(o - out);
 }
 
 }  // namespace
@@ -1170,15 +1362,11 @@ DecodeResult DecodePpmd(RawInput& raw, uint64_t expectedSize, DecodeBuffers& buf
     for (uint64_t left = expectedSize; left > 0;) {
         uint8_t* buffer = buffers.out.data();
         size_t n = static_cast<size_t>(std::min<uint64_t>(left, buffers.out.size()));
-        for (size_t i = 0; i < n; ++i) {
-            int symbol = model->DecodeSymbol();
-            if (symbol < 0 || model->Broken()) {
-                if (in.Broken() || in.Taken() > in.RealBytes())
-                    return InputProblem(in);
-                return Damaged(symbol == -1 ? "the PPMd data ends before its declared size"
-                                            : "bad PPMd data");
-            }
-            buffer[i] = static_cast<uint8_t>(symbol);
+        int status = 0;
+        if (model->DecodeBlock(buffer, n, status) != n) {
+            if (in.Broken() || in.Taken() > in.RealBytes())
+                return InputProblem(in);
+            return Damaged(status == -1 ? "the PPMd data ends before its declared size" : "bad PPMd data");
         }
         if (in.Broken())
             return InputProblem(in);
