@@ -19,6 +19,7 @@
 #endif
 
 #include "system/AllocationFaults.h"
+#include "system/Bytes.h"
 #include "system/WholeInflate.h"
 #include "system/WorkerCount.h"
 #include "decode/CappedOutput.h"
@@ -94,7 +95,7 @@ const MadeUpWindows& Windows()
 struct Chunk {
     uint64_t begin = 0;
     size_t size = 0, valid = 0;
-    std::vector<uint8_t> bytes;
+    Bytes bytes;
     // The first block start in it (a bit of the chunk; size * 8: none), once a thread looked.
     mutable std::atomic<uint64_t> firstBlock{~uint64_t{0}};
 
@@ -127,21 +128,9 @@ struct Piece {
     bool final = false;         // the member's final block ended inside it
     size_t made = 0;            // its output
     size_t windowSize = 0;      // of the stored block in front of its bits
-    std::vector<uint8_t> stream;
-    // Output buffers, not cleared: only what a piece makes is touched.
-    struct Buffer {
-        std::unique_ptr<uint8_t[]> bytes;
-        size_t size = 0;
-        uint8_t* data() const { return bytes.get(); }
-        void Reserve(size_t n)
-        {
-            if (size < n) {
-                bytes.reset(new uint8_t[n]);
-                size = n;
-            }
-        }
-    };
-    Buffer a, b;
+    Bytes stream;
+    // Output behind the two windows, not cleared: only what a piece makes is touched.
+    Bytes a, b;
 };
 
 // The rest of the member after a failed piece: the chunks still held from its start on,
@@ -521,10 +510,11 @@ private:
     }
 
     // One decode of the framed piece into out; false unless it succeeded.
-    libdeflate_result DecodeInto(libdeflate_decompressor* d, Piece& piece, Piece::Buffer& out, size_t& consumed)
+    libdeflate_result DecodeInto(libdeflate_decompressor* d, Piece& piece, Bytes& out, size_t& consumed)
     {
         const size_t room = piece.windowSize + 3 * m_pieceOutput;
-        out.Reserve(room);
+        if (out.size() < room)
+            out = Bytes(room);
         size_t produced = 0;
         libdeflate_result r = libdeflate_deflate_decompress_ex(d, piece.stream.data(), piece.stream.size(), out.data(),
                                                                room, &consumed, &produced);
@@ -778,7 +768,8 @@ private:
         if (!m_window.empty())
             inflateSetDictionary(&z, m_window.data(), static_cast<uInt>(m_window.size()));
         const uint64_t feedStart = feed;
-        piece.a.Reserve(kSlice);
+        if (piece.a.size() < kSlice)
+            piece.a = Bytes(kSlice);
         const uint64_t offset = m_offset;
         uint64_t made = 0;
         uint32_t crc = 0;
