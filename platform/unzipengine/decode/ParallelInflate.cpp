@@ -724,10 +724,11 @@ private:
         m_bit = piece.to;
         size_t slot = 0;
         Record(piece, offset, slot);
-        const bool final = piece.final;
-        PassOn(piece);
-        if (final)
+        // After the member's final block no turn passes on (what follows is not its data).
+        if (piece.final)
             Finished();
+        else
+            PassOn(piece);
         if (piece.decoded == Decoded::MadeUp && resolved != 0 && !Resolve(piece, 0, resolved, window)) {
             EndWith(BadDeflateData(nullptr));  // cannot be: the windows agreed elsewhere
             return;
