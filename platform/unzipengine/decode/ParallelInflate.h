@@ -5,12 +5,14 @@
 // before it, which its thread does not know yet: it decodes the piece twice, behind two
 // made-up windows whose bytes differ at every position and together name it, so that each
 // output byte either is the same in both (the piece's own) or names the window byte it
-// copies, whatever the data. The true windows are then passed on from
-// piece to piece in order, resolving only the last 32 KiB of each on the way; each thread
-// resolves, checksums and writes the rest of its piece at its offset. A piece that fails (a
-// false block start, damage, a run of stored or fixed blocks too long to cut) ends the
-// parallel work there, and the chunked decoder goes on from the last good piece with the
-// true window: results and messages are the chunked decoder's.
+// copies, whatever the data. The true windows are then passed on from piece to piece in
+// order, resolving only the last 32 KiB of each on the way; each thread resolves,
+// checksums and writes the rest of its piece at its offset. A piece that fails (its end was
+// no block start after all, a run of stored or fixed blocks too long to cut) or makes more
+// output than its buffers hold is decoded at its turn by zlib, from its start with the true
+// window, up to the next block start where a later piece starts; damage is then told in
+// zlib's words, as the chunked decoder tells it. Without threads the chunked decoder does it
+// all.
 #pragma once
 
 #include <cstddef>
