@@ -385,13 +385,6 @@ struct DecodeCall {
     OffsetOutput* atOffsets;
 };
 
-// Deflate on several threads: pieces and their buffers per thread.
-uint64_t DeflateMemory(uint64_t declaredSize)
-{
-    const unsigned threads = ParallelInflateThreads(declaredSize, ~uint64_t{0});
-    return threads != 0 ? ParallelInflateMemory(threads) : 0;
-}
-
 // The dictionary or window fills only as output is produced, and output stops at the
 // declared size: what the member declares bounds what it touches.
 uint64_t LzmaMemory(uint64_t declaredSize) { return std::min(declaredSize, kMaxDictionary) + kDecoderState; }
@@ -424,8 +417,10 @@ struct Method {
     Expansion expansion = {};
     // Threads its decoder would start for such a member (none: it decodes on the reading one).
     unsigned (*threads)(uint64_t declaredSize, uint64_t memoryLimit) = nullptr;
-    // The same when its output may be written at offsets, from several threads at once.
+    // The same when its output may be written at offsets, from several threads at once, and
+    // the memory its decoder then touches with so many threads.
     unsigned (*offsetThreads)(uint64_t declaredSize, uint64_t memoryLimit) = nullptr;
+    uint64_t (*offsetMemory)(unsigned threads) = nullptr;
 };
 
 // The most output one packed byte can make, with a margin. Deflate: 258 bytes from 2 bits.
@@ -446,11 +441,12 @@ constexpr Method kMethods[] = {
     {MethodReduced4, "Reduced", nullptr, &Reduce<4>},
     {MethodImploded, "Imploded", nullptr,
      [](DecodeCall& c) { return codecs::DecodeImplode(c.in, c.flags, c.expectedSize, c.buffers, c.sink); }},
-    {MethodDeflated, "Deflated", &DeflateMemory,
+    {MethodDeflated, "Deflated", nullptr,
      [](DecodeCall& c) {
          return DecodeDeflate(c.in, c.expectedSize, c.buffers, c.out, c.threads, c.atOffsets);
      },
-     kDeflateExpansion, nullptr, &ParallelInflateThreads},
+     kDeflateExpansion, nullptr, &ParallelInflateThreads,
+     [](unsigned threads) { return ParallelInflateMemory(threads); }},
     {MethodDeflate64, "Deflate64", nullptr,
      [](DecodeCall& c) { return codecs::DecodeDeflate64(c.in, c.expectedSize, c.buffers, c.sink); }},
     {MethodDclImploded, "PKWARE DCL Imploded", nullptr, nullptr},
@@ -530,6 +526,12 @@ unsigned OffsetDecoderThreads(uint16_t method, uint64_t declaredSize, uint64_t m
 {
     const Method* m = FindMethod(method);
     return m && m->offsetThreads ? m->offsetThreads(declaredSize, memoryLimit) : 0;
+}
+
+uint64_t OffsetDecoderMemory(uint16_t method, unsigned threads)
+{
+    const Method* m = FindMethod(method);
+    return m && m->offsetMemory && threads != 0 ? m->offsetMemory(threads) : 0;
 }
 
 DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,

@@ -40,6 +40,8 @@ inline constexpr unsigned kLeastOffsetThreads = 4;
 // offsets from several threads at once (0: its decoder writes in order only, or would gain
 // nothing for this member).
 unsigned OffsetDecoderThreads(uint16_t method, uint64_t declaredSize, uint64_t memoryLimit);
+// Memory such a decoder touches with so many threads; reserved once they are granted.
+uint64_t OffsetDecoderMemory(uint16_t method, unsigned threads);
 
 // Decodes the whole member. Produces exactly expectedSize bytes or fails. A member whose
 // dictionary or window would exceed memoryLimit is refused as asking for too much memory.

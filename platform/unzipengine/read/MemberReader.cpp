@@ -135,6 +135,7 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
     const ThreadBudget::Grant atOffsets =
         Threads(sink.WritesAtOffsets() ? OffsetDecoderThreads(m.method, m.uncompressedSize, m_budget.Total()) : 0,
                 kLeastOffsetThreads);
+    const MemoryBudget::Reservation heldAtOffsets = m_budget.Reserve(OffsetDecoderMemory(m.method, atOffsets.Count()));
     const bool inOrder = atOffsets.Count() == 0;
     const ThreadBudget::Grant writing = Threads(inOrder && m.uncompressedSize >= kBackgroundWriteSize ? 1 : 0, 1);
     const ThreadBudget::Grant decoding =
