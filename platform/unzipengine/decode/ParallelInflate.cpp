@@ -40,8 +40,8 @@ constexpr size_t kPadding = 8;
 // Input of one chunk, chosen from the ratio seen so far so that a piece makes about the
 // output it aims at.
 constexpr size_t kMinChunk = 16u << 10, kMaxChunk = 1u << 20;
-// The most input one piece may span (a run of stored or fixed blocks): beyond it the
-// member goes on in order.
+// The most input one piece may span (a run of stored or fixed blocks): beyond it zlib goes
+// on from its start at its turn.
 constexpr size_t kMaxPieceInput = 4u << 20;
 // Output of a piece too large for its buffers is made by zlib, in slices of this size.
 constexpr size_t kSlice = 256u << 10;
@@ -116,7 +116,7 @@ enum class Decoded {
     MadeUp,   // decoded behind the made-up windows, to be resolved
     True,     // decoded with the true window: final
     TooLarge, // more output than the buffers hold: zlib makes it at its turn
-    Failed,   // not decodable here: the member goes on in order from its start
+    Failed,   // not decodable here: zlib goes on from its start at its turn
 };
 
 // One piece as its thread holds it.

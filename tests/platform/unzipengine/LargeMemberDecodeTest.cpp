@@ -563,7 +563,8 @@ std::string RawDeflateParts(const std::vector<Part>& parts)
 }
 
 // Bytes of every value from a small vocabulary of 8-byte tokens: compresses with dynamic
-// blocks, and half its literals are 0x80 and above (the third window's case).
+// blocks, and half its literals are 0x80 and above, like the window bytes that stand for
+// positions.
 std::string Binary(size_t size, uint32_t seed)
 {
     std::mt19937 r(seed);
@@ -657,7 +658,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParallelCase{"Text", [](std::string& d) { return RawDeflate(d = Text(6u << 20, 40)); }},
         ParallelCase{"TextBestLevel", [](std::string& d) { return RawDeflate(d = Text(4u << 20, 41), 9); }},
-        ParallelCase{"BinaryNeedsTheThirdWindow", [](std::string& d) { return RawDeflate(d = Binary(5u << 20, 42)); }},
+        ParallelCase{"BinaryBytesOfEveryValue", [](std::string& d) { return RawDeflate(d = Binary(5u << 20, 42)); }},
         // Stored blocks of noise between text: pieces that find no block start run on.
         ParallelCase{"StoredBlocksBetween",
                      [](std::string& d) {
