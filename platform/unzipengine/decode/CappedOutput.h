@@ -8,6 +8,9 @@
 
 namespace crvx {
 
+inline constexpr char kLongerThanDeclared[] = "the data is longer than its header declares";
+inline constexpr char kShorterThanDeclared[] = "the data is shorter than its header declares";
+
 class CappedOutput {
 public:
     CappedOutput(uint64_t expected, const OutputSink& sink) : m_expected(expected), m_sink(sink) {}
@@ -28,14 +31,14 @@ public:
     DecodeResult Finish() const
     {
         if (!Full())
-            return Damaged("the data is shorter than its header declares");
+            return Damaged(kShorterThanDeclared);
         return {};
     }
     // The outcome after Put refused.
     DecodeResult Stopped() const
     {
         if (m_overran)
-            return Damaged("the data is longer than its header declares");
+            return Damaged(kLongerThanDeclared);
         return {DecodeStatus::SinkStopped, {}};
     }
 

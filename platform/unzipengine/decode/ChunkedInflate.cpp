@@ -141,6 +141,93 @@ bool LooksLikeDynamicBlock(const uint8_t* data, uint64_t bit, uint64_t end)
            ValidCode(lengths + literals, distances, 15, true);
 }
 
+namespace {
+
+// What rules out most bit positions before anything else: over the first 13 bits (final
+// flag, type, HLIT, HDIST), whether the type is dynamic and both counts are in range.
+struct HeaderTable {
+    uint64_t words[8192 / 64] = {};
+    constexpr HeaderTable()
+    {
+        for (unsigned h = 0; h < 8192; ++h) {
+            if (((h >> 1) & 3) == 2 && ((h >> 3) & 31) <= 29 && ((h >> 8) & 31) <= 29)
+                words[h / 64] |= uint64_t{1} << (h % 64);
+        }
+    }
+    bool Passes(unsigned h) const { return (words[h / 64] >> (h % 64)) & 1; }
+};
+constexpr HeaderTable kHeaders;
+
+// The Kraft sum (in units of 2^-7) of four 3-bit code-code lengths.
+struct KraftTable {
+    uint8_t sum[4096] = {};
+    constexpr KraftTable()
+    {
+        for (unsigned v = 0; v < 4096; ++v) {
+            unsigned s = 0;
+            for (unsigned i = 0; i < 4; ++i) {
+                const unsigned len = (v >> (3 * i)) & 7;
+                s += len ? 128u >> len : 0;
+            }
+            sum[v] = static_cast<uint8_t>(s > 255 ? 255 : s);
+        }
+    }
+};
+constexpr KraftTable kKraft;
+
+inline uint64_t Word57(const uint8_t* d, uint64_t bit)
+{
+    uint64_t w;
+    std::memcpy(&w, d + bit / 8, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    return w >> (bit % 8);
+}
+
+// The code-length code's lengths must make a complete code: true for every true block start.
+inline bool CodeCodesComplete(const uint8_t* data, uint64_t bit)
+{
+    const unsigned codeCodes = static_cast<unsigned>(Bits(data, bit + 13, 4)) + 4;
+    // All 19 lengths fit the 57 bits of one word; those beyond the count are cleared.
+    const uint64_t lengths = Word57(data, bit + 17) & ((uint64_t{1} << (3 * codeCodes)) - 1);
+    const unsigned kraft = kKraft.sum[lengths & 4095] + kKraft.sum[(lengths >> 12) & 4095] +
+                           kKraft.sum[(lengths >> 24) & 4095] + kKraft.sum[(lengths >> 36) & 4095] +
+                           kKraft.sum[(lengths >> 48) & 511];
+    return kraft == 128;
+}
+
+}  // namespace
+
+uint64_t FindDynamicBlock(const uint8_t* data, uint64_t from, uint64_t to, uint64_t end)
+{
+    // 32 positions at a time: a 57-bit word from each, in which the type and the two counts
+    // of all 32 are tested at once (the table's test, in bit operations).
+    constexpr unsigned kStep = 32;
+    uint64_t bit = from;
+    for (; bit < to && bit + kStep + 74 <= end; bit += kStep) {
+        const uint64_t w = Word57(data, bit);
+        uint64_t maybe = ~(w >> 1) & (w >> 2);                  // dynamic type
+        maybe &= ~((w >> 4) & (w >> 5) & (w >> 6) & (w >> 7));  // HLIT <= 29
+        maybe &= ~((w >> 9) & (w >> 10) & (w >> 11) & (w >> 12));  // HDIST <= 29
+        maybe &= to - bit >= kStep ? 0xFFFFFFFFull : (uint64_t{1} << (to - bit)) - 1;
+        while (maybe != 0) {
+            const uint64_t at = bit + static_cast<unsigned>(__builtin_ctzll(maybe));
+            maybe &= maybe - 1;
+            if (CodeCodesComplete(data, at) && LooksLikeDynamicBlock(data, at, end))
+                return at;
+        }
+    }
+    for (; bit < to; ++bit) {
+        if (bit + 74 > end)
+            return to;
+        if (kHeaders.Passes(static_cast<unsigned>(Bits(data, bit, 13))) && CodeCodesComplete(data, bit) &&
+            LooksLikeDynamicBlock(data, bit, end))
+            return bit;
+    }
+    return to;
+}
+
 }  // namespace deflateblocks
 
 #ifdef CRVX_HAVE_LIBDEFLATE
@@ -162,8 +249,10 @@ constexpr size_t kSlice = 256u << 10;
 
 class ChunkedInflater {
 public:
-    ChunkedInflater(RawInput& in, uint64_t expectedSize, const std::function<bool(const uint8_t*, size_t)>& put)
+    ChunkedInflater(RawInput& in, uint64_t expectedSize, const std::function<bool(const uint8_t*, size_t)>& put,
+                    unsigned firstBit = 0, const uint8_t* window = nullptr, size_t windowSize = 0)
         : m_in(in), m_put(put), m_decoder(libdeflate_alloc_decompressor(), libdeflate_free_decompressor),
+          m_bit(firstBit), m_window(window, window + windowSize),
           // Room for one piece's output (no more than the member declares, and one byte to
           // see it overrun) after the window; not cleared, the decoder writes it.
           m_outSize(kWindow + static_cast<size_t>(std::min<uint64_t>(kPieceOutput, expectedSize + 1))),
@@ -253,11 +342,8 @@ private:
     uint64_t FindBlock(uint64_t from, uint64_t to) const
     {
         const uint64_t base = m_base * 8, end = ValidBits() - base;
-        for (uint64_t bit = from - base; bit < to - base; ++bit) {
-            if (deflateblocks::LooksLikeDynamicBlock(m_data.data(), bit, end))
-                return bit + base;
-        }
-        return 0;
+        const uint64_t found = deflateblocks::FindDynamicBlock(m_data.data(), from - base, to - base, end);
+        return found < to - base ? found + base : 0;
     }
 
     // One complete stream: the window as a stored block, the bits [from, to) from a byte
@@ -385,7 +471,7 @@ private:
     std::vector<uint8_t> m_data;  // the input from byte m_base on, then kPadding zeros
     uint64_t m_base = 0;
     bool m_ended = false;
-    uint64_t m_bit = 0;           // where the next piece starts: a block start
+    uint64_t m_bit;               // where the next piece starts: a block start
     std::vector<uint8_t> m_window;
     std::vector<uint8_t> m_piece;
     size_t m_outSize;
@@ -404,9 +490,23 @@ DecodeResult InflateInChunks(RawInput& in, uint64_t expectedSize,
     return inflater.Run();
 }
 
+DecodeResult InflateInChunksFrom(RawInput& in, uint64_t expectedSize, unsigned firstBit, const uint8_t* window,
+                                 size_t windowSize, const std::function<bool(const uint8_t*, size_t)>& put)
+{
+    windowSize = std::min(windowSize, kWindow);
+    ChunkedInflater inflater(in, expectedSize, put, firstBit, window, windowSize);
+    return inflater.Run();
+}
+
 #else
 
 DecodeResult InflateInChunks(RawInput&, uint64_t, const std::function<bool(const uint8_t*, size_t)>&)
+{
+    return {DecodeStatus::Unsupported, "no whole-buffer decoder in this build"};
+}
+
+DecodeResult InflateInChunksFrom(RawInput&, uint64_t, unsigned, const uint8_t*, size_t,
+                                 const std::function<bool(const uint8_t*, size_t)>&)
 {
     return {DecodeStatus::Unsupported, "no whole-buffer decoder in this build"};
 }

@@ -22,12 +22,22 @@ namespace crvx {
 DecodeResult InflateInChunks(RawInput& in, uint64_t expectedSize,
                              const std::function<bool(const uint8_t*, size_t)>& put);
 
+// The same from a block start inside a stream: in starts with the byte that holds it, at bit
+// firstBit (0-7) of that byte, and window holds the output before it (its last 32 KiB count).
+DecodeResult InflateInChunksFrom(RawInput& in, uint64_t expectedSize, unsigned firstBit, const uint8_t* window,
+                                 size_t windowSize, const std::function<bool(const uint8_t*, size_t)>& put);
+
 namespace deflateblocks {
 
 // True when a dynamic-Huffman block header whose code tables are valid and complete starts
 // at bit `bit` (least significant bit first) of data, which holds at least end / 8 + 8 bytes
 // with end the last bit it may read.
 bool LooksLikeDynamicBlock(const uint8_t* data, uint64_t bit, uint64_t end);
+
+// The first bit in [from, to) where LooksLikeDynamicBlock holds; to when there is none. Most
+// positions are ruled out by a table over the first 13 header bits and the Kraft sum of the
+// code-length code, before the code tables are read.
+uint64_t FindDynamicBlock(const uint8_t* data, uint64_t from, uint64_t to, uint64_t end);
 
 }  // namespace deflateblocks
 

@@ -14,6 +14,7 @@
 #include "directory/CentralDirectory.h"
 #include "system/WholeInflate.h"
 #include "decode/ChunkedInflate.h"
+#include "decode/ParallelInflate.h"
 #include "system/WorkerCount.h"
 #include "decode/ParallelBZip2.h"
 #include "decode/codecs/Deflate64.h"
@@ -30,6 +31,8 @@ DecodeResult BadDeflateData(const char* zlibMessage)
 {
     return Damaged(std::string("bad deflate data") + (zlibMessage ? std::string(" (") + zlibMessage + ")" : ""));
 }
+
+static_assert(kLeastOffsetThreads == kParallelInflateLeast);
 
 namespace {
 
@@ -145,9 +148,14 @@ bool ReadWhole(RawInput& in, DecodeBuffers& b, size_t limit, size_t& have, bool&
     }
 }
 
-DecodeResult DecodeDeflate(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out)
+DecodeResult DecodeDeflate(RawInput& in, uint64_t expectedSize, DecodeBuffers& b, CappedOutput& out,
+                           unsigned threads, OffsetOutput* atOffsets)
 {
     size_t preRead = 0;
+    if (atOffsets && threads >= kParallelInflateLeast && ParallelInflateThreads(expectedSize, ~uint64_t{0}) != 0) {
+        // On several threads, each writing its pieces where they belong.
+        return InflateParallel(in, expectedSize, threads, *atOffsets);
+    }
     if (HaveWholeInflate() && expectedSize <= kWholeInflateMax) {
         // Deflate grows stored data by 5 bytes in 64 KiB: more input than that is not one
         // stream of this size, and the streaming decoder takes over with what was read.
@@ -390,6 +398,7 @@ struct DecodeCall {
     uint64_t memoryLimit;
     uint16_t flags;
     unsigned threads;  // the most the decoder may start
+    OffsetOutput* atOffsets;
 };
 
 // The dictionary or window fills only as output is produced, and output stops at the
@@ -424,6 +433,10 @@ struct Method {
     Expansion expansion = {};
     // Threads its decoder would start for such a member (none: it decodes on the reading one).
     unsigned (*threads)(uint64_t declaredSize, uint64_t memoryLimit) = nullptr;
+    // The same when its output may be written at offsets, from several threads at once, and
+    // the memory its decoder then touches with so many threads.
+    unsigned (*offsetThreads)(uint64_t declaredSize, uint64_t memoryLimit) = nullptr;
+    uint64_t (*offsetMemory)(unsigned threads) = nullptr;
 };
 
 // The most output one packed byte can make, with a margin. Deflate: 258 bytes from 2 bits.
@@ -445,7 +458,11 @@ constexpr Method kMethods[] = {
     {MethodImploded, "Imploded", nullptr,
      [](DecodeCall& c) { return codecs::DecodeImplode(c.in, c.flags, c.expectedSize, c.buffers, c.sink); }},
     {MethodDeflated, "Deflated", nullptr,
-     [](DecodeCall& c) { return DecodeDeflate(c.in, c.expectedSize, c.buffers, c.out); }, kDeflateExpansion},
+     [](DecodeCall& c) {
+         return DecodeDeflate(c.in, c.expectedSize, c.buffers, c.out, c.threads, c.atOffsets);
+     },
+     kDeflateExpansion, nullptr, &ParallelInflateThreads,
+     [](unsigned threads) { return ParallelInflateMemory(threads); }},
     {MethodDeflate64, "Deflate64", nullptr,
      [](DecodeCall& c) { return codecs::DecodeDeflate64(c.in, c.expectedSize, c.buffers, c.sink); }},
     {MethodDclImploded, "PKWARE DCL Imploded", nullptr, nullptr},
@@ -521,11 +538,24 @@ unsigned DecoderThreads(uint16_t method, uint64_t declaredSize, uint64_t memoryL
     return n > 1 ? n : 0;
 }
 
+unsigned OffsetDecoderThreads(uint16_t method, uint64_t declaredSize, uint64_t memoryLimit)
+{
+    const Method* m = FindMethod(method);
+    return m && m->offsetThreads ? m->offsetThreads(declaredSize, memoryLimit) : 0;
+}
+
+uint64_t OffsetDecoderMemory(uint16_t method, unsigned threads)
+{
+    const Method* m = FindMethod(method);
+    return m && m->offsetMemory && threads != 0 ? m->offsetMemory(threads) : 0;
+}
+
 DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,
-                    const OutputSink& sink, uint64_t memoryLimit, uint16_t flags, unsigned threads)
+                    const OutputSink& sink, uint64_t memoryLimit, uint16_t flags, unsigned threads,
+                    OffsetOutput* atOffsets)
 {
     CappedOutput out(expectedSize, sink);
-    DecodeCall call{in, expectedSize, buffers, out, sink, memoryLimit, flags, threads};
+    DecodeCall call{in, expectedSize, buffers, out, sink, memoryLimit, flags, threads, atOffsets};
     // A lack of memory anywhere in a decoder is that, not damage.
     try {
         const Method* m = FindMethod(method);

@@ -33,12 +33,24 @@ uint64_t DecoderMemory(uint16_t method, uint64_t declaredSize);
 // Threads the decoder of such a member would start beside the reading one (0: none).
 unsigned DecoderThreads(uint16_t method, uint64_t declaredSize, uint64_t memoryLimit);
 
+// Fewer threads than this, and a decoder that can write at offsets writes in order instead.
+inline constexpr unsigned kLeastOffsetThreads = 4;
+
+// Threads the decoder of such a member would start when its output may be written at
+// offsets from several threads at once (0: its decoder writes in order only, or would gain
+// nothing for this member).
+unsigned OffsetDecoderThreads(uint16_t method, uint64_t declaredSize, uint64_t memoryLimit);
+// Memory such a decoder touches with so many threads; reserved once they are granted.
+uint64_t OffsetDecoderMemory(uint16_t method, unsigned threads);
+
 // Decodes the whole member. Produces exactly expectedSize bytes or fails. A member whose
 // dictionary or window would exceed memoryLimit is refused as asking for too much memory.
 // flags: the member's general-purpose flags (Implode keeps its parameters there). threads:
 // the most threads the decoder may start (fewer than two: it decodes on the reading one).
+// atOffsets: where the output may go instead of out, at offsets from several threads at
+// once; a decoder that wrote there sets its used and crc (deflate, given enough threads).
 DecodeResult Decode(uint16_t method, RawInput& in, uint64_t expectedSize, DecodeBuffers& buffers,
                     const OutputSink& out, uint64_t memoryLimit, uint16_t flags = 0,
-                    unsigned threads = kAnyThreads);
+                    unsigned threads = kAnyThreads, OffsetOutput* atOffsets = nullptr);
 
 }  // namespace crvx

@@ -25,6 +25,16 @@ public:
 // Takes decompressed bytes; returns false to stop (the sink keeps its own reason).
 using OutputSink = std::function<bool(const uint8_t*, size_t)>;
 
+// Output written at offsets, by several threads at once: how a decoder that works on pieces
+// of a member in parallel hands on its bytes. write may be called from any thread, each byte
+// once; false stops the decoder (the sink keeps its reason). A decoder that wrote through it
+// sets used and the CRC-32 of the whole output, in order.
+struct OffsetOutput {
+    std::function<bool(uint64_t offset, const uint8_t* p, size_t n)> write;
+    bool used = false;
+    uint32_t crc = 0;
+};
+
 // NoMemory: an allocation failed (the data may be fine).
 enum class DecodeStatus { Ok, Damaged, ReadFailed, SinkStopped, Unsupported, NoMemory };
 

@@ -130,9 +130,16 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
     uint64_t total = 0;
     DecodeResult r;
     const MemoryBudget::Reservation held = m_budget.Reserve(DecoderMemory(m.method, m.uncompressedSize));
-    // The writer's thread first (every large member gains from it), then the decoder's.
-    const ThreadBudget::Grant writing = Threads(m.uncompressedSize >= kBackgroundWriteSize ? 1 : 0, 1);
-    const ThreadBudget::Grant decoding = Threads(DecoderThreads(m.method, m.uncompressedSize, m_budget.Total()), 2);
+    // A decoder that writes at offsets from all its threads needs no writer's thread; else
+    // the writer's thread first (every large member gains from it), then the decoder's.
+    const ThreadBudget::Grant atOffsets =
+        Threads(sink.WritesAtOffsets() ? OffsetDecoderThreads(m.method, m.uncompressedSize, m_budget.Total()) : 0,
+                kLeastOffsetThreads);
+    const MemoryBudget::Reservation heldAtOffsets = m_budget.Reserve(OffsetDecoderMemory(m.method, atOffsets.Count()));
+    const bool inOrder = atOffsets.Count() == 0;
+    const ThreadBudget::Grant writing = Threads(inOrder && m.uncompressedSize >= kBackgroundWriteSize ? 1 : 0, 1);
+    const ThreadBudget::Grant decoding =
+        Threads(inOrder ? DecoderThreads(m.method, m.uncompressedSize, m_budget.Total()) : 0, 2);
     std::unique_ptr<BackgroundWriter> background;
     if (writing.Count() != 0) {
         try {
@@ -142,7 +149,20 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
             // No thread to be had: written on this one, as a smaller member is.
         }
     }
-    if (background) {
+    if (!inOrder) {
+        OffsetOutput offsets;
+        offsets.write = [&](uint64_t at, const uint8_t* p, size_t n) { return sink.WriteAt(at, p, n); };
+        // Should the decoder write in order after all.
+        OutputSink out = [&](const uint8_t* p, size_t n) {
+            crc = Crc32(crc, p, n);
+            total += n;
+            return sink.Write(p, n);
+        };
+        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags, atOffsets.Count(),
+                   &offsets);
+        if (offsets.used)
+            crc = offsets.crc;
+    } else if (background) {
         BackgroundWriter& writer = *background;
         Bytes copy;
         OutputSink out = [&](const uint8_t* p, size_t n) {

@@ -28,6 +28,11 @@ public:
     virtual ~MemberSink() = default;
     virtual bool Write(const uint8_t* p, size_t n) = 0;
     virtual bool Reset() = 0;
+    // Whether the sink also takes bytes at their offset (WriteAt), from several threads at
+    // once, each byte once: a member's decoder then writes from all its threads, and Write
+    // is not used for that member.
+    virtual bool WritesAtOffsets() const { return false; }
+    virtual bool WriteAt(uint64_t, const uint8_t*, size_t) { return false; }
 };
 
 // NoMemory: the member could not get the memory to be read (it may well be sound).

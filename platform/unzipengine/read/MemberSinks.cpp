@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -70,6 +71,40 @@ bool FileSink::Write(const uint8_t* p, size_t n)
         m_lastCR = c == '\r';
     }
     return WriteAll(m_converted.data(), m_converted.size());
+}
+
+bool FileSink::WriteAt(uint64_t offset, const uint8_t* p, size_t n)
+{
+    if (m_signals.Stopped())
+        return false;
+    m_signals.Count(n);
+    m_counted += n;
+    // Slices of zeros are left as holes; the slices between them go in one write each (each
+    // write waits for the others to the same file).
+    constexpr size_t kSlice = 256u << 10;
+    uint64_t written = 0;
+    for (size_t done = 0; done < n;) {
+        size_t len = std::min(kSlice, n - done);
+        if (AllZero(p + done, len)) {
+            done += len;
+            continue;
+        }
+        while (done + len < n && !AllZero(p + done + len, std::min(kSlice, n - done - len)))
+            len += std::min(kSlice, n - done - len);
+        int error = 0;
+        if (PWriteAll(m_fd, p + done, len, offset + done, error) < len) {
+            std::lock_guard lock(m_mutex);
+            m_error = error;
+            return false;
+        }
+        done += len;
+        written = done;
+    }
+    std::lock_guard lock(m_mutex);
+    m_written = std::max(m_written, offset + n);
+    if (written)
+        m_end = std::max(m_end, offset + written);
+    return true;
 }
 
 bool FileSink::Finish()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 
 namespace crvx {
 
-// Discards the data (counting it); stops when asked to.
+// Discards the data (counting it); stops when asked to. Takes it at offsets too.
 class NullSink : public MemberSink {
 public:
     explicit NullSink(const CallSignals& signals) : m_signals(signals) {}
@@ -23,6 +24,8 @@ public:
         m_counted += n;
         return true;
     }
+    bool WritesAtOffsets() const override { return true; }
+    bool WriteAt(uint64_t, const uint8_t* p, size_t n) override { return Write(p, n); }
     bool Reset() override
     {
         m_signals.Uncount(m_counted);
@@ -33,7 +36,7 @@ public:
 
 private:
     const CallSignals& m_signals;
-    uint64_t m_counted = 0;
+    std::atomic<uint64_t> m_counted{0};
 };
 
 // Keeps the data in memory, up to a small limit.
@@ -57,7 +60,8 @@ private:
 
 // Writes to an open file descriptor (owned by the caller), which starts empty. Runs of
 // zeros are left as holes: a disk image or sparse file comes back without filling the disk.
-// The bytes taken are counted in signals.
+// The bytes taken are counted in signals. Without line-end conversion it takes bytes at
+// their offsets too, from several threads at once.
 class FileSink : public MemberSink {
 public:
     FileSink(int fd, bool bCrLf, const CallSignals& signals)
@@ -66,6 +70,8 @@ public:
     }
     bool Write(const uint8_t* p, size_t n) override;
     bool Reset() override;
+    bool WritesAtOffsets() const override { return !m_crlf; }
+    bool WriteAt(uint64_t offset, const uint8_t* p, size_t n) override;
     // Writes what is still pending (a final CR). False on a write error.
     bool Finish();
     int Error() const { return m_error; }  // errno of the failed write, 0 otherwise
@@ -78,8 +84,9 @@ private:
     int m_fd;
     bool m_crlf;
     const CallSignals& m_signals;
-    uint64_t m_counted = 0;  // since the last Reset
+    std::atomic<uint64_t> m_counted{0};  // since the last Reset
     bool m_lastCR = false;
+    std::mutex m_mutex;      // guards the three below while WriteAt runs on several threads
     uint64_t m_written = 0;  // file offset reached, holes included
     uint64_t m_end = 0;      // size the file has so far
     int m_error = 0;

@@ -1,5 +1,6 @@
 // The decoders of large members against their serial or streaming forms: bzip2 blocks on
-// several threads, multi-block XZ on liblzma's threads, small deflated members in one call.
+// several threads, multi-block XZ on liblzma's threads, small deflated members in one call,
+// large ones in pieces, in order or on several threads.
 // The same output, the same damage found, nothing more handed on than declared.
 #include <gtest/gtest.h>
 
@@ -7,7 +8,9 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -16,6 +19,7 @@
 #include "decode/BZip2Blocks.h"
 #include "decode/ChunkedInflate.h"
 #include "decode/ParallelBZip2.h"
+#include "decode/ParallelInflate.h"
 
 namespace {
 
@@ -522,6 +526,262 @@ TEST(DeflateBlockHeaders, TrueStartsPassAndRandomBitsRarelyDo)
     for (uint64_t bit = 0; bit < (noise.size() - 1024) * 8; ++bit)
         passed += deflateblocks::LooksLikeDynamicBlock(noise.data(), bit, (noise.size() - 8) * 8);
     EXPECT_LT(passed, 5u) << "of " << (noise.size() - 1024) * 8 << " random positions";
+}
+
+// ---- deflate on several threads ---------------------------------------------------------
+
+// Raw deflate of parts, each at its own level (0: stored blocks) and strategy, in one stream.
+struct Part {
+    std::string data;
+    int level;
+    int strategy = Z_DEFAULT_STRATEGY;
+};
+
+std::string RawDeflateParts(const std::vector<Part>& parts)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, parts.front().level, Z_DEFLATED, -MAX_WBITS, 8, parts.front().strategy), Z_OK);
+    size_t total = 0;
+    for (const Part& part : parts)
+        total += part.data.size();
+    std::string out(deflateBound(&z, total) + 1024 * parts.size(), '\0');
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            EXPECT_EQ(deflateParams(&z, parts[i].level, parts[i].strategy), Z_OK);
+        }
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(parts[i].data.data()));
+        z.avail_in = static_cast<uInt>(parts[i].data.size());
+        const int flush = i + 1 == parts.size() ? Z_FINISH : Z_NO_FLUSH;
+        const int rc = deflate(&z, flush);
+        EXPECT_EQ(rc, flush == Z_FINISH ? Z_STREAM_END : Z_OK);
+    }
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Bytes of every value from a small vocabulary of 8-byte tokens: compresses with dynamic
+// blocks, and half its literals are 0x80 and above, like the window bytes that stand for
+// positions.
+std::string Binary(size_t size, uint32_t seed)
+{
+    std::mt19937 r(seed);
+    std::vector<std::string> tokens(300);
+    for (std::string& t : tokens)
+        for (int i = 0; i < 8; ++i)
+            t += static_cast<char>(r());
+    std::string s;
+    s.reserve(size + 8);
+    while (s.size() < size)
+        s += r() % 5 == 0 ? std::string(1, static_cast<char>(r())) : tokens[r() % tokens.size()];
+    s.resize(size);
+    return s;
+}
+
+std::string Noise(size_t size, uint32_t seed)
+{
+    std::mt19937 r(seed);
+    std::string s(size, '\0');
+    for (char& c : s)
+        c = static_cast<char>(r());
+    return s;
+}
+
+// What the parallel decoder wrote, where, and what it said.
+struct Placed {
+    DecodeResult result;
+    std::string out;    // by offset
+    uint64_t bytes = 0; // written, in all
+    bool outside = false;
+    OffsetOutput offsets;
+};
+
+Placed RunInflateParallel(std::string packed, uint64_t declared, unsigned threads, size_t failAfter = SIZE_MAX,
+                          uint64_t stopAfter = UINT64_MAX)
+{
+    MemoryInput in(std::move(packed), 1u << 20, failAfter);
+    Placed d;
+    d.out.assign(static_cast<size_t>(declared), '\0');
+    std::mutex mutex;
+    d.offsets.write = [&](uint64_t at, const uint8_t* p, size_t n) {
+        std::lock_guard lock(mutex);
+        if (at > declared || n > declared - at) {
+            d.outside = true;
+            return false;
+        }
+        std::memcpy(d.out.data() + at, p, n);
+        d.bytes += n;
+        return d.bytes < stopAfter;
+    };
+    // Small pieces, so that a few MiB make dozens.
+    d.result = InflateParallel(in, declared, threads, d.offsets, 64u << 10);
+    return d;
+}
+
+uint32_t Crc(const std::string& s)
+{
+    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
+}
+
+struct ParallelCase {
+    const char* label;
+    std::string (*packed)(std::string& data);
+};
+
+class DeflateOnThreads : public ::testing::TestWithParam<ParallelCase> {};
+
+// Each kind of stream gives, on several threads, the bytes and CRC the decoder in order
+// gives, every byte written once.
+TEST_P(DeflateOnThreads, GivesTheInOrderDecodersBytesAndCrc)
+{
+    std::string data;
+    const std::string packed = GetParam().packed(data);
+    Decoded serial = DecodeAll(MethodDeflated, packed, data.size());
+    ASSERT_EQ(serial.result.status, DecodeStatus::Ok) << serial.result.message;
+    ASSERT_TRUE(serial.out == data);
+    for (unsigned threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        Placed d = RunInflateParallel(packed, data.size(), threads);
+        ASSERT_EQ(d.result.status, DecodeStatus::Ok) << d.result.message;
+        EXPECT_FALSE(d.outside);
+        EXPECT_EQ(d.bytes, data.size());
+        EXPECT_TRUE(d.out == serial.out) << "differs first at " << std::mismatch(d.out.begin(), d.out.end(), serial.out.begin()).first - d.out.begin();
+        EXPECT_TRUE(d.offsets.used);
+        EXPECT_EQ(d.offsets.crc, Crc(serial.out));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, DeflateOnThreads,
+    ::testing::Values(
+        ParallelCase{"Text", [](std::string& d) { return RawDeflate(d = Text(6u << 20, 40)); }},
+        ParallelCase{"TextBestLevel", [](std::string& d) { return RawDeflate(d = Text(4u << 20, 41), 9); }},
+        ParallelCase{"BinaryBytesOfEveryValue", [](std::string& d) { return RawDeflate(d = Binary(5u << 20, 42)); }},
+        // Stored blocks of noise between text: pieces that find no block start run on.
+        ParallelCase{"StoredBlocksBetween",
+                     [](std::string& d) {
+                         const std::string a = Text(2u << 20, 43), b = Noise(600u << 10, 44), c = Text(2u << 20, 45);
+                         d = a + b + c;
+                         return RawDeflateParts({{a, 6}, {b, 0}, {c, 6}});
+                     }},
+        // Fixed-code blocks only: no block start to be found, the whole stream is one piece.
+        ParallelCase{"FixedBlocksOnly", [](std::string& d) { return RawDeflate(d = Text(3u << 20, 46), 6, Z_FIXED); }},
+        ParallelCase{"FixedBlocksBetween",
+                     [](std::string& d) {
+                         const std::string a = Text(2u << 20, 47), b = Text(1u << 20, 48), c = Binary(2u << 20, 49);
+                         d = a + b + c;
+                         return RawDeflateParts({{a, 6}, {b, 6, Z_FIXED}, {c, 6}});
+                     }},
+        // Runs whose pieces make far more output than a piece's buffers hold.
+        ParallelCase{"LongRuns", [](std::string& d) { return RawDeflate(d = Runs(12u << 20)); }},
+        ParallelCase{"TextNoiseAndZeros", [](std::string& d) { return RawDeflate(d = Mixed()); }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A stored block that holds another deflate stream: its block headers look like true ones,
+// and a piece that starts or ends at one fails. The member goes on in order from the last
+// good piece and still comes out whole.
+TEST(DeflateOnThreadsEdges, AFalseBlockStartIsOvercome)
+{
+    const std::string inner = RawDeflate(Text(1u << 20, 50));
+    const std::string a = Text(3u << 20, 51), c = Text(3u << 20, 52);
+    const std::string data = a + inner + c;
+    const std::string packed = RawDeflateParts({{a, 6}, {inner, 0}, {c, 6}});
+    // The inner stream's first header, as stored, passes for a block start.
+    const size_t at = packed.find(inner.substr(0, 64));
+    ASSERT_NE(at, std::string::npos);
+    std::vector<uint8_t> bytes(packed.begin(), packed.end());
+    bytes.resize(bytes.size() + 16);
+    EXPECT_EQ(deflateblocks::FindDynamicBlock(bytes.data(), at * 8, at * 8 + 1, packed.size() * 8), at * 8);
+    Placed d = RunInflateParallel(packed, data.size(), 4);
+    ASSERT_EQ(d.result.status, DecodeStatus::Ok) << d.result.message;
+    EXPECT_TRUE(d.out == data);
+    EXPECT_EQ(d.offsets.crc, Crc(data));
+}
+
+struct ParallelDamageCase {
+    const char* label;
+    void (*damage)(std::string&);
+    int64_t declaredDelta;
+};
+
+class DeflateOnThreadsDamage : public ::testing::TestWithParam<ParallelDamageCase> {};
+
+// Damage anywhere, and declared sizes that do not hold: the result and the message of the
+// decoder in order, and nothing written beyond the declared size.
+TEST_P(DeflateOnThreadsDamage, IsFoundAsTheInOrderDecoderFindsIt)
+{
+    const ParallelDamageCase& c = GetParam();
+    const std::string data = Text(6u << 20, 53);
+    std::string packed = RawDeflate(data);
+    c.damage(packed);
+    const uint64_t declared = static_cast<uint64_t>(static_cast<int64_t>(data.size()) + c.declaredDelta);
+    Decoded serial = DecodeAll(MethodDeflated, packed, declared);
+    for (unsigned threads : {2u, 6u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        Placed d = RunInflateParallel(packed, declared, threads);
+        EXPECT_EQ(d.result.status, serial.result.status) << d.result.message;
+        EXPECT_EQ(d.result.message, serial.result.message);
+        EXPECT_FALSE(d.outside);
+        if (serial.result.status == DecodeStatus::Ok) {
+            EXPECT_TRUE(d.out == serial.out);
+            EXPECT_EQ(d.offsets.crc, Crc(serial.out));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DeflateOnThreadsDamage,
+    ::testing::Values(
+        ParallelDamageCase{"FlippedInAMiddlePiece", [](std::string& p) { p[p.size() / 2] ^= 0x08; }, 0},
+        ParallelDamageCase{"FlippedEarly", [](std::string& p) { p[3000] ^= 0x55; }, 0},
+        ParallelDamageCase{"FlippedNearTheEnd", [](std::string& p) { p[p.size() - 40] ^= 0x81; }, 0},
+        ParallelDamageCase{"ZerosFromTheMiddleOn",
+                           [](std::string& p) {
+                               std::fill(p.begin() + static_cast<ptrdiff_t>(p.size() / 2), p.end(), '\0');
+                           },
+                           0},
+        ParallelDamageCase{"CutInTheMiddle", [](std::string& p) { p.resize(p.size() / 2); }, 0},
+        ParallelDamageCase{"CutBeforeTheLastByte", [](std::string& p) { p.resize(p.size() - 1); }, 0},
+        ParallelDamageCase{"DeclaredOneShort", [](std::string&) {}, -1},
+        ParallelDamageCase{"DeclaredHalf", [](std::string&) {}, -(3 << 20)},
+        ParallelDamageCase{"DeclaredOneMore", [](std::string&) {}, 1},
+        ParallelDamageCase{"BytesAfterTheFinalBlock", [](std::string& p) { p += RawDeflate(Text(1u << 20, 54)); }, 0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(DeflateOnThreadsEdges, AStopOrAReadFailureEndsTheMemberPromptly)
+{
+    const std::string data = Text(8u << 20, 55);
+    const std::string packed = RawDeflate(data);
+    Placed stopped = RunInflateParallel(packed, data.size(), 6, SIZE_MAX, 1u << 20);
+    EXPECT_EQ(stopped.result.status, DecodeStatus::SinkStopped);
+    // The pieces already under way may still be written, no more.
+    EXPECT_LT(stopped.bytes, data.size() / 2);
+
+    Placed failed = RunInflateParallel(packed, data.size(), 6, packed.size() / 2);
+    EXPECT_EQ(failed.result.status, DecodeStatus::ReadFailed);
+    EXPECT_EQ(failed.result.message, "read error: the disk went away");
+    EXPECT_LT(failed.bytes, data.size());
+}
+
+TEST(DeflateBlockHeaders, TheQuickSearchFindsWhatTheFullCheckFinds)
+{
+    // Every candidate the full check passes in the first 64 KiB of noise and of a deflate
+    // stream, and no other, in order.
+    for (const std::string& s : {Noise(1u << 16, 56), RawDeflate(Text(200000, 57), 1)}) {
+        std::vector<uint8_t> bytes(s.begin(), s.end());
+        bytes.resize(bytes.size() + 16);
+        const uint64_t end = s.size() * 8, upTo = std::min<uint64_t>(end - 4096 * 8, 1u << 19);
+        uint64_t from = 0;
+        for (uint64_t bit = 0; bit < upTo; ++bit) {
+            if (!deflateblocks::LooksLikeDynamicBlock(bytes.data(), bit, end))
+                continue;
+            EXPECT_EQ(deflateblocks::FindDynamicBlock(bytes.data(), from, upTo, end), bit);
+            from = bit + 1;
+        }
+        EXPECT_EQ(deflateblocks::FindDynamicBlock(bytes.data(), from, upTo, end), upTo);
+    }
 }
 
 }  // namespace

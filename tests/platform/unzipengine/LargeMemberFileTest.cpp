@@ -16,10 +16,12 @@
 
 #include "read/BackgroundWriter.h"
 #include "directory/CentralDirectory.h"
+#include "read/MemberMessages.h"
 #include "read/MemberReader.h"
 #include "read/MemberSinks.h"
 #include "system/ThreadBudget.h"
 #include "system/WholeInflate.h"
+#include "system/WorkerCount.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/ScratchDir.h"
 
@@ -317,6 +319,69 @@ TEST(ThreadBudgetOfAMember, OneLargeAesBZip2MemberNeverRunsMoreThreadsThanTheBud
     EXPECT_LE(threads.Peak(), kBudget);
     EXPECT_GT(threads.Peak(), 3u) << "decryption ahead, the writer and the decoder got none";
 }
+
+struct OnThreadsCase {
+    const char* label;
+    testzip::Claims claims;  // what the headers state instead of the truth
+    int32_t stop;            // the caller's stop, set before the call
+    ReadStatus status;
+    const char* message;
+};
+
+class DeflateOnThreadsIntoAFile : public ::testing::TestWithParam<OnThreadsCase> {};
+
+// A large deflated member, with threads to spare in the call's budget, is decoded on several
+// threads that write their pieces at their offsets: the file comes out whole, its run of
+// zeros left a hole, every byte counted once; the member's CRC, combined from the pieces',
+// is checked; the caller's stop ends it before a byte is written.
+TEST_P(DeflateOnThreadsIntoAFile, WritesItWholeOrFailsIt)
+{
+    const OnThreadsCase& c = GetParam();
+    if (UsableCpus() < kLeastOffsetThreads + 1)
+        GTEST_SKIP() << "too few CPUs here to decode on several threads";
+    testzip::ScratchDir dir("onthreads");
+    const std::string data = Words(24u << 20) + std::string(8u << 20, '\0') + Words(5u << 20);
+    testzip::Archive zip;
+    zip.Add(testzip::File("big.txt", data).Claim(c.claims));
+    zip.WriteTo(dir / "t.zip");
+    CentralDirectory cd;
+    ASSERT_TRUE(cd.Open((dir / "t.zip").string())) << cd.Problem();
+    cd.BuildLayout();
+
+    MemoryBudget memory(1ull << 30);
+    ThreadBudget threads(8);
+    MemberReader reader(cd, memory, &threads);
+    uint64_t bytes = 0;
+    const CallSignals signals(&c.stop, &bytes);
+    const fs::path out = dir / "big.txt";
+    Fd fd(open(out.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    FileSink sink(fd.Get(), false, signals);
+    ReadOutcome r = reader.Read(0, {}, sink);
+    if (r.status == ReadStatus::Ok && !sink.Finish())
+        r = {ReadStatus::SinkStopped, "write failed", -1};
+    EXPECT_EQ(r.status, c.status) << r.message;
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_GE(threads.Peak(), kLeastOffsetThreads) << "decoded in order";
+    EXPECT_LE(threads.Peak(), 8u);
+    if (c.stop) {
+        EXPECT_EQ(bytes, 0u);
+        return;
+    }
+    EXPECT_EQ(bytes, data.size());
+    EXPECT_TRUE(ReadAll(out) == data);
+    struct stat st {};
+    ASSERT_EQ(fstat(fd.Get(), &st), 0);
+    EXPECT_EQ(static_cast<uint64_t>(st.st_size), data.size());
+    EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, data.size() - (6u << 20)) << "no hole for the zeros";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, DeflateOnThreadsIntoAFile,
+    ::testing::Values(OnThreadsCase{"Intact", {}, 0, ReadStatus::Ok, ""},
+                      OnThreadsCase{"WrongCrc", {.crc = 0x12345678}, 0, ReadStatus::Damaged,
+                                    kCrcError},
+                      OnThreadsCase{"StoppedByTheCaller", {}, 1, ReadStatus::SinkStopped, ""}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // A real 2.2 GB file of zeros, which packs to about 2 MB: decoded whole into a file with its
 // CRC checked, taking no room on the disk.
