@@ -464,7 +464,8 @@ private:
         p[0] = 0;
         p[1] = static_cast<uint8_t>(windowSize), p[2] = static_cast<uint8_t>(windowSize >> 8);
         p[3] = static_cast<uint8_t>(~windowSize), p[4] = static_cast<uint8_t>(~windowSize >> 8);
-        std::memcpy(p + 5, window, windowSize);
+        if (windowSize != 0)  // the first piece has no window, and no pointer to one
+            std::memcpy(p + 5, window, windowSize);
         // The bytes that hold the bits, then moved down to the byte boundary in place.
         uint8_t* dst = p + head;
         const uint64_t firstByte = piece.from / 8, bytes = whole + 2;
