@@ -79,8 +79,10 @@ bool FileSink::WriteAt(uint64_t offset, const uint8_t* p, size_t n)
         return false;
     m_signals.Count(n);
     m_counted += n;
-    // Slices of zeros are left as holes; the slices between them go in one write each (each
-    // write waits for the others to the same file).
+    // Slices of zeros are left as holes; the slices between them go in one write each. The
+    // kernel lets one write into a file at a time anyway, and writers that wait for it there
+    // spin: here they sleep on a lock of our own instead (on tmpfs, with 13 writers, that
+    // took the system time of a 1 GiB member from about 4 s to 0.7 s, in the same wall time).
     constexpr size_t kSlice = 256u << 10;
     uint64_t written = 0;
     for (size_t done = 0; done < n;) {
@@ -92,7 +94,10 @@ bool FileSink::WriteAt(uint64_t offset, const uint8_t* p, size_t n)
         while (done + len < n && !AllZero(p + done + len, std::min(kSlice, n - done - len)))
             len += std::min(kSlice, n - done - len);
         int error = 0;
-        if (PWriteAll(m_fd, p + done, len, offset + done, error) < len) {
+        std::unique_lock turn(m_writing);
+        const size_t put = PWriteAll(m_fd, p + done, len, offset + done, error);
+        turn.unlock();
+        if (put < len) {
             std::lock_guard lock(m_mutex);
             m_error = error;
             return false;

@@ -86,6 +86,7 @@ private:
     const CallSignals& m_signals;
     std::atomic<uint64_t> m_counted{0};  // since the last Reset
     bool m_lastCR = false;
+    std::mutex m_writing;    // one write to the file at a time
     std::mutex m_mutex;      // guards the three below while WriteAt runs on several threads
     uint64_t m_written = 0;  // file offset reached, holes included
     uint64_t m_end = 0;      // size the file has so far
