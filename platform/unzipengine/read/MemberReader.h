@@ -1,7 +1,8 @@
 // Reads one member: finds its data, checks that it stays in its own place in the file,
 // then reads it through one stack: the raw range, decrypted when needed (crypto/), decoded
 // and capped at its declared size (decode/), checked by its CRC or its authentication code,
-// into the sink.
+// into the sink. A small member's read of its header reaches ahead over the members after
+// it, which the same reader then finds in memory.
 //
 // One reader per thread: it owns its buffers.
 #pragma once

@@ -111,7 +111,8 @@ TEST(EngineExtract, ManyMembersKeepArchiveOrderInEveryCallback)
 
 // Small members are located and read from one read over several of them: each is still
 // judged on its own bytes. Sizes climb past the read's end now and then, so members lie
-// across its edge; one has a broken local header and one damaged data among sound ones.
+// across its edge, some headers are long; one has a broken local header and one damaged
+// data among sound ones.
 TEST(EngineExtract, SmallMembersReadTogetherAreEachChecked)
 {
     ScratchDir dir("together");
@@ -120,7 +121,15 @@ TEST(EngineExtract, SmallMembersReadTogetherAreEachChecked)
     for (int i = 0; i < 400; ++i) {
         names.push_back("d" + std::to_string(i % 3) + "/f" + std::to_string(i));
         contents.push_back(Text(static_cast<size_t>(i * 53 % 9000), i));
-        zip.Add(File(names.back(), contents.back()).With(i % 2 ? Method::Stored : Method::Deflate));
+        Member m = File(names.back(), contents.back()).With(i % 2 ? Method::Stored : Method::Deflate);
+        if (i % 50 == 7) {
+            // An unknown extra field of 3000 bytes: the data starts well past where a header
+            // is guessed to end.
+            const size_t pad = 3000;
+            m.extraFields = std::string("\xFE\xCA", 2) + static_cast<char>(pad & 0xFF) + static_cast<char>(pad >> 8) +
+                            std::string(pad, '\0');
+        }
+        zip.Add(std::move(m));
     }
     std::string bytes = zip.Bytes();
     // A member's local header starts 30 bytes before the first copy of its name (no name
