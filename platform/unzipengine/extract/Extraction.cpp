@@ -41,7 +41,7 @@ namespace {
 
 constexpr size_t kMaxLinkTarget = 4096;
 constexpr size_t kMaxWorkers = 16;
-constexpr size_t kJobsPerWorker = 16;
+constexpr size_t kJobsPerWorker = 32;
 // Members below this size are not checked against the free space: a failed write says it.
 constexpr uint64_t kSpaceCheckFrom = 65536;
 // Plain members below this size are written by the caller's thread when their turn comes:
@@ -68,7 +68,9 @@ constexpr char kLinksUnread[] = "cannot make the links still to come: ";
 
 // Members in flight each hold up to two descriptors (their folder and their staged file),
 // beside the target folder's cache: the window stays within the descriptor limit. With few
-// workers it is still wide enough that the caller's thread finds queued work to help with.
+// workers it is still wide enough that the caller's thread finds queued work to help with;
+// with many, wide enough that one member held up in the kernel (its inode's table block read
+// from disk, a folder's lock) does not leave the others without work while its turn waits.
 size_t WindowFor(size_t workers)
 {
     size_t window = workers ? std::max<size_t>(64, workers * kJobsPerWorker) : 1;

@@ -30,6 +30,12 @@ constexpr uint64_t kStoredCopyMinSize = 1ull << 20;
 // From this size on, checksumming and writing run beside decoding (the decoders take their
 // output buffer afresh after every piece they hand on).
 constexpr uint64_t kBackgroundWriteSize = 16ull << 20;
+// A member whose header and data take no more than this reads ahead: about this many times
+// what it needs, and at least kReadAheadLeast, within the read buffer. One read then serves
+// the members after it too, where tiny members would otherwise cost a read each.
+constexpr uint64_t kReadAheadMaxSpan = 16 * 1024;
+constexpr uint64_t kReadAheadMembers = 32;
+constexpr uint64_t kReadAheadLeast = 4096;
 
 
 ReadOutcome Fail(ReadStatus status, std::string why) { return {status, std::move(why), -1}; }
@@ -90,6 +96,7 @@ bool ReadExactly(RawInput& in, uint8_t* p, size_t n)
 
 const char kHeaderCutShort[] = "its encryption header is cut short";
 const char kOutsideTheArchive[] = "its data lies outside the archive";
+const char kLocalHeaderDamaged[] = "its local header is missing or damaged";
 const char kRunsIntoOthers[] = "its data runs into another member or the central directory (overlapping members)";
 
 }  // namespace
@@ -106,13 +113,29 @@ ReadOutcome MemberReader::Locate(const Member& m, uint64_t& dataOffset, size_t& 
     uint64_t fileSize = m_cd.FileSize();
     if (m.localOffset >= fileSize)
         return Fail(ReadStatus::Damaged, kOutsideTheArchive);
-    size_t want = static_cast<size_t>(std::min<uint64_t>(
-        {m_prefetch.size(), fileSize - m.localOffset,
-         kLocalSize + m.rawNameLength + 512 + m.compressedSize}));
-    const ssize_t got = PRead(m_cd.Fd(), m_prefetch.data(), want, m.localOffset);
-    if (got < static_cast<ssize_t>(kLocalSize) || Get32(m_prefetch.data()) != kLocalSignature)
-        return Fail(ReadStatus::Damaged, "its local header is missing or damaged");
-    uint64_t headerSize = kLocalSize + Get16(m_prefetch.data() + 26) + Get16(m_prefetch.data() + 28);
+    // What this member needs of the file: its header, a guess at its name and extra field,
+    // and its data.
+    const uint64_t span = std::min(kLocalSize + m.rawNameLength + 512 + m.compressedSize, fileSize - m.localOffset);
+    const uint64_t windowEnd = m_windowAt + m_windowLength;
+    if (m.localOffset < m_windowAt || m.localOffset + span > windowEnd || m_windowLength == 0) {
+        // A small member reads ahead over the members after it (the next ones this reader
+        // gets lie mostly there), a large one only what it needs to begin.
+        size_t want = static_cast<size_t>(std::min<uint64_t>(m_prefetch.size(), span));
+        if (span <= kReadAheadMaxSpan)
+            want = static_cast<size_t>(std::min<uint64_t>(
+                {m_prefetch.size(), fileSize - m.localOffset, std::max<uint64_t>(span * kReadAheadMembers, kReadAheadLeast)}));
+        m_windowLength = 0;
+        const ssize_t got = PRead(m_cd.Fd(), m_prefetch.data(), want, m.localOffset);
+        if (got < static_cast<ssize_t>(kLocalSize))
+            return Fail(ReadStatus::Damaged, kLocalHeaderDamaged);
+        m_windowAt = m.localOffset;
+        m_windowLength = static_cast<size_t>(got);
+    }
+    const uint8_t* local = m_prefetch.data() + (m.localOffset - m_windowAt);
+    const size_t inWindow = static_cast<size_t>(m_windowAt + m_windowLength - m.localOffset);
+    if (inWindow < kLocalSize || Get32(local) != kLocalSignature)
+        return Fail(ReadStatus::Damaged, kLocalHeaderDamaged);
+    uint64_t headerSize = kLocalSize + Get16(local + 26) + Get16(local + 28);
     dataOffset = m.localOffset + headerSize;
     bool shared = false;
     uint64_t limit = m_cd.DataLimit(m, shared);
@@ -120,7 +143,7 @@ ReadOutcome MemberReader::Locate(const Member& m, uint64_t& dataOffset, size_t& 
         return Fail(ReadStatus::Damaged, "it shares its data with another member (overlapping members)");
     if (dataOffset > limit || m.compressedSize > limit - dataOffset)
         return Fail(ReadStatus::Damaged, kRunsIntoOthers);
-    prefetched = static_cast<size_t>(got) > headerSize ? static_cast<size_t>(got - headerSize) : 0;
+    prefetched = inWindow > headerSize ? static_cast<size_t>(inWindow - headerSize) : 0;
     return {};
 }
 
@@ -204,11 +227,10 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
     return {};
 }
 
-const uint8_t* MemberReader::Prefetched(uint64_t dataOffset, const Member& m, size_t prefetched,
-                                        size_t skip, size_t& length) const
+const uint8_t* MemberReader::Prefetched(uint64_t dataOffset, size_t prefetched, size_t skip, size_t& length) const
 {
     length = prefetched > skip ? prefetched - skip : 0;
-    return length ? m_prefetch.data() + (dataOffset - m.localOffset) + skip : nullptr;
+    return length ? m_prefetch.data() + (dataOffset - m_windowAt) + skip : nullptr;
 }
 
 // How a member's data is encrypted, once a password opened it: a header before the data
@@ -225,11 +247,10 @@ struct MemberReader::Cipher {
     bool crcToo = true;  // whether the CRC is checked as well (AE-2 members store none)
 };
 
-ReadOutcome MemberReader::ReadHeader(const Member& m, uint64_t dataOffset, size_t prefetched, uint8_t* header,
-                                     size_t size)
+ReadOutcome MemberReader::ReadHeader(uint64_t dataOffset, size_t prefetched, uint8_t* header, size_t size)
 {
     size_t length;
-    const uint8_t* pre = Prefetched(dataOffset, m, prefetched, 0, length);
+    const uint8_t* pre = Prefetched(dataOffset, prefetched, 0, length);
     FileRangeInput in(m_cd.Fd(), dataOffset, size, pre, length);
     if (!ReadExactly(in, header, size))
         return Fail(ReadStatus::Damaged, in.Error());
@@ -246,7 +267,7 @@ ReadOutcome MemberReader::ReadStack(const Member& m, uint64_t dataOffset, size_t
     const size_t code = cipher ? cipher->codeSize : 0;
     const uint64_t dataSize = m.compressedSize - head - code;
     size_t length;
-    const uint8_t* pre = Prefetched(dataOffset, m, prefetched, head, length);
+    const uint8_t* pre = Prefetched(dataOffset, prefetched, head, length);
     FileRangeInput raw(m_cd.Fd(), dataOffset + head, dataSize + code, pre, length);
     // Also with an AES extra field: only the authentication code of encrypted data may stand
     // in for the CRC.
@@ -296,7 +317,7 @@ ReadOutcome MemberReader::ReadZipCrypto(const Member& m, uint64_t dataOffset, si
     if (m.compressedSize < kHeader)
         return Fail(ReadStatus::Damaged, kHeaderCutShort);
     uint8_t header[kHeader];
-    if (ReadOutcome read = ReadHeader(m, dataOffset, prefetched, header, kHeader); read.status != ReadStatus::Ok)
+    if (ReadOutcome read = ReadHeader(dataOffset, prefetched, header, kHeader); read.status != ReadStatus::Ok)
         return read;
     // With a data descriptor the CRC may not be known when the header is written: the
     // check byte is then the high byte of the DOS time.
@@ -342,7 +363,7 @@ ReadOutcome MemberReader::ReadAes(const Member& m, uint64_t dataOffset, size_t p
     if (m.compressedSize < headSize + kAesCodeSize)
         return Fail(ReadStatus::Damaged, kHeaderCutShort);
     uint8_t head[16 + kAesVerifierSize];
-    if (ReadOutcome read = ReadHeader(m, dataOffset, prefetched, head, headSize); read.status != ReadStatus::Ok)
+    if (ReadOutcome read = ReadHeader(dataOffset, prefetched, head, headSize); read.status != ReadStatus::Ok)
         return read;
     if (!m_aes) {
         std::string why;

@@ -1,7 +1,8 @@
 // Reads one member: finds its data, checks that it stays in its own place in the file,
 // then reads it through one stack: the raw range, decrypted when needed (crypto/), decoded
 // and capped at its declared size (decode/), checked by its CRC or its authentication code,
-// into the sink.
+// into the sink. A small member's read of its header reaches ahead over the members after
+// it, which the same reader then finds in memory.
 //
 // One reader per thread: it owns its buffers.
 #pragma once
@@ -81,7 +82,7 @@ private:
 
     ReadOutcome Locate(const Member& m, uint64_t& dataOffset, size_t& prefetched);
     // The encryption header at the start of the member's data.
-    ReadOutcome ReadHeader(const Member& m, uint64_t dataOffset, size_t prefetched, uint8_t* header, size_t size);
+    ReadOutcome ReadHeader(uint64_t dataOffset, size_t prefetched, uint8_t* header, size_t size);
     // Reads the member through its whole stack, decrypted by cipher when it is not null.
     // keyRejected: the authentication code says the key is wrong (what else failed then
     // does not count).
@@ -97,9 +98,8 @@ private:
     // authentication code has decided about the password (AE-2 ones, which store no CRC,
     // not at all).
     ReadOutcome DecodeFrom(const Member& m, RawInput& in, MemberSink& sink, bool checkCrc);
-    // The bytes of the member's data from skip on that are already in m_prefetch.
-    const uint8_t* Prefetched(uint64_t dataOffset, const Member& m, size_t prefetched, size_t skip,
-                              size_t& length) const;
+    // The bytes of the member's data from skip on that are already in the read window.
+    const uint8_t* Prefetched(uint64_t dataOffset, size_t prefetched, size_t skip, size_t& length) const;
 
     ThreadBudget::Grant Threads(unsigned want, unsigned least) const
     {
@@ -110,7 +110,11 @@ private:
     MemoryBudget& m_budget;
     ThreadBudget* m_threads;
     DecodeBuffers m_buffers;
+    // The last bytes read from the archive at a member's header (m_windowLength of them from
+    // m_windowAt): the members after it that lie inside are located and read from there.
     Bytes m_prefetch = Bytes(64 * 1024);
+    uint64_t m_windowAt = 0;
+    size_t m_windowLength = 0;
     uint32_t m_lastCrc = 0;  // of the data DecodeFrom last produced
     // Cipher contexts, made with the first AES member (a call without one never loads
     // OpenSSL) and kept from member to member.

@@ -109,6 +109,56 @@ TEST(EngineExtract, ManyMembersKeepArchiveOrderInEveryCallback)
     EXPECT_EQ(run.results.MembersDone, 300u);
 }
 
+// Small members are located and read from one read over several of them: each is still
+// judged on its own bytes. Sizes climb past the read's end now and then, so members lie
+// across its edge, some headers are long; one has a broken local header and one damaged
+// data among sound ones.
+TEST(EngineExtract, SmallMembersReadTogetherAreEachChecked)
+{
+    ScratchDir dir("together");
+    Archive zip;
+    std::vector<std::string> names, contents;
+    for (int i = 0; i < 400; ++i) {
+        names.push_back("d" + std::to_string(i % 3) + "/f" + std::to_string(i));
+        contents.push_back(Text(static_cast<size_t>(i * 53 % 9000), i));
+        Member m = File(names.back(), contents.back()).With(i % 2 ? Method::Stored : Method::Deflate);
+        if (i % 50 == 7) {
+            // An unknown extra field of 3000 bytes: the data starts well past where a header
+            // is guessed to end.
+            const size_t pad = 3000;
+            m.extraFields = std::string("\xFE\xCA", 2) + static_cast<char>(pad & 0xFF) + static_cast<char>(pad >> 8) +
+                            std::string(pad, '\0');
+        }
+        zip.Add(std::move(m));
+    }
+    std::string bytes = zip.Bytes();
+    // A member's local header starts 30 bytes before the first copy of its name (no name
+    // holds a later one, and the contents hold no digits).
+    const auto localHeader = [&](const std::string& name) {
+        const size_t at = bytes.find(name) - 30;
+        EXPECT_EQ(bytes.compare(at, 4, "PK\3\4"), 0) << name;
+        return at;
+    };
+    const size_t brokenHeader = 150, brokenData = 261;  // a deflated member, a stored one
+    bytes[localHeader(names[brokenHeader])] = 'X';
+    const size_t dataAt = localHeader(names[brokenData]) + 30 + names[brokenData].size();
+    bytes[dataAt + 2000] = static_cast<char>(bytes[dataAt + 2000] ^ 0x20);  // past any extra field
+    WriteBytes(dir / "t.zip", bytes);
+
+    EngineRun run;
+    run.options.UseFolderNames = 1;
+    EXPECT_EQ(run.Extract(dir / "t.zip", dir / "out"), EngineDamaged) << run.AllPrints();
+    EXPECT_TRUE(run.Printed(names[brokenHeader] + ": its local header is missing or damaged")) << run.AllPrints();
+    EXPECT_TRUE(run.Printed(names[brokenData] + ": CRC error")) << run.AllPrints();
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i == brokenHeader || i == brokenData)
+            EXPECT_FALSE(fs::exists(dir / "out" / names[i])) << names[i];
+        else
+            EXPECT_EQ(ReadFile(dir / "out" / names[i]), contents[i]) << names[i];
+    }
+    EXPECT_EQ(run.results.MembersDone, 398u);
+}
+
 // Work runs ahead of the callbacks; a later member must still not claim a name an earlier
 // one writes as a file.
 TEST(EngineExtract, EarlierMemberKeepsItsNameAgainstALaterFolder)
