@@ -23,8 +23,9 @@
 namespace crvx {
 
 // Threads beside the reading one from which decoding in parallel pays: it costs over twice
-// the CPU of decoding in order.
-inline constexpr unsigned kParallelInflateLeast = 4;
+// the CPU of decoding in order. Measured on 1 GiB of text into tmpfs: three (four CPUs) took
+// 0.97 s in order to 0.80 s; two (three CPUs) 1.00 to 0.91 s, too little for twice the CPU.
+inline constexpr unsigned kParallelInflateLeast = 3;
 // The output a piece aims at.
 inline constexpr size_t kPieceOutput = 1u << 20;
 
