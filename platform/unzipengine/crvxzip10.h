@@ -7,9 +7,10 @@
  * callbacks only on the caller's thread, in archive order.
  *
  * Calls from several threads at once are allowed: every call keeps its state to itself, and
- * each calls its callbacks on its own thread. What calls share (the cipher libraries, loaded
- * once by the first call that needs them, and a few atomic flags and counters) is safe to
- * reach from several calls at once.
+ * each calls its callbacks on its own thread. What calls share (the cipher libraries, the
+ * bzip2, LZMA/XZ and zstd libraries and the name detector, each loaded once by the first
+ * call that needs it, and a few atomic flags and counters) is safe to reach from several
+ * calls at once.
  *
  * Records are laid out as the 32-bit engine interface lays them out: 32-bit words and, where
  * the record holds an address, a pointer-sized field. On a 32-bit build the records have
