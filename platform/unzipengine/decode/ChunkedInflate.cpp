@@ -228,6 +228,51 @@ uint64_t FindDynamicBlock(const uint8_t* data, uint64_t from, uint64_t to, uint6
     return to;
 }
 
+size_t FrameStream(uint8_t* out, const uint8_t* window, size_t windowSize, const uint8_t* src, unsigned shift,
+                   uint64_t bits, bool last)
+{
+    const uint64_t whole = bits / 8;
+    out[0] = 0;  // not final, stored; then to the byte boundary
+    out[1] = static_cast<uint8_t>(windowSize), out[2] = static_cast<uint8_t>(windowSize >> 8);
+    out[3] = static_cast<uint8_t>(~windowSize), out[4] = static_cast<uint8_t>(~windowSize >> 8);
+    if (windowSize != 0)  // a stream's first piece has no window, and maybe no pointer to one
+        std::memcpy(out + 5, window, windowSize);
+    uint8_t* dst = out + 5 + windowSize;
+    const unsigned tailBits = static_cast<unsigned>(bits % 8);
+    // The partial byte's bits are read before anything is moved over them.
+    uint64_t tail = 0;
+    if (tailBits) {
+        const unsigned two = src[whole] | (unsigned{src[whole + 1]} << 8);
+        tail = (two >> shift) & ((1u << tailBits) - 1);
+    }
+    if (shift == 0) {
+        if (dst != src)
+            std::memmove(dst, src, static_cast<size_t>(whole));
+    } else {
+        // Forward, each word read before it is written: safe in place too.
+        uint64_t j = 0;
+        for (; j + 8 <= whole; j += 8) {
+            uint64_t lo, hi = src[j + 8];
+            std::memcpy(&lo, src + j, 8);
+            lo = (lo >> shift) | (hi << (64 - shift));
+            std::memcpy(dst + j, &lo, 8);
+        }
+        for (; j < whole; ++j)
+            dst[j] = static_cast<uint8_t>((src[j] >> shift) | (src[j + 1] << (8 - shift)));
+    }
+    unsigned tailCount = tailBits;
+    if (!last) {
+        tail |= uint64_t{0x3} << tailCount;  // final, fixed codes, then end-of-block (7 zeros)
+        tailCount += 10;
+    }
+    std::memset(dst + whole, 0, 2 + 4 + 8);
+    uint64_t at = (5 + windowSize + whole) * 8;
+    for (unsigned k = 0; k < tailCount; ++k, ++at)
+        if ((tail >> k) & 1)
+            out[at / 8] |= static_cast<uint8_t>(1u << (at % 8));
+    return static_cast<size_t>((at + 7) / 8);
+}
+
 }  // namespace deflateblocks
 
 #ifdef CRVX_HAVE_LIBDEFLATE
@@ -351,44 +396,10 @@ private:
     void Piece(uint64_t from, uint64_t to, bool last)
     {
         const size_t w = m_window.size();
-        const uint64_t bits = to - from, whole = bits / 8;
-        m_piece.resize(static_cast<size_t>(5 + w + whole + 4 + kPadding));
-        uint8_t* p = m_piece.data();
-        p[0] = 0;  // not final, stored; then to the byte boundary
-        p[1] = static_cast<uint8_t>(w), p[2] = static_cast<uint8_t>(w >> 8);
-        p[3] = static_cast<uint8_t>(~w), p[4] = static_cast<uint8_t>(~w >> 8);
-        if (w != 0)
-            std::memcpy(p + 5, m_window.data(), w);
-        uint8_t* dst = p + 5 + w;
-        const uint8_t* src = m_data.data() + (from / 8 - m_base);
-        const unsigned shift = static_cast<unsigned>(from % 8);
-        if (shift == 0) {
-            std::memcpy(dst, src, static_cast<size_t>(whole));
-        } else {
-            uint64_t j = 0;
-            for (; j + 8 <= whole; j += 8) {
-                uint64_t lo, hi = src[j + 8];
-                std::memcpy(&lo, src + j, 8);
-                lo = (lo >> shift) | (hi << (64 - shift));
-                std::memcpy(dst + j, &lo, 8);
-            }
-            for (; j < whole; ++j)
-                dst[j] = static_cast<uint8_t>((src[j] >> shift) | (src[j + 1] << (8 - shift)));
-        }
-        uint64_t at = (5 + w + whole) * 8;
-        uint64_t tail = 0;
-        unsigned tailBits = static_cast<unsigned>(bits % 8);
-        if (tailBits)
-            tail = deflateblocks::Bits(m_data.data(), from - m_base * 8 + whole * 8, tailBits);
-        if (!last) {
-            tail |= uint64_t{0x3} << tailBits;  // final, fixed codes, then end-of-block (7 zeros)
-            tailBits += 10;
-        }
-        std::memset(dst + whole, 0, 4 + kPadding);
-        for (unsigned i = 0; i < tailBits; ++i, ++at)
-            if ((tail >> i) & 1)
-                p[at / 8] |= static_cast<uint8_t>(1u << (at % 8));
-        m_piece.resize(static_cast<size_t>((at + 7) / 8));
+        m_piece.resize(static_cast<size_t>(5 + w + (to - from) / 8 + 6 + kPadding));
+        m_piece.resize(deflateblocks::FrameStream(m_piece.data(), m_window.data(), w,
+                                                  m_data.data() + (from / 8 - m_base),
+                                                  static_cast<unsigned>(from % 8), to - from, last));
     }
 
     bool Deliver(const uint8_t* p, size_t n)

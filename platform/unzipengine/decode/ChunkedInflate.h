@@ -39,6 +39,15 @@ bool LooksLikeDynamicBlock(const uint8_t* data, uint64_t bit, uint64_t end);
 // code-length code, before the code tables are read.
 uint64_t FindDynamicBlock(const uint8_t* data, uint64_t from, uint64_t to, uint64_t end);
 
+// Makes the bits [shift, shift + bits) of src one complete stream for a whole-buffer decoder,
+// written at out: the window (windowSize bytes, at most 65535) as a stored block, the bits
+// moved down to a byte boundary, and unless last an empty final block. src holds at least
+// bits / 8 + 2 bytes and may be out + 5 + windowSize (the bits are then moved in place); out
+// has room for 5 + windowSize + bits / 8 + 6 bytes and 8 more of zeros after them. Returns
+// the stream's size.
+size_t FrameStream(uint8_t* out, const uint8_t* window, size_t windowSize, const uint8_t* src, unsigned shift,
+                   uint64_t bits, bool last);
+
 }  // namespace deflateblocks
 
 }  // namespace crvx

@@ -461,12 +461,8 @@ private:
         piece.windowSize = windowSize;
         piece.stream.resize(static_cast<size_t>(head + whole + 2 + 4 + kPadding));
         uint8_t* p = piece.stream.data();
-        p[0] = 0;
-        p[1] = static_cast<uint8_t>(windowSize), p[2] = static_cast<uint8_t>(windowSize >> 8);
-        p[3] = static_cast<uint8_t>(~windowSize), p[4] = static_cast<uint8_t>(~windowSize >> 8);
-        if (windowSize != 0)  // the first piece has no window, and no pointer to one
-            std::memcpy(p + 5, window, windowSize);
-        // The bytes that hold the bits, then moved down to the byte boundary in place.
+        // The bytes that hold the bits, gathered from the chunks; framed (and moved down to
+        // the byte boundary) in place.
         uint8_t* dst = p + head;
         const uint64_t firstByte = piece.from / 8, bytes = whole + 2;
         uint64_t copied = 0;
@@ -479,35 +475,8 @@ private:
             copied += until - from;
         }
         std::memset(dst + copied, 0, static_cast<size_t>(bytes - copied));
-        const unsigned shift = static_cast<unsigned>(piece.from % 8);
-        const unsigned tailBits = static_cast<unsigned>(bits % 8);
-        uint64_t tail = 0;
-        if (shift != 0) {
-            uint64_t j = 0;
-            for (; j + 8 <= whole; j += 8) {
-                uint64_t lo, hi = dst[j + 8];
-                std::memcpy(&lo, dst + j, 8);
-                lo = (lo >> shift) | (hi << (64 - shift));
-                std::memcpy(dst + j, &lo, 8);
-            }
-            for (; j < whole; ++j)
-                dst[j] = static_cast<uint8_t>((dst[j] >> shift) | (dst[j + 1] << (8 - shift)));
-        }
-        if (tailBits) {
-            const unsigned two = dst[whole] | (unsigned{dst[whole + 1]} << 8);
-            tail = (two >> shift) & ((1u << tailBits) - 1);
-        }
-        unsigned tailCount = tailBits;
-        if (!piece.last) {
-            tail |= uint64_t{0x3} << tailCount;  // final, fixed codes, then end-of-block (7 zeros)
-            tailCount += 10;
-        }
-        std::memset(dst + whole, 0, 2 + 4 + kPadding);
-        uint64_t at = (head + whole) * 8;
-        for (unsigned k = 0; k < tailCount; ++k, ++at)
-            if ((tail >> k) & 1)
-                p[at / 8] |= static_cast<uint8_t>(1u << (at % 8));
-        piece.stream.resize(static_cast<size_t>((at + 7) / 8));
+        piece.stream.resize(deflateblocks::FrameStream(p, window, windowSize, dst, static_cast<unsigned>(piece.from % 8),
+                                                       bits, piece.last));
     }
 
     // One decode of the framed piece into out; false unless it succeeded.
