@@ -47,6 +47,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -1014,7 +1015,7 @@ void frmUnzip::ShowResultBox(bool bTest)
     const int64_t lTested = tTally.Count(MemberTally::Done);
     QMessageBox::information(this, QGuiApplication::applicationDisplayName(),
                              lTested == 1 ? tr("1 member tested, no errors")
-                                          : tr("%1 members tested, no errors").arg(lTested));
+                                          : tr("%1 members tested, no errors").arg(QLocale().toString(static_cast<qlonglong>(lTested))));
 }
 
 QString frmUnzip::GetExtractFolder()

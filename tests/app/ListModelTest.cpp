@@ -8,6 +8,7 @@
 
 #include <QCollator>
 #include <QHeaderView>
+#include <QLocale>
 
 #include <set>
 
@@ -160,7 +161,7 @@ TEST_F(ListModelTest, AHundredThousandMembersKeepKeysSelectionAndSortingWithoutI
     w.mnuTest->trigger();
     ASSERT_TRUE(WaitForCall(w));
     ASSERT_TRUE(box->bRan);
-    EXPECT_EQ(box->sText, QStringLiteral("%1 members tested, no errors").arg(kMembers - 3));
+    EXPECT_EQ(box->sText, QStringLiteral("%1 members tested, no errors").arg(QLocale().toString(kMembers - 3)));
     for (int32_t i = 1; i <= kMembers; ++i)
         ASSERT_EQ(w.ArchiveObject().FileSelected(i), !vPicked.count(w.ArchiveObject().Filename(i))) << i;
 
