@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "system/AllocationFaults.h"
 #include "crypto/CipherLibrary.h"
 
 namespace crvx {
@@ -98,7 +99,11 @@ static void FreeMacCtx(evp_mac_ctx_st* ctx)
         Ciphers()->MacCtxFree(ctx);
 }
 
-WinZipAesCtr::WinZipAesCtr() : m_ctx(Ciphers() ? Ciphers()->CipherCtxNew() : nullptr, FreeCipherCtx) {}
+WinZipAesCtr::WinZipAesCtr()
+    : m_ctx(Ciphers() && !faults::AllocationFails(faults::Site::Cipher) ? Ciphers()->CipherCtxNew() : nullptr,
+            FreeCipherCtx)
+{
+}
 
 WinZipAesCtr::~WinZipAesCtr()
 {
@@ -111,7 +116,8 @@ bool WinZipAesCtr::Init(const uint8_t* key, size_t keySize)
     m_counter = 1;
     m_used = kBatch;
     std::memset(m_counters, 0, sizeof m_counters);
-    return m_ctx && cipher && Ciphers()->EncryptInit(m_ctx.get(), cipher, key, nullptr, nullptr) == 1 &&
+    return m_ctx && cipher && !faults::AllocationFails(faults::Site::Cipher) &&
+           Ciphers()->EncryptInit(m_ctx.get(), cipher, key, nullptr, nullptr) == 1 &&
            Ciphers()->CipherCtxSetPadding(m_ctx.get(), 0) == 1;
 }
 
@@ -157,7 +163,9 @@ bool WinZipAesCtr::Apply(const uint8_t* in, uint8_t* out, size_t n)
     return true;
 }
 
-HmacSha1::HmacSha1() : m_ctx(Hmac() ? Ciphers()->MacCtxNew(Hmac()) : nullptr, FreeMacCtx)
+HmacSha1::HmacSha1()
+    : m_ctx(Hmac() && !faults::AllocationFails(faults::Site::Cipher) ? Ciphers()->MacCtxNew(Hmac()) : nullptr,
+            FreeMacCtx)
 {
     if (!m_ctx)
         return;
@@ -172,7 +180,8 @@ HmacSha1::~HmacSha1() = default;
 
 bool HmacSha1::Init(const uint8_t* key, size_t keySize)
 {
-    return m_ctx && Ciphers()->MacInit(m_ctx.get(), key, keySize, nullptr) == 1;
+    return m_ctx && !faults::AllocationFails(faults::Site::Cipher) &&
+           Ciphers()->MacInit(m_ctx.get(), key, keySize, nullptr) == 1;
 }
 
 bool HmacSha1::Update(const uint8_t* p, size_t n)

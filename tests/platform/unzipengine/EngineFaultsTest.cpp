@@ -289,6 +289,44 @@ TEST_F(AllocationFailure, WithoutThreadsTheCallersThreadDoesTheWork)
         EXPECT_TRUE(Holds(scratch / "out/small" / std::to_string(i), Words(16384 + static_cast<size_t>(i))));
 }
 
+// The cipher library without memory for an AES member's contexts, or for keying them: the
+// member fails for the memory, never as damage or a wrong password, and the next AES member
+// (on the same reader: no thread beside the caller's) gets contexts of its own and opens.
+TEST_F(AllocationFailure, CipherContextsWithoutMemoryAreALackOfMemory)
+{
+    ScratchDir scratch("nomemorycipher");
+    const std::string first = Words(50000), second = Words(60000);
+    Archive a;
+    a.Add(File("first.bin", first).Encrypt(Crypto::Aes256, "pw"));
+    a.Add(File("second.bin", second).Encrypt(Crypto::Aes128, "pw"));
+    a.WriteTo(scratch / "t.zip");
+    // The allocations at the site, in order: the AES context, the HMAC context, then for the
+    // password that matches the check value, keying the one and the other.
+    const std::pair<const char*, int> failing[] = {
+        {"AES context", 0}, {"HMAC context", 1}, {"AES key", 2}, {"HMAC key", 3}};
+    for (auto [label, after] : failing) {
+        SCOPED_TRACE(label);
+        fs::remove_all(scratch / "out");
+        crvx::faults::FailAllocations(Site::Threads, -1);
+        crvx::faults::FailAllocations(Site::Cipher, 1, after);
+        EngineRun run;
+        run.passwordAnswers = {{"pw"}, {"pw"}, {"pw"}};
+        const int32_t result = run.Extract(scratch / "t.zip", scratch / "out");
+        crvx::faults::DisarmAllocationFailures();
+        EXPECT_EQ(result, EngineWriteFailed) << run.AllPrints();
+        EXPECT_TRUE(run.Printed("error extracting first.bin: not enough memory to decrypt it")) << run.AllPrints();
+        EXPECT_FALSE(run.Printed("bad ") || run.Printed("damaged") || run.Printed("password")) << run.AllPrints();
+        EXPECT_EQ(run.results.MembersFailed, 1u);
+        EXPECT_EQ(run.results.MembersDone, 1u);
+        EXPECT_FALSE(fs::exists(scratch / "out/first.bin"));
+        EXPECT_TRUE(Holds(scratch / "out/second.bin", second));
+    }
+    EngineRun again;
+    again.passwordAnswers = {{"pw"}, {"pw"}, {"pw"}};
+    EXPECT_EQ(again.Extract(scratch / "t.zip", scratch / "again"), EngineOk) << again.AllPrints();
+    EXPECT_TRUE(Holds(scratch / "again/first.bin", first));
+}
+
 // Memory that runs out while links are kept for the end: the call ends there, saying so;
 // what was done is made (the links kept so far too) and counted.
 TEST_F(AllocationFailure, RunningOutAmidLinksEndsTheCallCountingWhatWasDone)
