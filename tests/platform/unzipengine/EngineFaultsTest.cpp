@@ -265,8 +265,9 @@ TEST_F(AllocationFailure, IsALackOfMemoryNeverDamage)
     }
 }
 
-// With no thread to be had, the workers, the background writer of a large member and the
-// parallel bzip2 decoder leave their work to the caller's thread: everything is extracted.
+// With no thread to be had, the workers, the background writer of a large member, the
+// parallel bzip2 decoder and the decryption ahead of a large encrypted member leave their
+// work to the caller's thread: everything is extracted.
 TEST_F(AllocationFailure, WithoutThreadsTheCallersThreadDoesTheWork)
 {
     ScratchDir scratch("nothreads");
@@ -276,13 +277,18 @@ TEST_F(AllocationFailure, WithoutThreadsTheCallersThreadDoesTheWork)
     const std::string large = Words(20u << 20), blocks = Words(9u << 20);
     a.Add(File("large.txt", large).With(Method::Deflate, 1));
     a.Add(File("blocks.txt", blocks).With(Method::BZip2, 1));
+    // Stored, so that its encrypted data is large enough to be decrypted ahead.
+    const std::string secret = Words(6u << 20);
+    a.Add(File("secret.txt", secret).With(Method::Stored).Encrypt(Crypto::Aes256, "pw"));
     a.WriteTo(scratch / "t.zip");
     crvx::faults::FailAllocations(Site::Threads, -1);
     EngineRun run;
     run.options.UseFolderNames = 1;
+    run.passwordAnswers = {{"pw"}};
     EXPECT_EQ(run.Extract(scratch / "t.zip", scratch / "out"), EngineOk) << run.AllPrints();
     crvx::faults::DisarmAllocationFailures();
-    EXPECT_EQ(run.results.MembersDone, 66u);
+    EXPECT_EQ(run.results.MembersDone, 67u);
+    EXPECT_TRUE(Holds(scratch / "out/secret.txt", secret));
     EXPECT_TRUE(Holds(scratch / "out/large.txt", large));
     EXPECT_TRUE(Holds(scratch / "out/blocks.txt", blocks));
     for (int i = 0; i < 64; ++i)
