@@ -39,6 +39,18 @@ std::string Words(size_t size)
     return s;
 }
 
+// Runs of one letter: a bzip2 block of them makes far more output than a piece held in
+// memory may.
+std::string Runs(size_t size)
+{
+    std::string s;
+    s.reserve(size + 2000);
+    for (size_t i = 0; s.size() < size; ++i)
+        s.append(1000 + i % 500, static_cast<char>('a' + i % 26));
+    s.resize(size);
+    return s;
+}
+
 std::string LinkName(int i) { return std::string("l").append(std::to_string(i)); }
 
 // The file's content against what it should be, without printing megabytes when it differs.
@@ -214,6 +226,7 @@ struct MemoryCase {
     Method method;
     size_t size;
     bool recovers;  // the member is still extracted (a parallel decoder made do)
+    std::string (*content)(size_t) = &Words;
 };
 
 // Each decoder, its parallel form and the staging, starved of memory at one place: the
@@ -226,6 +239,8 @@ TEST_F(AllocationFailure, IsALackOfMemoryNeverDamage)
         {"bzip2", {{Site::BZip2, -1}}, Method::BZip2, 200000, false},
         {"bzip2 blocks", {{Site::BZip2Piece, -1}}, Method::BZip2, 9u << 20, true},
         {"bzip2 blocks and alone", {{Site::BZip2Piece, -1}, {Site::BZip2, -1}}, Method::BZip2, 9u << 20, false},
+        // A block too large for a piece is decoded on the caller's thread, straight out.
+        {"bzip2 block too large for a piece", {{Site::BZip2, -1}}, Method::BZip2, 24u << 20, false, &Runs},
         {"lzma", {{Site::Lzma, -1}}, Method::LZMA, 200000, false},
         {"xz", {{Site::Lzma, -1}}, Method::XZ, 200000, false},
         {"xz threads", {{Site::XzThreads, -1}}, Method::XZ, 9u << 20, true},
@@ -238,7 +253,7 @@ TEST_F(AllocationFailure, IsALackOfMemoryNeverDamage)
     ScratchDir scratch("nomemory");
     for (const MemoryCase& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string data = Words(c.size);
+        const std::string data = c.content(c.size);
         Archive a;
         a.Add(File("m.bin", data).With(c.method, 1));
         a.WriteTo(scratch / "t.zip");
