@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "system/AllocationFaults.h"
 #include "crypto/CipherLibrary.h"
@@ -16,24 +17,31 @@ namespace crvx {
 namespace {
 
 // Fetched once per process (a fetch looks the algorithm up under the library's lock); the
-// contexts made from them are per object.
+// contexts made from them are per object. A fetch that failed (the library had no memory)
+// is tried again by the next member that needs it.
+std::mutex g_fetching;
+EVP_MAC* g_hmac = nullptr;
+EVP_CIPHER* g_aesEcb[3] = {};  // by key size: 16, 24, 32 bytes
+
 EVP_MAC* Hmac()
 {
-    static EVP_MAC* const mac = Ciphers() ? Ciphers()->MacFetch(nullptr, "HMAC", nullptr) : nullptr;
-    return mac;
+    const CipherLibrary* c = Ciphers();
+    std::lock_guard lock(g_fetching);
+    if (!g_hmac && c)
+        g_hmac = c->MacFetch(nullptr, "HMAC", nullptr);
+    return g_hmac;
 }
 const EVP_CIPHER* AesEcb(size_t keySize)
 {
+    static const char* const kNames[] = {"AES-128-ECB", "AES-192-ECB", "AES-256-ECB"};
+    if (keySize != 16 && keySize != 24 && keySize != 32)
+        return nullptr;
+    const size_t k = keySize / 8 - 2;
     const CipherLibrary* c = Ciphers();
-    static EVP_CIPHER* const aes128 = c ? c->CipherFetch(nullptr, "AES-128-ECB", nullptr) : nullptr;
-    static EVP_CIPHER* const aes192 = c ? c->CipherFetch(nullptr, "AES-192-ECB", nullptr) : nullptr;
-    static EVP_CIPHER* const aes256 = c ? c->CipherFetch(nullptr, "AES-256-ECB", nullptr) : nullptr;
-    switch (keySize) {
-    case 16: return aes128;
-    case 24: return aes192;
-    case 32: return aes256;
-    default: return nullptr;
-    }
+    std::lock_guard lock(g_fetching);
+    if (!g_aesEcb[k] && c)
+        g_aesEcb[k] = c->CipherFetch(nullptr, kNames[k], nullptr);
+    return g_aesEcb[k];
 }
 
 char kSha1[] = "SHA1";
@@ -163,9 +171,13 @@ bool WinZipAesCtr::Apply(const uint8_t* in, uint8_t* out, size_t n)
     return true;
 }
 
-HmacSha1::HmacSha1()
-    : m_ctx(Hmac() && !faults::AllocationFails(faults::Site::Cipher) ? Ciphers()->MacCtxNew(Hmac()) : nullptr,
-            FreeMacCtx)
+static evp_mac_ctx_st* NewMacCtx()
+{
+    EVP_MAC* mac = Hmac();
+    return mac && !faults::AllocationFails(faults::Site::Cipher) ? Ciphers()->MacCtxNew(mac) : nullptr;
+}
+
+HmacSha1::HmacSha1() : m_ctx(NewMacCtx(), FreeMacCtx)
 {
     if (!m_ctx)
         return;
