@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+
+#include "system/AllocationFaults.h"
 
 namespace crvx {
 
@@ -26,8 +29,13 @@ std::unique_ptr<DecryptingInput> DecryptingInput::For(RawInput& raw, uint64_t si
                                                       AuthenticateStep authenticate, unsigned threads)
 {
     const unsigned wanted = ThreadsFor(size, static_cast<bool>(authenticate));
-    if (wanted != 0 && threads >= wanted)
-        return std::make_unique<PipelinedDecryptingInput>(raw, size, std::move(decrypt), std::move(authenticate));
+    if (wanted != 0 && threads >= wanted) {
+        try {
+            return std::make_unique<PipelinedDecryptingInput>(raw, size, decrypt, authenticate);
+        } catch (const std::system_error&) {
+            // No thread to be had (nothing was read yet): decrypted on the reading thread.
+        }
+    }
     return std::make_unique<InlineDecryptingInput>(raw, size, std::move(decrypt), std::move(authenticate));
 }
 
@@ -88,9 +96,25 @@ PipelinedDecryptingInput::PipelinedDecryptingInput(RawInput& raw, uint64_t size,
                                                    AuthenticateStep authenticate)
     : m_raw(raw), m_size(size), m_decrypt(std::move(decrypt)), m_authenticate(std::move(authenticate))
 {
-    m_producer = std::thread([this] { Produce(); });
-    if (m_authenticate)
+    // The authenticator first: it only waits for chunks, so should the producer find no
+    // thread, it ends at once and not a byte of raw has been read.
+    if (m_authenticate) {
+        faults::BeforeThreadStart();
         m_authenticator = std::thread([this] { AuthenticateChunks(); });
+    }
+    try {
+        faults::BeforeThreadStart();
+        m_producer = std::thread([this] { Produce(); });
+    } catch (const std::system_error&) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        if (m_authenticator.joinable())
+            m_authenticator.join();
+        throw;
+    }
 }
 
 PipelinedDecryptingInput::~PipelinedDecryptingInput()

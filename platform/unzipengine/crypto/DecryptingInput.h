@@ -36,8 +36,8 @@ public:
 
     // Threads the form that fits a member of this many encrypted bytes would start.
     static unsigned ThreadsFor(uint64_t size, bool authenticated);
-    // That form, when it may start them (threads: how many it may), else the one that
-    // decrypts on the reading thread. authenticate may be empty.
+    // That form, when it may start them (threads: how many it may) and the system gives
+    // them, else the one that decrypts on the reading thread. authenticate may be empty.
     static std::unique_ptr<DecryptingInput> For(RawInput& raw, uint64_t size, DecryptStep decrypt,
                                                 AuthenticateStep authenticate, unsigned threads = 2);
 };
@@ -58,7 +58,8 @@ private:
     std::string m_error;
 };
 
-// Reads and decrypts on a thread of its own, authenticates on another.
+// Reads and decrypts on a thread of its own, authenticates on another. Construction throws
+// std::system_error when a thread cannot be started, before anything was read.
 class PipelinedDecryptingInput : public DecryptingInput {
 public:
     PipelinedDecryptingInput(RawInput& raw, uint64_t size, DecryptStep decrypt, AuthenticateStep authenticate);

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
+#include "system/AllocationFaults.h"
 #include "crypto/CipherLibrary.h"
 
 namespace crvx {
@@ -15,24 +17,31 @@ namespace crvx {
 namespace {
 
 // Fetched once per process (a fetch looks the algorithm up under the library's lock); the
-// contexts made from them are per object.
+// contexts made from them are per object. A fetch that failed (the library had no memory)
+// is tried again by the next member that needs it.
+std::mutex g_fetching;
+EVP_MAC* g_hmac = nullptr;
+EVP_CIPHER* g_aesEcb[3] = {};  // by key size: 16, 24, 32 bytes
+
 EVP_MAC* Hmac()
 {
-    static EVP_MAC* const mac = Ciphers() ? Ciphers()->MacFetch(nullptr, "HMAC", nullptr) : nullptr;
-    return mac;
+    const CipherLibrary* c = Ciphers();
+    std::lock_guard lock(g_fetching);
+    if (!g_hmac && c)
+        g_hmac = c->MacFetch(nullptr, "HMAC", nullptr);
+    return g_hmac;
 }
 const EVP_CIPHER* AesEcb(size_t keySize)
 {
+    static const char* const kNames[] = {"AES-128-ECB", "AES-192-ECB", "AES-256-ECB"};
+    if (keySize != 16 && keySize != 24 && keySize != 32)
+        return nullptr;
+    const size_t k = keySize / 8 - 2;
     const CipherLibrary* c = Ciphers();
-    static EVP_CIPHER* const aes128 = c ? c->CipherFetch(nullptr, "AES-128-ECB", nullptr) : nullptr;
-    static EVP_CIPHER* const aes192 = c ? c->CipherFetch(nullptr, "AES-192-ECB", nullptr) : nullptr;
-    static EVP_CIPHER* const aes256 = c ? c->CipherFetch(nullptr, "AES-256-ECB", nullptr) : nullptr;
-    switch (keySize) {
-    case 16: return aes128;
-    case 24: return aes192;
-    case 32: return aes256;
-    default: return nullptr;
-    }
+    std::lock_guard lock(g_fetching);
+    if (!g_aesEcb[k] && c)
+        g_aesEcb[k] = c->CipherFetch(nullptr, kNames[k], nullptr);
+    return g_aesEcb[k];
 }
 
 char kSha1[] = "SHA1";
@@ -98,7 +107,11 @@ static void FreeMacCtx(evp_mac_ctx_st* ctx)
         Ciphers()->MacCtxFree(ctx);
 }
 
-WinZipAesCtr::WinZipAesCtr() : m_ctx(Ciphers() ? Ciphers()->CipherCtxNew() : nullptr, FreeCipherCtx) {}
+WinZipAesCtr::WinZipAesCtr()
+    : m_ctx(Ciphers() && !faults::AllocationFails(faults::Site::Cipher) ? Ciphers()->CipherCtxNew() : nullptr,
+            FreeCipherCtx)
+{
+}
 
 WinZipAesCtr::~WinZipAesCtr()
 {
@@ -111,7 +124,8 @@ bool WinZipAesCtr::Init(const uint8_t* key, size_t keySize)
     m_counter = 1;
     m_used = kBatch;
     std::memset(m_counters, 0, sizeof m_counters);
-    return m_ctx && cipher && Ciphers()->EncryptInit(m_ctx.get(), cipher, key, nullptr, nullptr) == 1 &&
+    return m_ctx && cipher && !faults::AllocationFails(faults::Site::Cipher) &&
+           Ciphers()->EncryptInit(m_ctx.get(), cipher, key, nullptr, nullptr) == 1 &&
            Ciphers()->CipherCtxSetPadding(m_ctx.get(), 0) == 1;
 }
 
@@ -157,7 +171,13 @@ bool WinZipAesCtr::Apply(const uint8_t* in, uint8_t* out, size_t n)
     return true;
 }
 
-HmacSha1::HmacSha1() : m_ctx(Hmac() ? Ciphers()->MacCtxNew(Hmac()) : nullptr, FreeMacCtx)
+static evp_mac_ctx_st* NewMacCtx()
+{
+    EVP_MAC* mac = Hmac();
+    return mac && !faults::AllocationFails(faults::Site::Cipher) ? Ciphers()->MacCtxNew(mac) : nullptr;
+}
+
+HmacSha1::HmacSha1() : m_ctx(NewMacCtx(), FreeMacCtx)
 {
     if (!m_ctx)
         return;
@@ -172,7 +192,8 @@ HmacSha1::~HmacSha1() = default;
 
 bool HmacSha1::Init(const uint8_t* key, size_t keySize)
 {
-    return m_ctx && Ciphers()->MacInit(m_ctx.get(), key, keySize, nullptr) == 1;
+    return m_ctx && !faults::AllocationFails(faults::Site::Cipher) &&
+           Ciphers()->MacInit(m_ctx.get(), key, keySize, nullptr) == 1;
 }
 
 bool HmacSha1::Update(const uint8_t* p, size_t n)

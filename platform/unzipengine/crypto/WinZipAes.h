@@ -4,7 +4,8 @@
 // this layer only puts them together.
 //
 // The cipher and HMAC objects keep their OpenSSL contexts between members: one set per reading
-// thread, so no lookup or lock is shared between threads once they exist.
+// thread, so no lookup or lock is shared between threads once they exist. A context the
+// library could not make, or not key, is a lack of memory (AllocationFaults.h can make it so).
 #pragma once
 
 #include <cstddef>
@@ -58,7 +59,10 @@ public:
     WinZipAesCtr(const WinZipAesCtr&) = delete;
     WinZipAesCtr& operator=(const WinZipAesCtr&) = delete;
 
-    // Sets the key and starts the counter at 1.
+    // Whether the cipher library could make its context (false: it had no memory).
+    bool Made() const { return m_ctx != nullptr; }
+    // Sets the key and starts the counter at 1. False when the library failed to key its
+    // context, which for a key size of AES's means it had no memory.
     bool Init(const uint8_t* key, size_t keySize);
     // Decrypts (or encrypts: the same) n bytes from in to out, which may be the same buffer.
     // False when OpenSSL fails.
@@ -84,6 +88,9 @@ public:
     HmacSha1(const HmacSha1&) = delete;
     HmacSha1& operator=(const HmacSha1&) = delete;
 
+    // Whether the cipher library could make its context (false: it had no memory).
+    bool Made() const { return m_ctx != nullptr; }
+    // False when the library failed to key the context (no memory for it).
     bool Init(const uint8_t* key, size_t keySize);
     bool Update(const uint8_t* p, size_t n);
     bool Final(uint8_t (&out)[kSize]);

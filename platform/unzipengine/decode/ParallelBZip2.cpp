@@ -296,9 +296,10 @@ public:
                 // On this thread, straight to the output: no copy of it is kept.
                 front->framed = bzip2::Frame(m_level, front->raw.data(), front->from, front->to, front->crc);
                 status = bzip2::DecodeStreaming(front->framed, 0, m_put, delivered);
-                if (status == PieceStatus::NoMemory)
-                    return NoMemory();
             }
+            // Whichever way it went on this thread, a block it had no memory for is not done.
+            if (status == PieceStatus::NoMemory)
+                return NoMemory();
             if (status == PieceStatus::Stopped)
                 return {DecodeStatus::SinkStopped, {}};
             size_t used = 1;

@@ -95,6 +95,7 @@ bool ReadExactly(RawInput& in, uint8_t* p, size_t n)
 }
 
 const char kHeaderCutShort[] = "its encryption header is cut short";
+const char kNoMemoryToDecrypt[] = "not enough memory to decrypt it";
 const char kOutsideTheArchive[] = "its data lies outside the archive";
 const char kLocalHeaderDamaged[] = "its local header is missing or damaged";
 const char kRunsIntoOthers[] = "its data runs into another member or the central directory (overlapping members)";
@@ -371,6 +372,10 @@ ReadOutcome MemberReader::ReadAes(const Member& m, uint64_t dataOffset, size_t p
             return Fail(ReadStatus::Unsupported, why);
         m_aes = std::make_unique<AesContexts>();
     }
+    if (!m_aes->ctr.Made() || !m_aes->mac.Made()) {
+        m_aes.reset();  // made afresh for the next member: the memory may be back by then
+        return Fail(ReadStatus::NoMemory, kNoMemoryToDecrypt);
+    }
     AesContexts& aes = *m_aes;
     Cipher cipher;
     cipher.headerSize = headSize;
@@ -393,9 +398,13 @@ ReadOutcome MemberReader::ReadAes(const Member& m, uint64_t dataOffset, size_t p
         if (!DeriveAesKeys(aes.kdf, passwords[i], head, keySize, keys))
             return Fail(ReadStatus::Damaged, "its key cannot be derived (the cipher library failed)");
         const bool verified = Ciphers()->SameSecret(keys.verifier, head + saltSize, kAesVerifierSize) != 0;
-        if (verified && (!aes.ctr.Init(keys.encryption, keySize) || !aes.mac.Init(keys.authentication, keySize)))
-            return Fail(ReadStatus::Damaged, "its decryption cannot start (the cipher library failed)");
+        // With a key size of AES's, keying fails only for the memory: not the data's fault,
+        // nor the password's.
+        const bool keyed =
+            !verified || (aes.ctr.Init(keys.encryption, keySize) && aes.mac.Init(keys.authentication, keySize));
         explicit_bzero(&keys, sizeof keys);
+        if (!keyed)
+            return Fail(ReadStatus::NoMemory, kNoMemoryToDecrypt);
         if (!verified)
             continue;
         anyMatched = true;

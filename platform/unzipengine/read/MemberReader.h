@@ -117,7 +117,8 @@ private:
     size_t m_windowLength = 0;
     uint32_t m_lastCrc = 0;  // of the data DecodeFrom last produced
     // Cipher contexts, made with the first AES member (a call without one never loads
-    // OpenSSL) and kept from member to member.
+    // OpenSSL) and kept from member to member; made again for the next one when the library
+    // had no memory for them (that member fails with NoMemory).
     struct AesContexts {
         Pbkdf2Sha1 kdf;
         WinZipAesCtr ctr;

@@ -17,7 +17,9 @@ enum class Site : unsigned {
     Zstd,           // the Zstandard stream
     Staging,        // a member's staged file and its bookkeeping
     DeferredLinks,  // the links kept for the end of a call
-    Threads,        // starting a thread (workers, background writers, bzip2 block decoders)
+    Threads,        // starting a thread (workers, background writers, bzip2 block decoders,
+                    // decryption ahead)
+    Cipher,         // the cipher library's AES and HMAC contexts, made and keyed
     Count
 };
 

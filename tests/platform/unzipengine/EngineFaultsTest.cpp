@@ -39,6 +39,18 @@ std::string Words(size_t size)
     return s;
 }
 
+// Runs of one letter: a bzip2 block of them makes far more output than a piece held in
+// memory may.
+std::string Runs(size_t size)
+{
+    std::string s;
+    s.reserve(size + 2000);
+    for (size_t i = 0; s.size() < size; ++i)
+        s.append(1000 + i % 500, static_cast<char>('a' + i % 26));
+    s.resize(size);
+    return s;
+}
+
 std::string LinkName(int i) { return std::string("l").append(std::to_string(i)); }
 
 // The file's content against what it should be, without printing megabytes when it differs.
@@ -214,6 +226,7 @@ struct MemoryCase {
     Method method;
     size_t size;
     bool recovers;  // the member is still extracted (a parallel decoder made do)
+    std::string (*content)(size_t) = &Words;
 };
 
 // Each decoder, its parallel form and the staging, starved of memory at one place: the
@@ -226,6 +239,8 @@ TEST_F(AllocationFailure, IsALackOfMemoryNeverDamage)
         {"bzip2", {{Site::BZip2, -1}}, Method::BZip2, 200000, false},
         {"bzip2 blocks", {{Site::BZip2Piece, -1}}, Method::BZip2, 9u << 20, true},
         {"bzip2 blocks and alone", {{Site::BZip2Piece, -1}, {Site::BZip2, -1}}, Method::BZip2, 9u << 20, false},
+        // A block too large for a piece is decoded on the caller's thread, straight out.
+        {"bzip2 block too large for a piece", {{Site::BZip2, -1}}, Method::BZip2, 24u << 20, false, &Runs},
         {"lzma", {{Site::Lzma, -1}}, Method::LZMA, 200000, false},
         {"xz", {{Site::Lzma, -1}}, Method::XZ, 200000, false},
         {"xz threads", {{Site::XzThreads, -1}}, Method::XZ, 9u << 20, true},
@@ -238,7 +253,7 @@ TEST_F(AllocationFailure, IsALackOfMemoryNeverDamage)
     ScratchDir scratch("nomemory");
     for (const MemoryCase& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string data = Words(c.size);
+        const std::string data = c.content(c.size);
         Archive a;
         a.Add(File("m.bin", data).With(c.method, 1));
         a.WriteTo(scratch / "t.zip");
@@ -265,8 +280,9 @@ TEST_F(AllocationFailure, IsALackOfMemoryNeverDamage)
     }
 }
 
-// With no thread to be had, the workers, the background writer of a large member and the
-// parallel bzip2 decoder leave their work to the caller's thread: everything is extracted.
+// With no thread to be had, the workers, the background writer of a large member, the
+// parallel bzip2 decoder and the decryption ahead of a large encrypted member leave their
+// work to the caller's thread: everything is extracted.
 TEST_F(AllocationFailure, WithoutThreadsTheCallersThreadDoesTheWork)
 {
     ScratchDir scratch("nothreads");
@@ -276,17 +292,60 @@ TEST_F(AllocationFailure, WithoutThreadsTheCallersThreadDoesTheWork)
     const std::string large = Words(20u << 20), blocks = Words(9u << 20);
     a.Add(File("large.txt", large).With(Method::Deflate, 1));
     a.Add(File("blocks.txt", blocks).With(Method::BZip2, 1));
+    // Stored, so that its encrypted data is large enough to be decrypted ahead.
+    const std::string secret = Words(6u << 20);
+    a.Add(File("secret.txt", secret).With(Method::Stored).Encrypt(Crypto::Aes256, "pw"));
     a.WriteTo(scratch / "t.zip");
     crvx::faults::FailAllocations(Site::Threads, -1);
     EngineRun run;
     run.options.UseFolderNames = 1;
+    run.passwordAnswers = {{"pw"}};
     EXPECT_EQ(run.Extract(scratch / "t.zip", scratch / "out"), EngineOk) << run.AllPrints();
     crvx::faults::DisarmAllocationFailures();
-    EXPECT_EQ(run.results.MembersDone, 66u);
+    EXPECT_EQ(run.results.MembersDone, 67u);
+    EXPECT_TRUE(Holds(scratch / "out/secret.txt", secret));
     EXPECT_TRUE(Holds(scratch / "out/large.txt", large));
     EXPECT_TRUE(Holds(scratch / "out/blocks.txt", blocks));
     for (int i = 0; i < 64; ++i)
         EXPECT_TRUE(Holds(scratch / "out/small" / std::to_string(i), Words(16384 + static_cast<size_t>(i))));
+}
+
+// The cipher library without memory for an AES member's contexts, or for keying them: the
+// member fails for the memory, never as damage or a wrong password, and the next AES member
+// (on the same reader: no thread beside the caller's) gets contexts of its own and opens.
+TEST_F(AllocationFailure, CipherContextsWithoutMemoryAreALackOfMemory)
+{
+    ScratchDir scratch("nomemorycipher");
+    const std::string first = Words(50000), second = Words(60000);
+    Archive a;
+    a.Add(File("first.bin", first).Encrypt(Crypto::Aes256, "pw"));
+    a.Add(File("second.bin", second).Encrypt(Crypto::Aes128, "pw"));
+    a.WriteTo(scratch / "t.zip");
+    // The allocations at the site, in order: the AES context, the HMAC context, then for the
+    // password that matches the check value, keying the one and the other.
+    const std::pair<const char*, int> failing[] = {
+        {"AES context", 0}, {"HMAC context", 1}, {"AES key", 2}, {"HMAC key", 3}};
+    for (auto [label, after] : failing) {
+        SCOPED_TRACE(label);
+        fs::remove_all(scratch / "out");
+        crvx::faults::FailAllocations(Site::Threads, -1);
+        crvx::faults::FailAllocations(Site::Cipher, 1, after);
+        EngineRun run;
+        run.passwordAnswers = {{"pw"}, {"pw"}, {"pw"}};
+        const int32_t result = run.Extract(scratch / "t.zip", scratch / "out");
+        crvx::faults::DisarmAllocationFailures();
+        EXPECT_EQ(result, EngineWriteFailed) << run.AllPrints();
+        EXPECT_TRUE(run.Printed("error extracting first.bin: not enough memory to decrypt it")) << run.AllPrints();
+        EXPECT_FALSE(run.Printed("bad ") || run.Printed("damaged") || run.Printed("password")) << run.AllPrints();
+        EXPECT_EQ(run.results.MembersFailed, 1u);
+        EXPECT_EQ(run.results.MembersDone, 1u);
+        EXPECT_FALSE(fs::exists(scratch / "out/first.bin"));
+        EXPECT_TRUE(Holds(scratch / "out/second.bin", second));
+    }
+    EngineRun again;
+    again.passwordAnswers = {{"pw"}, {"pw"}, {"pw"}};
+    EXPECT_EQ(again.Extract(scratch / "t.zip", scratch / "again"), EngineOk) << again.AllPrints();
+    EXPECT_TRUE(Holds(scratch / "again/first.bin", first));
 }
 
 // Memory that runs out while links are kept for the end: the call ends there, saying so;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <span>
 #include <string>
 
 #include "directory/CentralDirectory.h"
@@ -593,9 +594,16 @@ std::string Noise(size_t size, uint32_t seed)
 struct Placed {
     DecodeResult result;
     std::string out;    // by offset
-    uint64_t bytes = 0; // written, in all
+    uint64_t bytes = 0; // written, in all (what a sink counts as done)
+    std::vector<uint8_t> times;  // how often each offset was written
     bool outside = false;
     OffsetOutput offsets;
+
+    // Offsets written more than once.
+    uint64_t Rewritten() const
+    {
+        return static_cast<uint64_t>(std::count_if(times.begin(), times.end(), [](uint8_t t) { return t > 1; }));
+    }
 };
 
 Placed RunInflateParallel(std::string packed, uint64_t declared, unsigned threads, size_t failAfter = SIZE_MAX,
@@ -604,6 +612,7 @@ Placed RunInflateParallel(std::string packed, uint64_t declared, unsigned thread
     MemoryInput in(std::move(packed), 1u << 20, failAfter);
     Placed d;
     d.out.assign(static_cast<size_t>(declared), '\0');
+    d.times.assign(static_cast<size_t>(declared), 0);
     std::mutex mutex;
     d.offsets.write = [&](uint64_t at, const uint8_t* p, size_t n) {
         std::lock_guard lock(mutex);
@@ -612,6 +621,8 @@ Placed RunInflateParallel(std::string packed, uint64_t declared, unsigned thread
             return false;
         }
         std::memcpy(d.out.data() + at, p, n);
+        for (uint8_t& t : std::span(d.times).subspan(static_cast<size_t>(at), n))
+            t = static_cast<uint8_t>(std::min(t + 1, 2));
         d.bytes += n;
         return d.bytes < stopAfter;
     };
@@ -709,7 +720,8 @@ struct ParallelDamageCase {
 class DeflateOnThreadsDamage : public ::testing::TestWithParam<ParallelDamageCase> {};
 
 // Damage anywhere, and declared sizes that do not hold: the result and the message of the
-// decoder in order, and nothing written beyond the declared size.
+// decoder in order, nothing written beyond the declared size, and no byte written (so
+// counted as done) twice, also where zlib went on from a failed piece and met the damage.
 TEST_P(DeflateOnThreadsDamage, IsFoundAsTheInOrderDecoderFindsIt)
 {
     const ParallelDamageCase& c = GetParam();
@@ -724,6 +736,7 @@ TEST_P(DeflateOnThreadsDamage, IsFoundAsTheInOrderDecoderFindsIt)
         EXPECT_EQ(d.result.status, serial.result.status) << d.result.message;
         EXPECT_EQ(d.result.message, serial.result.message);
         EXPECT_FALSE(d.outside);
+        EXPECT_EQ(d.Rewritten(), 0u);
         if (serial.result.status == DecodeStatus::Ok) {
             EXPECT_TRUE(d.out == serial.out);
             EXPECT_EQ(d.offsets.crc, Crc(serial.out));
@@ -742,6 +755,12 @@ INSTANTIATE_TEST_SUITE_P(
                                std::fill(p.begin() + static_cast<ptrdiff_t>(p.size() / 2), p.end(), '\0');
                            },
                            0},
+        // Bytes no stream can hold, a little way into pieces: zlib, going on from the piece
+        // that failed there, writes the blocks before them, then finds the damage.
+        ParallelDamageCase{"OnesEarly", [](std::string& p) { p.replace(p.size() / 7, 16, std::string(16, '\xff')); }, 0},
+        ParallelDamageCase{"OnesPastTheMiddle",
+                           [](std::string& p) { p.replace(p.size() / 2 + 40000, 16, std::string(16, '\xff')); }, 0},
+        ParallelDamageCase{"NoiseAtTheStart", [](std::string& p) { p.replace(5000, 4096, Noise(4096, 59)); }, 0},
         ParallelDamageCase{"CutInTheMiddle", [](std::string& p) { p.resize(p.size() / 2); }, 0},
         ParallelDamageCase{"CutBeforeTheLastByte", [](std::string& p) { p.resize(p.size() - 1); }, 0},
         ParallelDamageCase{"DeclaredOneShort", [](std::string&) {}, -1},
