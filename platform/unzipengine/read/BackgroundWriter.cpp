@@ -7,7 +7,7 @@
 namespace crvx {
 
 BackgroundWriter::BackgroundWriter(MemberSink& sink, size_t bufferSize)
-    : m_sink(sink), m_slice(std::max<size_t>(bufferSize, 1)), m_mostHeld(kHeldBuffers * bufferSize)
+    : m_sink(sink), m_bufferSize(std::max<size_t>(bufferSize, 1)), m_mostHeld(kHeldBuffers * bufferSize)
 {
     for (size_t i = 0; i < kHeldBuffers; ++i)
         m_free.emplace_back(bufferSize);
@@ -41,10 +41,11 @@ bool BackgroundWriter::Take(Bytes& buffer, size_t offset, size_t n)
         m_full.push_back({std::move(buffer), offset, n});
         // In its place one the writer is done with, of the same size; the first time a size
         // is seen there is none, and it is made.
-        const auto same = std::find_if(m_free.begin(), m_free.end(), [&](const Bytes& b) { return b.size() == size; });
-        if (same != m_free.end()) {
-            other = std::move(*same);
-            m_free.erase(same);
+        if (size == m_bufferSize && !m_free.empty()) {
+            other = std::move(m_free.back());
+            m_free.pop_back();
+        } else if (size != m_bufferSize && m_spare.size() == size) {
+            other = std::move(m_spare);
         }
     }
     m_changed.notify_all();
@@ -82,17 +83,20 @@ void BackgroundWriter::Run()
         // (its count of bytes done and its look at a stop come as often).
         bool ok = true;
         const uint8_t* p = chunk.buffer.data() + chunk.offset;
-        for (size_t done = 0; ok && done < chunk.size; done += m_slice) {
-            const size_t n = std::min(m_slice, chunk.size - done);
+        for (size_t done = 0; ok && done < chunk.size; done += m_bufferSize) {
+            const size_t n = std::min(m_bufferSize, chunk.size - done);
             m_crc = Crc32(m_crc, p + done, n);
             ok = m_sink.Write(p + done, n);
         }
         {
             std::lock_guard lock(m_mutex);
             m_held -= chunk.buffer.size();
-            // Kept for a later Take, though never more than the writer may hold and one: a
-            // caller that hands over buffers of ever new sizes makes no pile of them.
-            if (m_free.size() < kHeldBuffers + 1)
+            // Kept for a later Take: no more buffers of the decoders' size than the writer
+            // may hold, and one other (a caller that hands over buffers of ever new sizes
+            // makes no pile of them).
+            if (chunk.buffer.size() != m_bufferSize)
+                m_spare = std::move(chunk.buffer);
+            else if (m_free.size() < kHeldBuffers)
                 m_free.push_back(std::move(chunk.buffer));
             if (!ok)
                 m_failed = true;

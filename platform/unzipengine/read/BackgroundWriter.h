@@ -47,10 +47,11 @@ private:
     void Run();
 
     MemberSink& m_sink;
-    const size_t m_slice;     // what one write of the sink takes (the decoders' buffer size)
-    const size_t m_mostHeld;  // bytes of buffers held beyond the first one
+    const size_t m_bufferSize;  // the decoders' buffer size: also what one write takes
+    const size_t m_mostHeld;    // bytes of buffers held beyond the first one
     std::deque<Chunk> m_full;
-    std::vector<Bytes> m_free;
+    std::vector<Bytes> m_free;  // written ones of the decoders' buffer size
+    Bytes m_spare;              // the last written one of another size (a piece)
     size_t m_held = 0;  // bytes of the buffers queued or being written
     bool m_closing = false;
     bool m_failed = false;
