@@ -37,20 +37,27 @@ bool BackgroundWriter::Take(Bytes& buffer, size_t offset, size_t n)
         m_changed.wait(lock, [&] { return m_failed || m_held == 0 || m_held + size <= m_mostHeld; });
         if (m_failed)
             return false;
-        m_held += size;
-        m_full.push_back({std::move(buffer), offset, n});
-        // In its place one the writer is done with, of the same size; the first time a size
-        // is seen there is none, and it is made.
+        // In its place one the writer is done with, of the same size.
         if (size == m_bufferSize && !m_free.empty()) {
             other = std::move(m_free.back());
             m_free.pop_back();
         } else if (size != m_bufferSize && m_spare.size() == size) {
-            other = std::move(m_spare);
+            other.swap(m_spare);
         }
     }
-    m_changed.notify_all();
+    // The first time a size is seen there is none: it is made before the buffer changes
+    // hands, so that a lack of memory leaves the caller its own (only this thread adds to
+    // what the writer holds, so the wait above still holds).
     if (other.size() != size)
-        other = Bytes(size);  // outside the lock: the writer goes on meanwhile
+        other = Bytes(size);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_failed)
+            return false;
+        m_held += size;
+        m_full.push_back({std::move(buffer), offset, n});
+    }
+    m_changed.notify_all();
     buffer = std::move(other);
     return true;
 }

@@ -28,7 +28,7 @@ public:
 
     // Takes the bytes [offset, offset + n) of buffer and puts a buffer of the same size, of
     // no particular content, in its place; waits while the writer holds as much as it may.
-    // False once the sink has failed.
+    // False once the sink has failed. Called from one thread, the decoder's.
     bool Take(Bytes& buffer, size_t offset, size_t n);
     bool Take(Bytes& buffer, size_t n) { return Take(buffer, 0, n); }
     // Waits until everything is written. False when the sink failed.
