@@ -35,9 +35,9 @@ public:
     bool Finish();
     uint32_t Crc() const { return m_crc; }
 
+private:
     static constexpr size_t kHeldBuffers = 7;
 
-private:
     struct Chunk {
         Bytes buffer;
         size_t offset = 0;
