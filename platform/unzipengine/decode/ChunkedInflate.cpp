@@ -289,19 +289,21 @@ constexpr size_t kMinPieceInput = 64u << 10, kMaxPieceInput = 4u << 20;
 constexpr uint64_t kSearchBits = 512ull << 10 << 3;
 // Output that zlib makes before the pieces start again at its next block end.
 constexpr size_t kZlibStretch = 1u << 20;
-// Pieces are handed on in slices, so a background writer holds little of them at once.
+// Pieces in the inflater's own buffer, and zlib's output, are handed on in slices.
 constexpr size_t kSlice = 256u << 10;
 
 class ChunkedInflater {
 public:
+    // piece: where the pieces are decoded and handed on whole from; null, a buffer of the
+    // inflater's own, handed on in slices.
     ChunkedInflater(RawInput& in, uint64_t expectedSize, const std::function<bool(const uint8_t*, size_t)>& put,
-                    unsigned firstBit = 0, const uint8_t* window = nullptr, size_t windowSize = 0)
+                    Bytes* piece, unsigned firstBit = 0, const uint8_t* window = nullptr, size_t windowSize = 0)
         : m_in(in), m_put(put), m_decoder(libdeflate_alloc_decompressor(), libdeflate_free_decompressor),
           m_bit(firstBit), m_window(window, window + windowSize),
           // Room for one piece's output (no more than the member declares, and one byte to
           // see it overrun) after the window; not cleared, the decoder writes it.
           m_outSize(kWindow + static_cast<size_t>(std::min<uint64_t>(kPieceOutput, expectedSize + 1))),
-          m_out(new uint8_t[m_outSize])
+          m_out(piece ? *piece : m_ownOut), m_whole(piece != nullptr)
     {
         m_data.resize(kPadding);
     }
@@ -325,24 +327,31 @@ public:
                 }
             }
             Piece(m_bit, stop, last);
+            // A buffer put gave in exchange for the last piece has the same size; the first
+            // one, or one left from a smaller member, is made anew.
+            if (m_out.size() < m_outSize)
+                m_out = Bytes(m_outSize);
+            uint8_t* const out = m_out.data();
             size_t consumed = 0, produced = 0;
             libdeflate_result r = libdeflate_deflate_decompress_ex(m_decoder.get(), m_piece.data(), m_piece.size(),
-                                                                   m_out.get(), m_window.size() + m_outSize - kWindow,
+                                                                   out, m_window.size() + m_outSize - kWindow,
                                                                    &consumed, &produced);
             if (r == LIBDEFLATE_SUCCESS && produced >= m_window.size()) {
-                if (!Deliver(m_out.get() + m_window.size(), produced - m_window.size()))
+                const size_t skip = m_window.size();
+                const uint64_t made = produced - skip, used = (stop - m_bit) / 8 + 1;
+                // The next piece's window is kept before this one changes hands.
+                const size_t keep = std::min(kWindow, produced);
+                m_window.assign(out + produced - keep, out + produced);
+                if (!Deliver(skip, static_cast<size_t>(made)))
                     return {DecodeStatus::SinkStopped, {}};
                 // The member's own final block ended the piece before the one added to it:
                 // what follows is not deflate data and is ignored.
                 if (last || consumed < m_piece.size())
                     return {};
-                const uint64_t made = produced - m_window.size(), used = (stop - m_bit) / 8 + 1;
                 // Next piece: as much input as fills three quarters of the output.
                 m_pieceInput = static_cast<size_t>(std::clamp<uint64_t>(
                     (m_outSize - kWindow) / 4 * 3 * used / std::max<uint64_t>(made, 1), kMinPieceInput,
                     kMaxPieceInput));
-                const size_t keep = std::min(kWindow, produced);
-                m_window.assign(m_out.get() + produced - keep, m_out.get() + produced);
                 m_bit = stop;
                 Drop();
                 continue;
@@ -402,8 +411,13 @@ private:
                                                   static_cast<unsigned>(from % 8), to - from, last));
     }
 
-    bool Deliver(const uint8_t* p, size_t n)
+    // The piece's output, n bytes from offset of m_out: at once when the buffer may change
+    // hands, else in slices.
+    bool Deliver(size_t offset, size_t n)
     {
+        const uint8_t* p = m_out.data() + offset;
+        if (m_whole)
+            return n == 0 || m_put(p, n);
         for (size_t done = 0; done < n; done += kSlice) {
             if (!m_put(p + done, std::min(kSlice, n - done)))
                 return false;
@@ -486,7 +500,9 @@ private:
     std::vector<uint8_t> m_window;
     std::vector<uint8_t> m_piece;
     size_t m_outSize;
-    std::unique_ptr<uint8_t[]> m_out;
+    Bytes m_ownOut;
+    Bytes& m_out;  // where a piece is decoded, its window first: m_ownOut, or the caller's
+    bool m_whole;  // whether m_out is the caller's, handed on whole
     size_t m_pieceInput = kMaxPieceInput / 4;
     bool m_done = false;
     DecodeResult m_error;
@@ -494,10 +510,19 @@ private:
 
 }  // namespace
 
-DecodeResult InflateInChunks(RawInput& in, uint64_t expectedSize,
+uint64_t ChunkedInflateMemory(uint64_t expectedSize, unsigned outputs)
+{
+    // Input: what lies behind the current piece before Drop (2 MiB), the piece's and the
+    // search's reach, one read; the framed piece; each output, the window and a piece.
+    const uint64_t input = (2u << 20) + kMaxPieceInput + kSearchBits / 8 + kReadSize;
+    const uint64_t framed = kWindow + kMaxPieceInput + kSearchBits / 8;
+    return input + framed + outputs * (kWindow + std::min<uint64_t>(kPieceOutput, expectedSize + 1));
+}
+
+DecodeResult InflateInChunks(RawInput& in, uint64_t expectedSize, Bytes& piece,
                              const std::function<bool(const uint8_t*, size_t)>& put)
 {
-    ChunkedInflater inflater(in, expectedSize, put);
+    ChunkedInflater inflater(in, expectedSize, put, &piece);
     return inflater.Run();
 }
 
@@ -505,13 +530,15 @@ DecodeResult InflateInChunksFrom(RawInput& in, uint64_t expectedSize, unsigned f
                                  size_t windowSize, const std::function<bool(const uint8_t*, size_t)>& put)
 {
     windowSize = std::min(windowSize, kWindow);
-    ChunkedInflater inflater(in, expectedSize, put, firstBit, window, windowSize);
+    ChunkedInflater inflater(in, expectedSize, put, nullptr, firstBit, window, windowSize);
     return inflater.Run();
 }
 
 #else
 
-DecodeResult InflateInChunks(RawInput&, uint64_t, const std::function<bool(const uint8_t*, size_t)>&)
+uint64_t ChunkedInflateMemory(uint64_t, unsigned) { return 0; }
+
+DecodeResult InflateInChunks(RawInput&, uint64_t, Bytes&, const std::function<bool(const uint8_t*, size_t)>&)
 {
     return {DecodeStatus::Unsupported, "no whole-buffer decoder in this build"};
 }

@@ -13,17 +13,28 @@
 #include <functional>
 
 #include "decode/Stream.h"
+#include "system/Bytes.h"
 
 namespace crvx {
 
 // Decodes the raw deflate stream of in, handing the output to put in order (false from put:
 // SinkStopped). Ok once the final block ended. expectedSize (what the member declares) only
-// bounds the buffers.
-DecodeResult InflateInChunks(RawInput& in, uint64_t expectedSize,
+// bounds the buffers. Each piece is decoded into piece (made as large as a piece needs) and
+// handed on whole from there, from where its own output starts, after its window: put may
+// take that buffer over and leave another of the same size in its place (the window the
+// next piece needs is kept before). What zlib makes where the pieces cannot go on comes
+// from a buffer of its own, in slices.
+DecodeResult InflateInChunks(RawInput& in, uint64_t expectedSize, Bytes& piece,
                              const std::function<bool(const uint8_t*, size_t)>& put);
 
-// The same from a block start inside a stream: in starts with the byte that holds it, at bit
+// Memory the inflater touches for a member of this declared size: its input, a piece framed
+// as a stream, and pieces' output, as many as outputs (the one being decoded and those
+// handed on whole that are not given back yet).
+uint64_t ChunkedInflateMemory(uint64_t expectedSize, unsigned outputs);
+
+// From a block start inside a stream: in starts with the byte that holds it, at bit
 // firstBit (0-7) of that byte, and window holds the output before it (its last 32 KiB count).
+// The pieces are decoded into a buffer of the inflater's own and handed on in slices.
 DecodeResult InflateInChunksFrom(RawInput& in, uint64_t expectedSize, unsigned firstBit, const uint8_t* window,
                                  size_t windowSize, const std::function<bool(const uint8_t*, size_t)>& put);
 

@@ -176,7 +176,9 @@ DecodeResult DecodeDeflate(RawInput& in, uint64_t expectedSize, DecodeBuffers& b
             return ReadFailed(in);
     } else if (HaveWholeInflate()) {
         // Larger ones in pieces of bounded size, still by the whole-buffer decoder.
-        DecodeResult r = InflateInChunks(in, expectedSize, [&](const uint8_t* p, size_t n) { return out.Put(p, n); });
+        DecodeResult r =
+            InflateInChunks(in, expectedSize, b.piece, [&](const uint8_t* p, size_t n) { return out.Put(p, n); });
+        Bytes().swap(b.piece);  // a piece's worth is not kept for the members after it
         return Settle(r, out);
     }
     z_stream z{};
@@ -401,6 +403,13 @@ struct DecodeCall {
     OffsetOutput* atOffsets;
 };
 
+// Deflated members too large to be decoded whole go in pieces: two pieces' output, one
+// decoded while a writer beside the decoder may hold the other.
+uint64_t DeflateMemory(uint64_t declaredSize)
+{
+    return declaredSize > kWholeInflateMax ? ChunkedInflateMemory(declaredSize, 2) : 0;
+}
+
 // The dictionary or window fills only as output is produced, and output stops at the
 // declared size: what the member declares bounds what it touches.
 uint64_t LzmaMemory(uint64_t declaredSize) { return std::min(declaredSize, kMaxDictionary) + kDecoderState; }
@@ -457,7 +466,7 @@ constexpr Method kMethods[] = {
     {MethodReduced4, "Reduced", nullptr, &Reduce<4>},
     {MethodImploded, "Imploded", nullptr,
      [](DecodeCall& c) { return codecs::DecodeImplode(c.in, c.flags, c.expectedSize, c.buffers, c.sink); }},
-    {MethodDeflated, "Deflated", nullptr,
+    {MethodDeflated, "Deflated", &DeflateMemory,
      [](DecodeCall& c) {
          return DecodeDeflate(c.in, c.expectedSize, c.buffers, c.out, c.threads, c.atOffsets);
      },

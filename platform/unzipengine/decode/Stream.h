@@ -59,6 +59,9 @@ struct DecodeBuffers {
     Bytes out = Bytes(256 * 1024);
     // A small deflated member and its output, whole (grown on demand, to a few MiB).
     Bytes wholeIn, wholeOut;
+    // A large deflated member's piece of output (ChunkedInflate.h), handed on whole from
+    // here: a sink may take it over as it takes out. Given back after each member.
+    Bytes piece;
 };
 
 // Why a member of an unsupported method is skipped, naming the method.

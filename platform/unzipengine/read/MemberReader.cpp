@@ -40,6 +40,17 @@ constexpr uint64_t kReadAheadLeast = 4096;
 
 ReadOutcome Fail(ReadStatus status, std::string why) { return {status, std::move(why), -1}; }
 
+constexpr size_t kNotWithin = ~size_t{0};
+
+// Where the n bytes at p start in buffer; kNotWithin when they do not lie inside it.
+size_t OffsetWithin(const Bytes& buffer, const uint8_t* p, size_t n)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p), start = reinterpret_cast<uintptr_t>(buffer.data());
+    if (buffer.empty() || at < start || at - start > buffer.size() || n > buffer.size() - (at - start))
+        return kNotWithin;
+    return static_cast<size_t>(at - start);
+}
+
 // The member's bytes straight from the archive file; the first ones may already be in
 // memory from reading the local header.
 class FileRangeInput : public RawInput {
@@ -173,15 +184,23 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
             // No thread to be had: written on this one, as a smaller member is.
         }
     }
+    // Written on this thread: in slices of the output buffer's size (a deflated member's
+    // pieces come whole), each checksummed while it is still in the cache it is written from.
+    OutputSink here = [&](const uint8_t* p, size_t n) {
+        total += n;
+        for (size_t done = 0, slice = m_buffers.out.size(); done < n; done += slice) {
+            const size_t k = std::min(slice, n - done);
+            crc = Crc32(crc, p + done, k);
+            if (!sink.Write(p + done, k))
+                return false;
+        }
+        return true;
+    };
     if (!inOrder) {
         OffsetOutput offsets;
         offsets.write = [&](uint64_t at, const uint8_t* p, size_t n) { return sink.WriteAt(at, p, n); };
-        // Should the decoder write in order after all.
-        OutputSink out = [&](const uint8_t* p, size_t n) {
-            crc = Crc32(crc, p, n);
-            total += n;
-            return sink.Write(p, n);
-        };
+        // Should the decoder write in order after all: here.
+        const OutputSink& out = here;
         r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags, atOffsets.Count(),
                    &offsets);
         if (offsets.used)
@@ -191,23 +210,30 @@ ReadOutcome MemberReader::DecodeFrom(const Member& m, RawInput& in, MemberSink& 
         Bytes copy;
         OutputSink out = [&](const uint8_t* p, size_t n) {
             total += n;
-            // Decoders write into the output buffer, which changes hands as it is.
+            // Decoders write into the output buffer, or the chunked inflater into its piece:
+            // either changes hands as it is.
             if (p == m_buffers.out.data())
                 return writer.Take(m_buffers.out, n);
-            copy.assign(p, p + n);
-            return writer.Take(copy, n);
+            if (const size_t at = OffsetWithin(m_buffers.piece, p, n); at != kNotWithin)
+                return writer.Take(m_buffers.piece, at, n);
+            // Anything else is copied, into buffers of the output buffer's size, the size
+            // the writer keeps.
+            const size_t slice = m_buffers.out.size();
+            for (size_t done = 0; done < n; done += slice) {
+                const size_t k = std::min(slice, n - done);
+                copy.resize(slice);
+                std::memcpy(copy.data(), p + done, k);
+                if (!writer.Take(copy, k))
+                    return false;
+            }
+            return true;
         };
         r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags, decoding.Count());
         if (!writer.Finish() && r.status == DecodeStatus::Ok)
             r.status = DecodeStatus::SinkStopped;
         crc = writer.Crc();
     } else {
-        OutputSink out = [&](const uint8_t* p, size_t n) {
-            crc = Crc32(crc, p, n);
-            total += n;
-            return sink.Write(p, n);
-        };
-        r = Decode(m.method, in, m.uncompressedSize, m_buffers, out, m_budget.Total(), m.flags, decoding.Count());
+        r = Decode(m.method, in, m.uncompressedSize, m_buffers, here, m_budget.Total(), m.flags, decoding.Count());
     }
     m_lastCrc = crc;
     switch (r.status) {

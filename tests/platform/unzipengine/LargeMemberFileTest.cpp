@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "read/BackgroundWriter.h"
+#include "decode/CappedOutput.h"
 #include "directory/CentralDirectory.h"
 #include "read/MemberMessages.h"
 #include "read/MemberReader.h"
@@ -320,6 +322,130 @@ TEST(ThreadBudgetOfAMember, OneLargeAesBZip2MemberNeverRunsMoreThreadsThanTheBud
     EXPECT_GT(threads.Peak(), 3u) << "decryption ahead, the writer and the decoder got none";
 }
 
+// Raw deflate at the fastest level: compressed once for several archives.
+std::string RawDeflate(const std::string& data)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Takes what it is given until `failAt` bytes would be passed, then fails; with a stop
+// instead, it sets the caller's stop there and lets the file sink find it at its next write.
+class FailingSink : public MemberSink {
+public:
+    FailingSink(uint64_t failAt, int32_t* stop, MemberSink& file) : m_failAt(failAt), m_stop(stop), m_file(file) {}
+    bool Write(const uint8_t* p, size_t n) override
+    {
+        if (m_failed) {
+            ++m_afterFailure;
+            return false;
+        }
+        if (m_got.size() + n > m_failAt) {
+            if (m_stop)
+                *m_stop = 1;
+            else
+                m_failed = true;
+        }
+        if (m_failed || !m_file.Write(p, n)) {
+            m_failed = true;
+            return false;
+        }
+        m_got.append(reinterpret_cast<const char*>(p), n);
+        return true;
+    }
+    bool Reset() override { return false; }
+    const std::string& Got() const { return m_got; }
+    int AfterFailure() const { return m_afterFailure; }
+
+private:
+    uint64_t m_failAt;
+    int32_t* m_stop;
+    MemberSink& m_file;
+    std::string m_got;
+    bool m_failed = false;
+    int m_afterFailure = 0;
+};
+
+struct HandOverCase {
+    const char* label;
+    uint64_t failAt;  // bytes written before the sink fails (or the stop comes)
+    bool byStop;      // the caller's stop instead of a failed write
+    testzip::Claims claims;
+    ReadStatus status;
+    const char* message;
+};
+
+class WriterBesideTheChunkedInflater : public ::testing::TestWithParam<HandOverCase> {};
+
+// A large deflated member decoded in order, with a writer thread beside the decoder: whole
+// pieces of output change hands. Whatever ends the member early (a failed write, the
+// caller's stop, output beyond the declared size while the writer still holds a piece), it
+// ends promptly with its own outcome, the file holds the member's first bytes, in order, and
+// nothing is written once a write failed.
+TEST_P(WriterBesideTheChunkedInflater, EndsTheMemberWhereverItFails)
+{
+    const HandOverCase& c = GetParam();
+    static const std::string data = Words(56u << 20);  // several pieces of 16 MiB
+    static const std::string packed = RawDeflate(data);
+    testzip::ScratchDir dir("handover");
+    testzip::Member m = testzip::File("big.txt", "");
+    m.precompressed = testzip::Precompressed{packed, data.size(), testzip::Crc32(data)};
+    testzip::Archive zip;
+    zip.Add(m.Claim(c.claims));
+    zip.WriteTo(dir / "t.zip");
+    CentralDirectory cd;
+    ASSERT_TRUE(cd.Open((dir / "t.zip").string())) << cd.Problem();
+    cd.BuildLayout();
+
+    MemoryBudget memory(1ull << 30);
+    ThreadBudget threads(2);  // the writer's; too few for the decoder on threads
+    MemberReader reader(cd, memory, &threads);
+    int32_t stop = 0;
+    uint64_t bytes = 0;
+    const CallSignals signals(&stop, &bytes);
+    const fs::path out = dir / "big.txt";
+    Fd fd(open(out.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    FileSink file(fd.Get(), false, signals);
+    FailingSink sink(c.failAt, c.byStop ? &stop : nullptr, file);
+    const ReadOutcome r = reader.Read(0, {}, sink);
+    EXPECT_EQ(r.status, c.status) << r.message;
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(threads.Peak(), 1u) << "no writer beside the decoder";
+    EXPECT_EQ(sink.AfterFailure(), 0) << "written on after a write failed";
+    ASSERT_LE(sink.Got().size(), c.claims.uncompressedSize.value_or(data.size()));
+    EXPECT_TRUE(data.compare(0, sink.Got().size(), sink.Got()) == 0) << "not the member's first bytes";
+    EXPECT_TRUE(ReadAll(out) == sink.Got());
+    EXPECT_EQ(bytes, sink.Got().size());
+    if (c.status == ReadStatus::Ok) {
+        EXPECT_EQ(sink.Got().size(), data.size());
+    } else if (c.failAt < data.size()) {
+        EXPECT_LE(sink.Got().size(), c.failAt);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, WriterBesideTheChunkedInflater,
+    ::testing::Values(
+        HandOverCase{"Intact", UINT64_MAX, false, {}, ReadStatus::Ok, ""},
+        HandOverCase{"WriteFailsInTheFirstPiece", 1u << 20, false, {}, ReadStatus::SinkStopped, ""},
+        HandOverCase{"WriteFailsInALaterPiece", (37u << 20) + 12345, false, {}, ReadStatus::SinkStopped, ""},
+        HandOverCase{"WriteFailsAtTheLastByte", (56u << 20) - 1, false, {}, ReadStatus::SinkStopped, ""},
+        HandOverCase{"StoppedInTheFirstPiece", 100000, true, {}, ReadStatus::SinkStopped, ""},
+        HandOverCase{"StoppedInALaterPiece", (41u << 20) + 7, true, {}, ReadStatus::SinkStopped, ""},
+        HandOverCase{"LongerThanDeclared", UINT64_MAX, false, {.uncompressedSize = (40u << 20) + 3},
+                     ReadStatus::Damaged, kLongerThanDeclared},
+        HandOverCase{"WrongCrc", UINT64_MAX, false, {.crc = 0x12345678}, ReadStatus::Damaged, kCrcError}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 struct OnThreadsCase {
     const char* label;
     testzip::Claims claims;  // what the headers state instead of the truth
@@ -443,6 +569,8 @@ TEST(HugeMember, ZerosOf2200MBAreWrittenWholeWithTheirCrc)
         OutputSink out = [&](const uint8_t* p, size_t n) {
             if (p == buffers.out.data())
                 return writer.Take(buffers.out, n);
+            if (!buffers.piece.empty() && p >= buffers.piece.data() && p + n <= buffers.piece.data() + buffers.piece.size())
+                return writer.Take(buffers.piece, static_cast<size_t>(p - buffers.piece.data()), n);
             copy.assign(p, p + n);
             return writer.Take(copy, n);
         };
