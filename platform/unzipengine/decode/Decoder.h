@@ -34,7 +34,7 @@ uint64_t DecoderMemory(uint16_t method, uint64_t declaredSize);
 unsigned DecoderThreads(uint16_t method, uint64_t declaredSize, uint64_t memoryLimit);
 
 // Fewer threads than this, and a decoder that can write at offsets writes in order instead.
-inline constexpr unsigned kLeastOffsetThreads = 3;
+inline constexpr unsigned kLeastOffsetThreads = 7;
 
 // Threads the decoder of such a member would start when its output may be written at
 // offsets from several threads at once (0: its decoder writes in order only, or would gain

@@ -23,9 +23,11 @@
 namespace crvx {
 
 // Threads beside the reading one from which decoding in parallel pays: it costs over twice
-// the CPU of decoding in order. Measured on 1 GiB of text into tmpfs: three (four CPUs) took
-// 0.97 s in order to 0.80 s; two (three CPUs) 1.00 to 0.91 s, too little for twice the CPU.
-inline constexpr unsigned kParallelInflateLeast = 3;
+// the CPU of decoding in order, which a writer's thread beside it already makes as fast as
+// the decoding alone. Measured on 1 GiB of text, in order against in parallel: on seven CPUs
+// 0.46 against 0.50 s on disk (0.50 against 0.54 s into tmpfs); on eight 0.48 against 0.46 s
+// (0.49 both); on ten 0.46 against 0.40 s; on thirteen 0.49 against 0.33 s.
+inline constexpr unsigned kParallelInflateLeast = 7;
 // The output a piece aims at.
 inline constexpr size_t kPieceOutput = 1u << 20;
 
