@@ -9,12 +9,11 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "read/BackgroundWriter.h"
+#include "system/Bytes.h"
 #include "system/AllocationFaults.h"
 #include "system/FileDescriptor.h"
 #include "read/MemberMessages.h"
@@ -26,11 +25,14 @@ namespace {
 
 constexpr size_t kChunk = 4u << 20;
 constexpr uint64_t kPage = 4096;
-// Through user space the bytes pass in pieces that stay in the CPU's cache between the read,
-// the CRC and the write.
+// Through user space the bytes pass in pieces that stay in the CPU's cache between the read
+// and the write (and the CRC, when it is summed here).
 constexpr size_t kHandPiece = 256u << 10;
-// From this size on, writing and summing run beside reading.
-constexpr uint64_t kWriteBehindFrom = 16u << 20;
+// From this size on the CRC is summed behind the copy, on a second thread. Measured on 1 GiB
+// copied by hand from ext4 to ext4: 0.334 s with the summing and writing behind the reading
+// (one thread reading, the other summing and writing) to 0.310 s (cp: 0.30 s); into tmpfs the
+// same.
+constexpr uint64_t kSumBehindFrom = 16u << 20;
 // Pieces the kernel copies at once: large, so that the copy runs at the file systems' speed.
 constexpr size_t kCopyPiece = 16u << 20;
 
@@ -114,17 +116,16 @@ private:
 };
 
 // Writes each piece after the one before; keeps the errno of a failed write.
-class PieceWriter : public MemberSink {
+class PieceWriter {
 public:
     explicit PieceWriter(int fd) : m_fd(fd) {}
-    bool Write(const uint8_t* p, size_t n) override
+    bool Write(const uint8_t* p, size_t n)
     {
         if (PWriteAll(m_fd, p, n, m_at, m_error) != n)
             return false;
         m_at += n;
         return true;
     }
-    bool Reset() override { return false; }
     int Error() const { return m_error; }
 
 private:
@@ -136,14 +137,14 @@ private:
 CopyResult CopyByHand(int archiveFd, uint64_t offset, uint64_t size, int outFd, uint32_t crc,
                       const CallSignals& signals, bool beside)
 {
-    // A large member is read here while a second thread sums and writes the pieces read
-    // before (each of the three costs about as much as another).
+    // Read and written here through one buffer that stays in the cache, as a plain copy is;
+    // a large member's CRC is summed behind it on a second thread, from the archive.
     PieceWriter file(outFd);
-    std::optional<BackgroundWriter> behind;
-    if (beside && size >= kWriteBehindFrom) {
+    std::unique_ptr<BackChecker> checker;
+    if (beside && size >= kSumBehindFrom) {
         try {
             faults::BeforeThreadStart();
-            behind.emplace(file, kHandPiece);
+            checker = std::make_unique<BackChecker>(archiveFd, offset);
         } catch (const std::system_error&) {
             // No thread to be had: all of it on this one.
         }
@@ -158,21 +159,19 @@ CopyResult CopyByHand(int archiveFd, uint64_t offset, uint64_t size, int outFd, 
         if (r <= 0)
             return ReadError(r);
         const size_t got = static_cast<size_t>(r);
-        if (behind) {
-            if (!behind->Take(buffer, got))
-                break;  // the write failed: Finish says so
-        } else {
-            if (!file.Write(buffer.data(), got))
-                return {CopyStatus::WriteFailed, {}, file.Error()};
+        if (!file.Write(buffer.data(), got))
+            return {CopyStatus::WriteFailed, {}, file.Error()};
+        if (!checker)
             sum = Crc32(sum, buffer.data(), got);
-        }
         done += got;
         signals.Count(got);
+        if (checker)
+            checker->Copied(done);
     }
-    if (behind) {
-        if (!behind->Finish())
-            return {CopyStatus::WriteFailed, {}, file.Error() ? file.Error() : EIO};
-        sum = behind->Crc();
+    if (checker) {
+        std::string problem;
+        if (!checker->Finish(&sum, &problem))
+            return {CopyStatus::Damaged, problem};
     }
     if (sum != crc)
         return {CopyStatus::Damaged, kCrcError};

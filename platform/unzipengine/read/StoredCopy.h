@@ -1,6 +1,6 @@
 // A large stored member copied from the archive into its new file in bounded pieces: inside
 // the kernel where it can (copy_file_range), otherwise through one buffer; the CRC is taken
-// on a second thread from the archive's bytes while the kernel copies them.
+// on a second thread from the archive's bytes while they are copied.
 #pragma once
 
 #include <cstdint>
