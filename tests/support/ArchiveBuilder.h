@@ -130,4 +130,8 @@ void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
 // CRC-32 as ZIP uses it.
 uint32_t Crc32(std::string_view data);
 
+// Raw deflate data (no zlib or gzip frame) made by zlib at a level and strategy (0 is zlib's
+// default strategy), for the decoders' own tests.
+std::string RawDeflate(std::string_view data, int level = 6, int strategy = 0);
+
 } // namespace testzip

@@ -21,6 +21,7 @@
 #include "decode/ChunkedInflate.h"
 #include "decode/ParallelBZip2.h"
 #include "decode/ParallelInflate.h"
+#include "tests/support/ArchiveBuilder.h"
 
 namespace {
 
@@ -66,20 +67,7 @@ std::string BZip2(const std::string& data, int level)
     return out;
 }
 
-std::string RawDeflate(const std::string& data, int level = 6, int strategy = Z_DEFAULT_STRATEGY)
-{
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, strategy), Z_OK);
-    std::string out(deflateBound(&z, data.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
+using testzip::RawDeflate;
 
 // An XZ stream of blocks of blockSize each (several when the data is larger).
 std::string Xz(const std::string& data, uint64_t blockSize)

@@ -322,21 +322,6 @@ TEST(ThreadBudgetOfAMember, OneLargeAesBZip2MemberNeverRunsMoreThreadsThanTheBud
     EXPECT_GT(threads.Peak(), 3u) << "decryption ahead, the writer and the decoder got none";
 }
 
-// Raw deflate at the fastest level: compressed once for several archives.
-std::string RawDeflate(const std::string& data)
-{
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 // Takes what it is given until `failAt` bytes would be passed, then fails; with a stop
 // instead, it sets the caller's stop there and lets the file sink find it at its next write.
@@ -395,7 +380,7 @@ TEST_P(WriterBesideTheChunkedInflater, EndsTheMemberWhereverItFails)
 {
     const HandOverCase& c = GetParam();
     static const std::string data = Words(56u << 20);  // several pieces of 16 MiB
-    static const std::string packed = RawDeflate(data);
+    static const std::string packed = testzip::RawDeflate(data, 1);  // the fastest level
     testzip::ScratchDir dir("handover");
     testzip::Member m = testzip::File("big.txt", "");
     m.precompressed = testzip::Precompressed{packed, data.size(), testzip::Crc32(data)};
