@@ -772,6 +772,15 @@ uint32_t Crc32(std::string_view data)
     return static_cast<uint32_t>(crc);
 }
 
+std::string Noise(size_t size, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::string s(size, '\0');
+    for (char& c : s)
+        c = static_cast<char>(rng());
+    return s;
+}
+
 std::string RawDeflate(std::string_view data, int level, int strategy)
 {
     z_stream z{};

@@ -130,6 +130,9 @@ void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
 // CRC-32 as ZIP uses it.
 uint32_t Crc32(std::string_view data);
 
+// Bytes of every value, the same for a seed: what no compressor shrinks.
+std::string Noise(size_t size, uint32_t seed);
+
 // Raw deflate data (no zlib or gzip frame) made by zlib at a level and strategy (0 is zlib's
 // default strategy), for the decoders' own tests.
 std::string RawDeflate(std::string_view data, int level = 6, int strategy = 0);

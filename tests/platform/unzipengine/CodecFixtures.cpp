@@ -53,15 +53,6 @@ std::string Repetitive(size_t size, uint32_t seed)
     return s;
 }
 
-std::string Noise(size_t size, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::string s(size, '\0');
-    for (char& c : s)
-        c = static_cast<char>(rng());
-    return s;
-}
-
 std::string Mixed(size_t size, uint32_t seed)
 {
     std::string s;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/ArchiveBuilder.h"
+
 namespace codectest {
 
 // Deterministic sample data.
@@ -13,7 +15,7 @@ std::string Text(size_t size, uint32_t seed);  // words and lines, like source t
 // Runs of one byte, short random pieces and repeats of a 40 KiB block: distances beyond
 // deflate's 32 KiB and matches beyond its 258 bytes.
 std::string Repetitive(size_t size, uint32_t seed);
-std::string Noise(size_t size, uint32_t seed);
+using testzip::Noise;  // bytes of every value
 // Text with stretches of noise in it (compressors store those parts).
 std::string Mixed(size_t size, uint32_t seed);
 

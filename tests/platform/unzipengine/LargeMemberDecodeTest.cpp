@@ -67,6 +67,7 @@ std::string BZip2(const std::string& data, int level)
     return out;
 }
 
+using testzip::Noise;
 using testzip::RawDeflate;
 
 // An XZ stream of blocks of blockSize each (several when the data is larger).
@@ -566,15 +567,6 @@ std::string Binary(size_t size, uint32_t seed)
     while (s.size() < size)
         s += r() % 5 == 0 ? std::string(1, static_cast<char>(r())) : tokens[r() % tokens.size()];
     s.resize(size);
-    return s;
-}
-
-std::string Noise(size_t size, uint32_t seed)
-{
-    std::mt19937 r(seed);
-    std::string s(size, '\0');
-    for (char& c : s)
-        c = static_cast<char>(r());
     return s;
 }
 

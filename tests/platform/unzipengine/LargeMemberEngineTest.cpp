@@ -20,15 +20,6 @@ namespace {
 using namespace enginetest;
 namespace fs = std::filesystem;
 
-std::string Random(size_t size)
-{
-    std::mt19937 r(11);
-    std::string s(size, '\0');
-    for (char& c : s)
-        c = static_cast<char>(r());
-    return s;
-}
-
 // True when this process has a file open below folder (an extraction's new file, named or
 // not yet).
 bool WritingBelow(const std::string& folder)
@@ -61,7 +52,7 @@ TEST_P(ArchiveTruncatedWhileWriting, FailsTheMemberAndLeavesNothing)
 {
     testzip::ScratchDir dir("race");
     testzip::Archive zip;
-    zip.Add(testzip::File("big.bin", Random(48u << 20)).With(GetParam().method, 1));
+    zip.Add(testzip::File("big.bin", testzip::Noise(48u << 20, 11)).With(GetParam().method, 1));
     zip.WriteTo(dir / "t.zip");
     fs::create_directories(dir / "out");
     const std::string out = fs::canonical(dir / "out").string();

@@ -32,15 +32,6 @@ namespace {
 using namespace crvx;
 namespace fs = std::filesystem;
 
-std::string Random(size_t size, uint32_t seed)
-{
-    std::mt19937 r(seed);
-    std::string s(size, '\0');
-    for (char& c : s)
-        c = static_cast<char>(r());
-    return s;
-}
-
 // Words: compressible, unlike Random.
 std::string Words(size_t size)
 {
@@ -131,8 +122,8 @@ TEST_P(ArchiveCutDuringTheCall, FailsTheMemberWithAReadError)
 
 INSTANTIATE_TEST_SUITE_P(
     Methods, ArchiveCutDuringTheCall,
-    ::testing::Values(CutCase{"Stored", testzip::Method::Stored, [] { return Random(40u << 20, 1); }},
-                      CutCase{"Deflated", testzip::Method::Deflate, [] { return Random(40u << 20, 2); }},
+    ::testing::Values(CutCase{"Stored", testzip::Method::Stored, [] { return testzip::Noise(40u << 20, 1); }},
+                      CutCase{"Deflated", testzip::Method::Deflate, [] { return testzip::Noise(40u << 20, 2); }},
                       CutCase{"BZip2OnThreads", testzip::Method::BZip2, [] { return Words(12u << 20); }},
                       CutCase{"Xz", testzip::Method::XZ, [] { return Words(12u << 20); }}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -152,7 +143,7 @@ TEST_P(StoredCopyInto, CopiesAndChecksTheCrc)
 {
     const StoredCase& c = GetParam();
     testzip::ScratchDir dir("stored");
-    const std::string data = Random(c.size, 7);
+    const std::string data = testzip::Noise(c.size, 7);
     testzip::Member member = testzip::File("s.bin", data).With(testzip::Method::Stored);
     if (c.pageAligned) {
         // An unknown extra field (id 0xCAFE) that pads the local header to 4096 bytes.
@@ -215,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
 // is written, and otherwise every byte is counted once.
 TEST(CallersSignals, StopAndCountInEveryPathIntoAFile)
 {
-    const std::string data = Random(6u << 20, 3);
+    const std::string data = testzip::Noise(6u << 20, 3);
     for (const testzip::Method method : {testzip::Method::Stored, testzip::Method::Deflate, testzip::Method::BZip2}) {
         testzip::ScratchDir dir("signals");
         testzip::Archive zip;
@@ -288,7 +279,7 @@ TEST(ThreadBudgetOfAMember, OneLargeAesBZip2MemberNeverRunsMoreThreadsThanTheBud
 {
     constexpr unsigned kBudget = 5;
     testzip::ScratchDir dir("budget");
-    const std::string data = Words(16u << 20) + Random(5u << 20, 3);  // packs to over 4 MiB
+    const std::string data = Words(16u << 20) + testzip::Noise(5u << 20, 3);  // packs to over 4 MiB
     testzip::Archive zip;
     zip.Add(testzip::File("big.txt", data).With(testzip::Method::BZip2).Encrypt(testzip::Crypto::Aes256, "pw"));
     zip.WriteTo(dir / "t.zip");
